@@ -1,0 +1,32 @@
+#pragma once
+
+#include "jsoncoding.h"
+#include "storagequeue.h"
+
+#include <QJsonValue>
+#include <QString>
+#include <QUuid>
+
+namespace JsonWriter {
+// Ensures the parent folder, then writes atomically; false on any failure.
+bool writeFileNow(const QString &path, const QByteArray &bytes);
+}
+
+// Writes `value` as JSON to `path` on the storage queue and returns at once. The value is copied
+// now and encoded on the queue through toJson(value), found by argument-dependent lookup. A write
+// that fails leaves the previous file intact; nothing is reported back.
+template<typename T>
+void writeJSONAsync(T value, const QString &path)
+{
+    storageQueue().submit([value = std::move(value), path] {
+        QJsonValue json;
+        if constexpr (std::is_convertible_v<T, QJsonValue>)
+            json = value;
+        else
+            json = toJson(value);
+        JsonWriter::writeFileNow(path, JsonCoding::encode(json));
+    });
+}
+
+// Deletes the file of a chat on the storage queue; a missing file is fine.
+void deleteThreadFile(const QUuid &id);

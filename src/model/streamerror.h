@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <exception>
+
+// Base of every error that can end an event stream. errorDescription() is the sentence the
+// conversation shows when it gives up.
+class StreamError : public std::exception {
+public:
+    virtual QString errorDescription() const = 0;
+    const char *what() const noexcept override;
+
+private:
+    mutable QByteArray m_what;
+};

@@ -1,0 +1,113 @@
+#include "apppaths.h"
+#include "jsoncoding.h"
+#include "jsonwriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QtTest>
+#include <cmath>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+class TestStorage : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void rootLivesInTheUserDataFolder()
+    {
+        QCOMPARE(AppPaths::root(), qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Velnora"));
+        // Nobody but the owner may look inside: chats hold connector data.
+        const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+            | QFile::WriteOther | QFile::ExeOther;
+        QCOMPARE(QFile::permissions(AppPaths::root()) & others, QFile::Permissions());
+        QVERIFY(QDir(AppPaths::threads()).exists());
+        QCOMPARE(AppPaths::threadIndexFile(), AppPaths::threads() + QStringLiteral("/index.json"));
+        const QUuid id = QUuid::fromString(QStringLiteral("3f2504e0-4f89-11d3-9a0c-0305e82c3301"));
+        QCOMPARE(QFileInfo(AppPaths::threadFile(id)).fileName(),
+                 QStringLiteral("3F2504E0-4F89-11D3-9A0C-0305E82C3301.json"));
+    }
+
+    void writesSortedPrettyFilesInOrder()
+    {
+        const QString path = AppPaths::root() + QStringLiteral("/sample.json");
+        for (int i = 0; i < 50; ++i)
+            writeJSONAsync(QJsonObject{{QStringLiteral("zeta"), i}, {QStringLiteral("alpha"), QJsonArray{1, 2}}}, path);
+        QVERIFY(storageQueue().drain());
+        const QByteArray bytes = readAll(path);
+        QVERIFY(bytes.contains('\n'));
+        QVERIFY(bytes.indexOf("\"alpha\"") < bytes.indexOf("\"zeta\""));
+        QCOMPARE(JsonCoding::decode(bytes)->toObject().value(QStringLiteral("zeta")).toInt(), 49);
+        QVERIFY(QDir(AppPaths::root()).entryList({QStringLiteral("sample.json.*")}, QDir::Files).isEmpty());
+    }
+
+    void nonFiniteNumbersAreWrittenAsNull()
+    {
+        const QString path = AppPaths::root() + QStringLiteral("/numbers.json");
+        writeJSONAsync(QJsonObject{{QStringLiteral("x"), std::nan("")}, {QStringLiteral("y"), INFINITY}}, path);
+        QVERIFY(storageQueue().drain());
+        const auto decoded = JsonCoding::decode(readAll(path));
+        QVERIFY(decoded);
+        QVERIFY(decoded->toObject().value(QStringLiteral("x")).isNull());
+        QVERIFY(decoded->toObject().value(QStringLiteral("y")).isNull());
+    }
+
+    void writeRecreatesAMissingFolder()
+    {
+        const QString dir = AppPaths::subdirectory(QStringLiteral("scratch"));
+        QVERIFY(QDir(dir).removeRecursively());
+        writeJSONAsync(QJsonArray{1}, dir + QStringLiteral("/a.json"));
+        QVERIFY(storageQueue().drain());
+        QVERIFY(QFile::exists(dir + QStringLiteral("/a.json")));
+    }
+
+    void writeThenDeleteLeavesNothing()
+    {
+        const QUuid id = QUuid::createUuid();
+        writeJSONAsync(QJsonObject{{QStringLiteral("id"), id.toString()}}, AppPaths::threadFile(id));
+        deleteThreadFile(id);
+        deleteThreadFile(QUuid::createUuid());  // never saved: nothing happens
+        QVERIFY(storageQueue().drain());
+        QVERIFY(!QFile::exists(AppPaths::threadFile(id)));
+    }
+
+    void datesHaveWholeSeconds_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("whole seconds") << QStringLiteral("2026-03-01T09:05:07Z") << true;
+        QTest::newRow("fractional") << QStringLiteral("2026-03-01T09:05:07.250Z") << false;
+        QTest::newRow("offset") << QStringLiteral("2026-03-01T09:05:07+01:00") << false;
+        QTest::newRow("no zone") << QStringLiteral("2026-03-01T09:05:07") << false;
+        QTest::newRow("impossible day") << QStringLiteral("2026-02-30T09:05:07Z") << false;
+        QTest::newRow("empty") << QString() << false;
+    }
+    void datesHaveWholeSeconds()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        const auto date = JsonCoding::decodeDate(text);
+        QCOMPARE(date.has_value(), valid);
+        if (valid)
+            QCOMPARE(JsonCoding::encodeDate(*date), text);
+    }
+
+    void dateRoundTripTruncatesToSeconds()
+    {
+        const QDateTime now = QDateTime::fromMSecsSinceEpoch(1767225600123, QTimeZone::utc());
+        const auto back = JsonCoding::decodeDate(JsonCoding::encodeDate(now.toLocalTime()));
+        QVERIFY(back);
+        QCOMPARE(back->toMSecsSinceEpoch(), 1767225600000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStorage)
+#include "tst_storage.moc"
