@@ -1,0 +1,113 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTcpServer>
+#include <QUrl>
+#include <QUrlQuery>
+#include <utility>
+
+class QTcpSocket;
+
+using HeaderList = QList<std::pair<QByteArray, QByteArray>>;
+
+// One scripted reply. The status line and headers go out at once; then each chunk after its
+// delay; then the reply ends as `ending` says.
+struct FakeResponse {
+    // One write; with Chunked framing, one HTTP chunk.
+    struct Chunk {
+        QByteArray bytes;
+        int delayMs = 0;
+    };
+    enum class Framing { Chunked, ContentLength };
+    enum class Ending {
+        Complete,  // finish the body and close
+        Stall,     // keep the socket open and send nothing more
+        Cut,       // close the connection after the last chunk, without finishing the body
+    };
+
+    int status = 200;
+    HeaderList headers;
+    QList<Chunk> chunks;
+    Framing framing = Framing::Chunked;
+    Ending ending = Ending::Complete;
+    // With Content-Length framing: the length announced; -1 announces the chunks' total (so a
+    // Cut needs a larger value to look cut to the client).
+    qint64 contentLength = -1;
+
+    // A whole body at once, framed by Content-Length.
+    static FakeResponse reply(int status, const QByteArray &body,
+                              const QByteArray &contentType = "application/json");
+    // A chunked stream of the given chunks, each sent `delayMs` after the previous one.
+    static FakeResponse stream(const QList<QByteArray> &chunks, int delayMs = 0,
+                               const QByteArray &contentType = "text/event-stream");
+    FakeResponse &withHeader(const QByteArray &name, const QByteArray &value);
+    FakeResponse &endingWith(Ending how);
+};
+
+// A request as the server received it.
+struct RecordedRequest {
+    QByteArray method;
+    QByteArray target;  // path and query, as sent
+    HeaderList headers;
+    QByteArray body;
+
+    QString path() const;
+    QUrlQuery query() const;
+    // The first header of that name, compared without regard to case; empty when absent.
+    QByteArray header(const QByteArray &name) const;
+    bool hasHeader(const QByteArray &name) const;
+};
+
+// A loopback HTTP/1.1 server for tests that replays scripted replies, one request per connection
+// ("Connection: close"), and records what clients sent. A request takes the next reply queued
+// for its path, else the next reply of the common queue, else gets a 500.
+class FakeHttpServer : public QObject {
+    Q_OBJECT
+public:
+    explicit FakeHttpServer(QObject *parent = nullptr);
+    ~FakeHttpServer() override;
+
+    bool isListening() const { return m_server.isListening(); }
+    quint16 port() const { return m_server.serverPort(); }
+    // "http://127.0.0.1:PORT", no slash at the end, for clients that append paths as text.
+    QString baseUrl() const;
+    QUrl url(const QString &pathAndQuery = QStringLiteral("/")) const;
+
+    void enqueue(const FakeResponse &response);
+    void enqueue(const QString &path, const FakeResponse &response);
+    int pendingResponses() const;
+
+    const QList<RecordedRequest> &requests() const { return m_requests; }
+    // Connections the client closed before the server was done with them (an abort, a time-out).
+    int clientClosedCount() const { return m_clientClosed; }
+
+Q_SIGNALS:
+    void requestArrived(int index);
+    void clientClosed();
+
+private:
+    struct Connection {
+        QByteArray received;
+        bool answered = false;
+        bool serverClosing = false;
+    };
+
+    void accept();
+    void readFrom(QTcpSocket *socket);
+    void forget(QTcpSocket *socket);
+    FakeResponse takeResponse(const QString &path);
+    void respond(QTcpSocket *socket, const FakeResponse &response);
+    void sendChunk(QTcpSocket *socket, const FakeResponse &response, int index);
+    void close(QTcpSocket *socket);
+
+    QTcpServer m_server;
+    QHash<QTcpSocket *, Connection> m_connections;
+    QList<FakeResponse> m_common;
+    QHash<QString, QList<FakeResponse>> m_byPath;
+    QList<RecordedRequest> m_requests;
+    int m_clientClosed = 0;
+};
