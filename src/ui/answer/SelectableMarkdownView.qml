@@ -25,7 +25,6 @@ TextEdit {
 
     MarkdownDocument {
         id: content
-        document: view.textDocument
         markdown: view.markdown
         theme: view.theme
         erpBaseUrl: view.erpBaseUrl
@@ -36,8 +35,11 @@ TextEdit {
         view.selectionReported(content.selectionFor(view.selectionStart, view.selectionEnd))
     }
 
+    // Filled once the edit is complete: completing it resets its document.
+    Component.onCompleted: content.document = view.textDocument
     onSelectionStartChanged: Qt.callLater(reportSelection)
     onSelectionEndChanged: Qt.callLater(reportSelection)
+    onSelectedTextChanged: Qt.callLater(reportSelection)
     onLinkActivated: link => content.openLink(link)
 
     HoverHandler {

@@ -46,9 +46,6 @@ QTextBlockFormat blockFormat(const BlockStyle &style)
     f.setLeftMargin(style.leftIndent);
     if (style.lineSpacing != 0)
         f.setLineHeight(style.lineSpacing, QTextBlockFormat::LineDistanceHeight);
-    if (style.rule)
-        f.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth,
-                      QTextLength(QTextLength::PercentageLength, 100));
     return f;
 }
 
@@ -62,6 +59,10 @@ public:
         m_cursor.beginEditBlock();
         for (const StyledBlock &block : text.blocks) {
             enterFrames(block.containers);
+            if (block.style.rule) {
+                insertRule(block.style);
+                continue;
+            }
             if (m_fresh)
                 m_cursor.setBlockFormat(blockFormat(block.style));
             else
@@ -102,6 +103,31 @@ private:
             enterFrame(frames[i]);
     }
 
+    // A thin table with a tinted ground: a horizontal line in the colour of the style.
+    void insertRule(const BlockStyle &style)
+    {
+        QTextTableFormat f;
+        f.setBorder(0);
+        f.setCellSpacing(0);
+        f.setCellPadding(0);
+        f.setTopMargin(qMax(style.topMargin, 8.0));
+        f.setBottomMargin(qMax(style.bottomMargin, 8.0));
+        f.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+        f.setHeight(QTextLength(QTextLength::FixedLength, 1));
+        f.setBackground(colour(style.ruleColor));
+        QTextTable *table = m_cursor.insertTable(1, 1, f);
+        QTextCursor cell = table->cellAt(0, 0).firstCursorPosition();
+        QTextCharFormat tiny;
+        tiny.setProperty(QTextFormat::FontPixelSize, 1);
+        cell.setBlockCharFormat(tiny);
+        QTextBlockFormat flat;
+        flat.setLineHeight(1, QTextBlockFormat::FixedHeight);
+        cell.setBlockFormat(flat);
+        m_cursor = table->lastCursorPosition();
+        m_cursor.movePosition(QTextCursor::NextCharacter);
+        m_fresh = m_cursor.block().length() <= 1;
+    }
+
     void leaveFrame()
     {
         const Open open = m_open.takeLast();
@@ -129,19 +155,17 @@ private:
         QTextTable *table = nullptr;
         switch (frame.kind) {
         case StyledContainer::Kind::Quote: {
+            // A bar, a gap and the content: cell padding is not honoured everywhere.
             f.setCellPadding(0);
             f.setColumnWidthConstraints({QTextLength(QTextLength::FixedLength, frame.barWidth),
+                                         QTextLength(QTextLength::FixedLength, frame.spacing),
                                          QTextLength(QTextLength::VariableLength, 0)});
-            table = m_cursor.insertTable(1, 2, f);
+            table = m_cursor.insertTable(1, 3, f);
             QTextTableCell bar = table->cellAt(0, 0);
             QTextTableCellFormat barFormat = bar.format().toTableCellFormat();
             barFormat.setBackground(colour(frame.barColor));
             bar.setFormat(barFormat);
-            QTextTableCell content = table->cellAt(0, 1);
-            QTextTableCellFormat contentFormat = content.format().toTableCellFormat();
-            contentFormat.setLeftPadding(frame.spacing);
-            content.setFormat(contentFormat);
-            m_cursor = content.firstCursorPosition();
+            m_cursor = table->cellAt(0, 2).firstCursorPosition();
             break;
         }
         case StyledContainer::Kind::Code:
