@@ -51,8 +51,8 @@ QByteArray escapeRtf(const QString &text, bool keepLines)
             out += keepLines ? "\\line " : " ";
         } else if (u == '\t') {
             out += "\\tab ";
-        } else if (u < 0x20) {
-            continue;
+        } else if (u < 0x20 || u == 0x7f) {
+            continue;  // control characters have no place in the text
         } else if (u < 0x80) {
             out += char(u);
         } else {

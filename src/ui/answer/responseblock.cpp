@@ -11,20 +11,41 @@ const std::array<QLatin1StringView, 4> tagNames = {
     QLatin1StringView("draft"), QLatin1StringView("reply"), QLatin1StringView("summary"),
     QLatin1StringView("note")};
 
-std::optional<OpeningTag> nextOpeningTag(const QString &text, qsizetype from,
-                                         const QList<FencedCode::Range> &fences)
+// Finds opening tags outside fenced code. Remembers where each name occurs next, so that a
+// long answer is scanned once per name rather than once per block.
+class OpeningTagFinder
 {
-    std::optional<OpeningTag> best;
-    for (QLatin1StringView name : tagNames) {
-        const QString needle = QLatin1Char('<') + name;
-        qsizetype at = text.indexOf(needle, from);
-        while (at >= 0 && FencedCode::inAny(fences, at))
-            at = text.indexOf(needle, at + 1);
-        if (at >= 0 && (!best || at < best->start))
-            best = OpeningTag{QString(name), at, at + needle.size()};
+public:
+    OpeningTagFinder(const QString &text, const QList<FencedCode::Range> &fences)
+        : m_text(text), m_fences(fences)
+    {
+        m_next.fill(-2);
     }
-    return best;
-}
+
+    std::optional<OpeningTag> next(qsizetype from)
+    {
+        std::optional<OpeningTag> best;
+        for (size_t i = 0; i < tagNames.size(); ++i) {
+            const QString needle = QLatin1Char('<') + tagNames[i];
+            qsizetype &at = m_next[i];
+            if (at == -1)
+                continue;  // no more of this name
+            if (at < from) {
+                at = m_text.indexOf(needle, from);
+                while (at >= 0 && FencedCode::inAny(m_fences, at))
+                    at = m_text.indexOf(needle, at + 1);
+            }
+            if (at >= 0 && (!best || at < best->start))
+                best = OpeningTag{QString(tagNames[i]), at, at + needle.size()};
+        }
+        return best;
+    }
+
+private:
+    const QString &m_text;
+    const QList<FencedCode::Range> &m_fences;
+    std::array<qsizetype, 4> m_next;
+};
 
 qsizetype closingTag(const QString &text, const QString &closing, qsizetype from,
                      const QList<FencedCode::Range> &fences)
@@ -103,7 +124,8 @@ std::optional<ResponseBlock::NoteKind> noteKindFromRawValue(const QString &raw)
 
 std::optional<OpeningTag> findNextOpeningTag(const QString &text, qsizetype from)
 {
-    return nextOpeningTag(text, from, FencedCode::ranges(text));
+    const QList<FencedCode::Range> fences = FencedCode::ranges(text);
+    return OpeningTagFinder(text, fences).next(from);
 }
 
 std::optional<QString> tagAttribute(const QString &name, const QString &openingTag)
@@ -143,9 +165,10 @@ QList<ResponseBlock> parseBlocks(const QString &answer)
     if (answer.isEmpty())
         return blocks;
     const QList<FencedCode::Range> fences = FencedCode::ranges(answer);
+    OpeningTagFinder finder(answer, fences);
     qsizetype cursor = 0;
     while (cursor < answer.size()) {
-        const std::optional<OpeningTag> tag = nextOpeningTag(answer, cursor, fences);
+        const std::optional<OpeningTag> tag = finder.next(cursor);
         // Without its ">" a tag is only the start of a word such as "<notes"; it stays text.
         const qsizetype tagEnd = tag ? answer.indexOf(u'>', tag->nameEnd) : -1;
         if (!tag || tagEnd < 0) {
