@@ -248,6 +248,7 @@ void FakeHttpServer::sendPiece(QTcpSocket *socket, const FakeResponse &response,
                            else if (!chunked)
                                socket->write(bytes);
                            socket->flush();
+                           Q_EMIT pieceWritten(index);
                            sendPiece(socket, response, index + 1);
                        });
 }

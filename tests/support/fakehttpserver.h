@@ -87,6 +87,8 @@ public:
 Q_SIGNALS:
     void requestArrived(int index);
     void clientClosed();
+    // A piece of a reply has just been handed to the socket (for latency measurements).
+    void pieceWritten(int index);
 
 private:
     struct Connection {

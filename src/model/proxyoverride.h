@@ -1,0 +1,5 @@
+#pragma once
+
+#include <QString>
+
+struct ProxyOverride { QString baseURL; QString token; };
