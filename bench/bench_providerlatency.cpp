@@ -55,7 +55,7 @@ public:
             &m_context,
             [this] {
                 m_server = std::make_unique<FakeHttpServer>();
-                QObject::connect(m_server.get(), &FakeHttpServer::pieceWritten, m_server.get(),
+                QObject::connect(m_server.get(), &FakeHttpServer::chunkWritten, m_server.get(),
                                  [this](int index) { m_written[index].store(nowNs()); },
                                  Qt::DirectConnection);
             },

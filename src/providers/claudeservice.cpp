@@ -3,7 +3,7 @@
 #include "claudestreamparser.h"
 #include "clauderequestbody.h"
 #include "logging.h"
-#include "proxypolicy.h"
+#include "proxyoverride.h"
 #include "requestsetuperror.h"
 #include "streamingrequest.h"
 
@@ -18,7 +18,7 @@ ClaudeService::ClaudeService(QString apiKey, QString model, QString modelName,
       m_model(std::move(model)),
       m_modelName(std::move(modelName)),
       m_proxy(std::move(proxy)),
-      m_baseURL(std::move(baseURL)),
+      m_baseURL(baseURL.isEmpty() ? ProviderEndpoints::anthropic : std::move(baseURL)),
       m_timeouts(timeouts)
 {
 }

@@ -12,8 +12,8 @@
 // with its token. Immutable, so calls may overlap; each call runs its own request.
 class ClaudeService : public AIService {
 public:
-    // `baseURL` is the root for direct access ("/v1/messages" is appended); with a proxy,
-    // "/anthropic/v1/messages" is appended to the proxy's base instead.
+    // `baseURL` is the root for direct access ("/v1/messages" is appended; empty means the
+    // published root); with a proxy, "/anthropic/v1/messages" is appended to its base instead.
     ClaudeService(QString apiKey, QString model, QString modelName,
                   std::optional<ProxyOverride> proxy = std::nullopt,
                   QString baseURL = ProviderEndpoints::anthropic, ProviderTimeouts timeouts = {});

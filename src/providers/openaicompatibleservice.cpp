@@ -3,7 +3,7 @@
 #include "logging.h"
 #include "ollamaservice.h"
 #include "openaistreamparser.h"
-#include "proxypolicy.h"
+#include "proxyoverride.h"
 #include "requestsetuperror.h"
 #include "streamingrequest.h"
 

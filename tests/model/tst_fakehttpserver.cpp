@@ -115,7 +115,7 @@ private Q_SLOTS:
         QFETCH(FakeResponse::Framing, framing);
         FakeHttpServer server;
         QVERIFY(server.isListening());
-        // The middle event is cut mid-line across two pieces.
+        // The middle event is cut mid-line across two chunks.
         FakeResponse response = FakeResponse::stream(
             {"data: {\"n\":1}\n\n", "data: {\"n\"", ":2}\n\n", "data: [DONE]\n\n"}, 150);
         response.framing = framing;

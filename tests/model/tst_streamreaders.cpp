@@ -22,23 +22,23 @@ QList<std::pair<QByteArray, QList<QByteArray>>> cuttings(const QByteArray &bytes
     return all;
 }
 
-QList<QByteArray> splitLines(const QList<QByteArray> &pieces)
+QList<QByteArray> splitLines(const QList<QByteArray> &chunks)
 {
     LineSplitter splitter;
     QList<QByteArray> lines;
-    for (const QByteArray &piece : pieces)
-        lines += splitter.feed(piece);
+    for (const QByteArray &chunk : chunks)
+        lines += splitter.feed(chunk);
     if (auto last = splitter.finish())
         lines.append(*last);
     return lines;
 }
 
-QList<QByteArray> ssePayloads(const QList<QByteArray> &pieces)
+QList<QByteArray> ssePayloads(const QList<QByteArray> &chunks)
 {
     SseReader reader;
     QList<QByteArray> payloads;
-    for (const QByteArray &piece : pieces)
-        payloads += reader.feed(piece);
+    for (const QByteArray &chunk : chunks)
+        payloads += reader.feed(chunk);
     if (auto last = reader.finish())
         payloads.append(*last);
     return payloads;
@@ -49,12 +49,12 @@ struct NdjsonResult {
     int malformed = 0;
 };
 
-NdjsonResult ndjsonObjects(const QList<QByteArray> &pieces)
+NdjsonResult ndjsonObjects(const QList<QByteArray> &chunks)
 {
     NdjsonReader reader;
     NdjsonResult result;
-    for (const QByteArray &piece : pieces)
-        result.objects += reader.feed(piece);
+    for (const QByteArray &chunk : chunks)
+        result.objects += reader.feed(chunk);
     if (auto last = reader.finish())
         result.objects.append(*last);
     result.malformed = reader.malformedLines();
@@ -88,8 +88,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, input);
         QFETCH(QList<QByteArray>, lines);
         QCOMPARE(splitLines({input}), lines);
-        for (const auto &[name, pieces] : cuttings(input))
-            QVERIFY2(splitLines(pieces) == lines, name.constData());
+        for (const auto &[name, chunks] : cuttings(input))
+            QVERIFY2(splitLines(chunks) == lines, name.constData());
     }
 
     void partialLineWaitsForItsBreak()
@@ -177,7 +177,7 @@ private Q_SLOTS:
     void sseTranscripts_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<QList<QByteArray>>("pieces");
+        QTest::addColumn<QList<QByteArray>>("chunks");
         QTest::addColumn<int>("payloadCount");
         QTest::addColumn<int>("objectCount");
         QTest::addColumn<QByteArray>("lastPayload");
@@ -194,16 +194,16 @@ private Q_SLOTS:
         };
         for (const auto &transcript : transcripts) {
             const QByteArray bytes = TestData::read(QStringLiteral("streams/") + transcript.file);
-            for (const auto &[name, pieces] : cuttings(bytes)) {
+            for (const auto &[name, chunks] : cuttings(bytes)) {
                 QTest::addRow("%s, %s", transcript.file, name.constData())
-                    << bytes << pieces << transcript.payloads << transcript.objects << transcript.last;
+                    << bytes << chunks << transcript.payloads << transcript.objects << transcript.last;
             }
         }
     }
     void sseTranscripts()
     {
         QFETCH(QByteArray, bytes);
-        QFETCH(QList<QByteArray>, pieces);
+        QFETCH(QList<QByteArray>, chunks);
         QFETCH(int, payloadCount);
         QFETCH(int, objectCount);
         QFETCH(QByteArray, lastPayload);
@@ -219,19 +219,19 @@ private Q_SLOTS:
         for (const QByteArray &payload : whole)
             QVERIFY2(!payload.contains('\r') && !payload.contains('\n'), payload.constData());
 
-        QCOMPARE(ssePayloads(pieces), whole);
+        QCOMPARE(ssePayloads(chunks), whole);
     }
 
     void ndjsonTranscript_data()
     {
-        QTest::addColumn<QList<QByteArray>>("pieces");
+        QTest::addColumn<QList<QByteArray>>("chunks");
         const QByteArray bytes = TestData::read(QStringLiteral("streams/ollama-chat.ndjson"));
-        for (const auto &[name, pieces] : cuttings(bytes))
-            QTest::newRow(name.constData()) << pieces;
+        for (const auto &[name, chunks] : cuttings(bytes))
+            QTest::newRow(name.constData()) << chunks;
     }
     void ndjsonTranscript()
     {
-        QFETCH(QList<QByteArray>, pieces);
+        QFETCH(QList<QByteArray>, chunks);
         const NdjsonResult whole =
             ndjsonObjects({TestData::read(QStringLiteral("streams/ollama-chat.ndjson"))});
         QCOMPARE(whole.objects.size(), 7);
@@ -241,7 +241,7 @@ private Q_SLOTS:
         QCOMPARE(whole.objects.last().value("done").toBool(), true);
         QCOMPARE(whole.objects.last().value("eval_count").toInteger(), 282);
 
-        const NdjsonResult chunked = ndjsonObjects(pieces);
+        const NdjsonResult chunked = ndjsonObjects(chunks);
         QCOMPARE(chunked.objects, whole.objects);
         QCOMPARE(chunked.malformed, whole.malformed);
     }

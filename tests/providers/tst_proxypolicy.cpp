@@ -1,4 +1,4 @@
-#include "proxypolicy.h"
+#include "proxyoverride.h"
 
 #include <QtTest>
 

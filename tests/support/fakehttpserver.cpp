@@ -33,17 +33,17 @@ FakeResponse FakeResponse::reply(int status, const QByteArray &body, const QByte
     response.status = status;
     response.framing = Framing::ContentLength;
     response.headers.append({"Content-Type", contentType});
-    response.pieces.append({body, 0});
+    response.chunks.append({body, 0});
     return response;
 }
 
-FakeResponse FakeResponse::stream(const QList<QByteArray> &pieces, int delayMs,
+FakeResponse FakeResponse::stream(const QList<QByteArray> &chunks, int delayMs,
                                   const QByteArray &contentType)
 {
     FakeResponse response;
     response.headers.append({"Content-Type", contentType});
-    for (const QByteArray &bytes : pieces)
-        response.pieces.append({bytes, delayMs});
+    for (const QByteArray &bytes : chunks)
+        response.chunks.append({bytes, delayMs});
     return response;
 }
 
@@ -216,21 +216,21 @@ void FakeHttpServer::respond(QTcpSocket *socket, const FakeResponse &response)
         qint64 length = response.contentLength;
         if (length < 0) {
             length = 0;
-            for (const auto &piece : response.pieces)
-                length += piece.bytes.size();
+            for (const auto &chunk : response.chunks)
+                length += chunk.bytes.size();
         }
         head += "Content-Length: " + QByteArray::number(length) + "\r\n";
     }
     head += "Connection: close\r\n\r\n";
     socket->write(head);
     socket->flush();
-    sendPiece(socket, response, 0);
+    sendChunk(socket, response, 0);
 }
 
-void FakeHttpServer::sendPiece(QTcpSocket *socket, const FakeResponse &response, int index)
+void FakeHttpServer::sendChunk(QTcpSocket *socket, const FakeResponse &response, int index)
 {
     const bool chunked = response.framing == FakeResponse::Framing::Chunked;
-    if (index >= response.pieces.size()) {
+    if (index >= response.chunks.size()) {
         if (response.ending == FakeResponse::Ending::Stall)
             return;
         if (response.ending == FakeResponse::Ending::Complete && chunked)
@@ -238,18 +238,18 @@ void FakeHttpServer::sendPiece(QTcpSocket *socket, const FakeResponse &response,
         close(socket);
         return;
     }
-    const FakeResponse::Piece &piece = response.pieces[index];
+    const FakeResponse::Chunk &chunk = response.chunks[index];
     // The socket is the timer's context: a connection that went away stops the script.
-    QTimer::singleShot(piece.delayMs, Qt::PreciseTimer, socket,
+    QTimer::singleShot(chunk.delayMs, Qt::PreciseTimer, socket,
                        [this, socket, response, index, chunked] {
-                           const QByteArray &bytes = response.pieces[index].bytes;
+                           const QByteArray &bytes = response.chunks[index].bytes;
                            if (chunked && !bytes.isEmpty())
                                socket->write(QByteArray::number(bytes.size(), 16) + "\r\n" + bytes + "\r\n");
                            else if (!chunked)
                                socket->write(bytes);
                            socket->flush();
-                           Q_EMIT pieceWritten(index);
-                           sendPiece(socket, response, index + 1);
+                           Q_EMIT chunkWritten(index);
+                           sendChunk(socket, response, index + 1);
                        });
 }
 

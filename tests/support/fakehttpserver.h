@@ -14,10 +14,11 @@ class QTcpSocket;
 
 using HeaderList = QList<std::pair<QByteArray, QByteArray>>;
 
-// One scripted reply. The status line and headers go out at once; then each piece after its
+// One scripted reply. The status line and headers go out at once; then each chunk after its
 // delay; then the reply ends as `ending` says.
 struct FakeResponse {
-    struct Piece {
+    // One write; with Chunked framing, one HTTP chunk.
+    struct Chunk {
         QByteArray bytes;
         int delayMs = 0;
     };
@@ -25,23 +26,23 @@ struct FakeResponse {
     enum class Ending {
         Complete,  // finish the body and close
         Stall,     // keep the socket open and send nothing more
-        Cut,       // close the connection after the last piece, without finishing the body
+        Cut,       // close the connection after the last chunk, without finishing the body
     };
 
     int status = 200;
     HeaderList headers;
-    QList<Piece> pieces;
+    QList<Chunk> chunks;
     Framing framing = Framing::Chunked;
     Ending ending = Ending::Complete;
-    // With Content-Length framing: the length announced; -1 announces the pieces' total (so a
+    // With Content-Length framing: the length announced; -1 announces the chunks' total (so a
     // Cut needs a larger value to look cut to the client).
     qint64 contentLength = -1;
 
     // A whole body at once, framed by Content-Length.
     static FakeResponse reply(int status, const QByteArray &body,
                               const QByteArray &contentType = "application/json");
-    // A chunked stream of the given pieces, each sent `delayMs` after the previous one.
-    static FakeResponse stream(const QList<QByteArray> &pieces, int delayMs = 0,
+    // A chunked stream of the given chunks, each sent `delayMs` after the previous one.
+    static FakeResponse stream(const QList<QByteArray> &chunks, int delayMs = 0,
                                const QByteArray &contentType = "text/event-stream");
     FakeResponse &withHeader(const QByteArray &name, const QByteArray &value);
     FakeResponse &endingWith(Ending how);
@@ -87,8 +88,8 @@ public:
 Q_SIGNALS:
     void requestArrived(int index);
     void clientClosed();
-    // A piece of a reply has just been handed to the socket (for latency measurements).
-    void pieceWritten(int index);
+    // A chunk of a reply has just been handed to the socket (for latency measurements).
+    void chunkWritten(int index);
 
 private:
     struct Connection {
@@ -102,7 +103,7 @@ private:
     void forget(QTcpSocket *socket);
     FakeResponse takeResponse(const QString &path);
     void respond(QTcpSocket *socket, const FakeResponse &response);
-    void sendPiece(QTcpSocket *socket, const FakeResponse &response, int index);
+    void sendChunk(QTcpSocket *socket, const FakeResponse &response, int index);
     void close(QTcpSocket *socket);
 
     QTcpServer m_server;

@@ -12,23 +12,23 @@ QList<QByteArray> bytewise(const QByteArray &bytes)
 QList<QByteArray> fixed(const QByteArray &bytes, int size)
 {
     Q_ASSERT(size > 0);
-    QList<QByteArray> pieces;
+    QList<QByteArray> chunks;
     for (qsizetype at = 0; at < bytes.size(); at += size)
-        pieces.append(bytes.mid(at, size));
-    return pieces;
+        chunks.append(bytes.mid(at, size));
+    return chunks;
 }
 
 QList<QByteArray> random(const QByteArray &bytes, quint32 seed, int maxSize)
 {
     Q_ASSERT(maxSize > 0);
     QRandomGenerator generator(seed);
-    QList<QByteArray> pieces;
+    QList<QByteArray> chunks;
     for (qsizetype at = 0; at < bytes.size();) {
         const int size = int(generator.bounded(maxSize)) + 1;
-        pieces.append(bytes.mid(at, size));
+        chunks.append(bytes.mid(at, size));
         at += size;
     }
-    return pieces;
+    return chunks;
 }
 
 }  // namespace Rechunk

@@ -1,4 +1,6 @@
-#include "proxypolicy.h"
+#include "proxyoverride.h"
+
+#include "logging.h"
 
 #include <QHostAddress>
 #include <QUrl>
@@ -14,6 +16,20 @@ bool isLoopbackHost(const QString &host)
 }
 
 }  // namespace
+
+std::optional<ProxyOverride> ProxyOverride::from(const std::optional<QString> &baseURL,
+                                                 const std::optional<QString> &token)
+{
+    if (!baseURL || !token)
+        return std::nullopt;
+    if (!isUsableProxyBase(*baseURL)) {
+        if (!baseURL->isEmpty())
+            qCWarning(apiLogger).noquote() << "Workspace proxy ignored, not an https URL:"
+                                           << loggableUrl(QUrl(*baseURL));
+        return std::nullopt;
+    }
+    return ProxyOverride{*baseURL, *token};
+}
 
 bool isUsableProxyBase(const QString &baseURL)
 {
