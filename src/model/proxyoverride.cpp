@@ -22,16 +22,24 @@ std::optional<ProxyOverride> ProxyOverride::from(const std::optional<QString> &b
 {
     if (!baseURL || !token)
         return std::nullopt;
-    const QUrl url(*baseURL, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    const bool usable = url.isValid() && !url.isRelative() && !url.host().isEmpty()
-        && (scheme == QLatin1String("https")
-            || (scheme == QLatin1String("http") && isLoopbackHost(url.host())));
-    if (!usable) {
+    if (!isUsableProxyBase(*baseURL)) {
         if (!baseURL->isEmpty())
             qCWarning(apiLogger).noquote() << "Workspace proxy ignored, not an https URL:"
-                                           << loggableUrl(url);
+                                           << loggableUrl(QUrl(*baseURL));
         return std::nullopt;
     }
     return ProxyOverride{*baseURL, *token};
+}
+
+bool isUsableProxyBase(const QString &baseURL)
+{
+    if (baseURL.trimmed().isEmpty())
+        return false;
+    const QUrl url(baseURL, QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return true;
+    return scheme == QLatin1String("http") && isLoopbackHost(url.host());
 }
