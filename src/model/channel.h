@@ -179,24 +179,27 @@ public:
         }
         std::optional<T> await_resume()
         {
+            // One optional, returned by name on every path: g++ 12 mistakes the moves between
+            // temporaries of a variant for reads of uninitialised members.
+            std::optional<T> value;
             if (!m_state)
-                return std::nullopt;
+                return value;
             std::exception_ptr error;
             {
                 QMutexLocker lock(&m_state->mutex);
                 if (!m_state->queue.empty()) {
-                    T value = std::move(m_state->queue.front());
+                    value.emplace(std::move(m_state->queue.front()));
                     m_state->queue.pop_front();
                     return value;
                 }
                 if (m_state->receiverGone)
-                    return std::nullopt;
+                    return value;
                 // Ended and drained: report the error once, then plain end.
                 error = std::exchange(m_state->error, nullptr);
             }
             if (error)
                 std::rethrow_exception(error);
-            return std::nullopt;
+            return value;
         }
 
     private:

@@ -19,6 +19,7 @@ public:
                   QString baseURL = ProviderEndpoints::anthropic, ProviderTimeouts timeouts = {});
 
     QString modelName() const override { return m_modelName; }
+    bool replaysToolStructure() const override { return true; }
     EventStream stream(const QList<ChatMessage> &messages,
                        const QList<AIToolDefinition> &tools) override;
 

@@ -1,0 +1,235 @@
+#pragma once
+
+#include "barstate.h"
+#include "canceltoken.h"
+#include "chatmessage.h"
+#include "commandbarservices.h"
+#include "fileattachment.h"
+#include "grounding.h"
+#include "searchindex.h"
+#include "tokenusage.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+#include <chrono>
+#include <exception>
+#include <optional>
+
+class KnowledgeStore;
+class MemoryStore;
+class PasteKeyFilter;
+class SettingsStore;
+class ThreadStore;
+
+// The command bar's state and operations: the one stateful object of the conversation engine.
+// The panel creates one and keeps it for the life of the process; every view of the panel binds
+// to its properties and calls its operations. Lives on the GUI thread.
+//
+// Its operations are spread over several files by concern: state (this file's .cpp), sending,
+// the system prompt, the answer loop, stream failures, chat switching and the work after an
+// answer.
+class CommandBarViewModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(BarState state READ state NOTIFY stateChanged)
+    Q_PROPERTY(QString inputText READ inputText WRITE setInputText NOTIFY inputTextChanged)
+    Q_PROPERTY(std::optional<QString> contextText READ contextText NOTIFY contextTextChanged)
+    Q_PROPERTY(bool showTodos READ showTodos WRITE setShowTodos NOTIFY showTodosChanged)
+    Q_PROPERTY(QList<FileAttachment> attachments READ attachments NOTIFY attachmentsChanged)
+    Q_PROPERTY(bool showThreads READ showThreads WRITE setShowThreads NOTIFY showThreadsChanged)
+    Q_PROPERTY(bool isPinned READ isPinned WRITE setIsPinned NOTIFY isPinnedChanged)
+    Q_PROPERTY(std::optional<Citation> previewCitation READ previewCitation WRITE setPreviewCitation NOTIFY previewCitationChanged)
+    Q_PROPERTY(bool showSwitcher READ showSwitcher WRITE setShowSwitcher NOTIFY showSwitcherChanged)
+    Q_PROPERTY(QStringList noteQuestions READ noteQuestions NOTIFY noteQuestionsChanged)
+    Q_PROPERTY(double desiredPanelHeight READ desiredPanelHeight WRITE setDesiredPanelHeight NOTIFY desiredPanelHeightChanged)
+    Q_PROPERTY(bool isPanelVisible READ isPanelVisible WRITE setIsPanelVisible NOTIFY isPanelVisibleChanged)
+    Q_PROPERTY(bool isStreaming READ isStreaming NOTIFY isStreamingChanged)
+    Q_PROPERTY(QStringList suggestedTodos READ suggestedTodos NOTIFY suggestedTodosChanged)
+    Q_PROPERTY(std::optional<TokenUsage> lastTokenUsage READ lastTokenUsage NOTIFY lastTokenUsageChanged)
+    Q_PROPERTY(bool showFollowUps READ showFollowUps WRITE setShowFollowUps NOTIFY showFollowUpsChanged)
+    Q_PROPERTY(int followUpSelectedIndex READ followUpSelectedIndex WRITE setFollowUpSelectedIndex NOTIFY followUpSelectedIndexChanged)
+    Q_PROPERTY(QueryMode activeMode READ activeMode WRITE setActiveMode NOTIFY activeModeChanged)
+    Q_PROPERTY(bool showCheatSheet READ showCheatSheet WRITE setShowCheatSheet NOTIFY showCheatSheetChanged)
+
+public:
+    enum class QueryMode { normal, planning, brainstorming, explore, verify };
+    Q_ENUM(QueryMode)
+
+    // The stores must outlive the view model. `services.makeService` must be set.
+    CommandBarViewModel(SettingsStore &settingsStore, ThreadStore &threadStore, MemoryStore &memoryStore,
+                        KnowledgeStore &knowledgeStore, CommandBarServices services,
+                        QObject *parent = nullptr);
+    ~CommandBarViewModel() override;
+
+    // Published state.
+    BarState state() const { return m_state; }
+    QString inputText() const { return m_inputText; }
+    void setInputText(const QString &text);
+    std::optional<QString> contextText() const { return m_contextText; }
+    bool showTodos() const { return m_showTodos; }
+    void setShowTodos(bool show);
+    QList<FileAttachment> attachments() const { return m_attachments; }
+    bool showThreads() const { return m_showThreads; }
+    void setShowThreads(bool show);
+    bool isPinned() const { return m_isPinned; }
+    void setIsPinned(bool pinned);
+    std::optional<Citation> previewCitation() const { return m_previewCitation; }
+    void setPreviewCitation(std::optional<Citation> citation);
+    bool showSwitcher() const { return m_showSwitcher; }
+    void setShowSwitcher(bool show);
+    QStringList noteQuestions() const { return m_noteQuestions; }
+    double desiredPanelHeight() const { return m_desiredPanelHeight; }
+    void setDesiredPanelHeight(double height);
+    bool isPanelVisible() const { return m_isPanelVisible; }
+    void setIsPanelVisible(bool visible);
+    bool isStreaming() const { return m_isStreaming; }
+    QStringList suggestedTodos() const { return m_suggestedTodos; }
+    std::optional<TokenUsage> lastTokenUsage() const { return m_lastTokenUsage; }
+    bool showFollowUps() const { return m_showFollowUps; }
+    void setShowFollowUps(bool show);
+    int followUpSelectedIndex() const { return m_followUpSelectedIndex; }
+    void setFollowUpSelectedIndex(int index);
+    QueryMode activeMode() const { return m_activeMode; }
+    void setActiveMode(QueryMode mode);
+    bool showCheatSheet() const { return m_showCheatSheet; }
+    void setShowCheatSheet(bool show);
+
+    // The panel was hidden while an answer streamed; the panel sets it, the answer clears it.
+    bool isInBackground() const { return m_isInBackground; }
+    void setIsInBackground(bool inBackground) { m_isInBackground = inBackground; }
+
+    // Takes in a captured selection or file text for the next question.
+    Q_INVOKABLE void setContext(const QString &text);
+    // The follow-up questions stored with the active chat's last answer.
+    QStringList followUpSuggestions() const;
+    // The input after a leading "/", lower-cased; empty when the input does not start with "/".
+    QString slashQuery() const;
+    // The active chat's last answer; none without a chat or an answer.
+    std::optional<QString> lastAssistantText() const;
+    // The business connectors with credentials, while the connectors feature is on. Notion needs
+    // only its key, so it has no flag.
+    bool isFrappeConfigured() const;
+    bool isAirtableConfigured() const;
+    bool isLinearConfigured() const;
+
+    // Asks one question: stores it in the active chat and starts its answer, stopping the
+    // previous one first.
+    void send(const QString &question, const QList<FileAttachment> &attachments, QueryMode mode);
+    // The system message for a question.
+    QString buildSystemPrompt(const QString &question, QueryMode mode) const;
+    // Runs one tool call the model asked for.
+    QCoro::Task<QString> executeTool(QString name, QString inputJSON);
+    static QString toolCallSignature(const AIToolCall &call);
+
+    // Stops the answer being produced; the bar shows the chat as it stands.
+    Q_INVOKABLE void stopGeneration();
+    // A fresh chat; a running answer stops first, in the chat it belongs to.
+    Q_INVOKABLE void startNewChat(bool temporary);
+    // Opens a saved chat; a running answer stops first, in the chat it belongs to.
+    void switchToThread(const QUuid &id);
+
+    // Takes a paste from the clipboard as attachments; false leaves it to the input field.
+    bool handlePaste();
+    // The Ctrl+V watcher for the panel window; the view model owns it.
+    QObject *pasteMonitor() const;
+
+public Q_SLOTS:
+    // Dictation's recognised text replaces the input; empty texts are ignored. Connect the
+    // recorder's transcript with a queued connection.
+    void takeDictationTranscript(const QString &transcript);
+
+Q_SIGNALS:
+    void stateChanged();
+    void inputTextChanged();
+    void contextTextChanged();
+    void showTodosChanged();
+    void attachmentsChanged();
+    void showThreadsChanged();
+    void isPinnedChanged();
+    void previewCitationChanged();
+    void showSwitcherChanged();
+    void noteQuestionsChanged();
+    void desiredPanelHeightChanged();
+    void isPanelVisibleChanged();
+    void isStreamingChanged();
+    void suggestedTodosChanged();
+    void lastTokenUsageChanged();
+    void showFollowUpsChanged();
+    void followUpSelectedIndexChanged();
+    void activeModeChanged();
+    void showCheatSheetChanged();
+
+    // An answer finished while the user looked away; the shell posts it as a desktop
+    // notification of the "VELNORA_RESPONSE" category.
+    void completionNotificationRequested(const QString &title, const QString &body,
+                                         const QString &responseText);
+
+private:
+    // One model call's outcome, when its stream could not be read to the end.
+    enum class StreamFailure { Retry, Ended };
+
+    void setState(const BarState &state);
+    void setContextText(std::optional<QString> text);
+    void setIsStreaming(bool streaming);
+    void setSuggestedTodos(const QStringList &todos);
+    void setLastTokenUsage(std::optional<TokenUsage> usage);
+    void setAttachments(const QList<FileAttachment> &attachments);
+
+    QList<AIToolDefinition> offeredTools(const QList<SearchIndex::Source> &sources) const;
+    bool isFeatureEnabled(const QString &feature) const;
+    bool activeThreadHasAnswer() const;
+
+    QCoro::Task<> runAgentLoop(QList<ChatMessage> messages, AIServicePtr service,
+                               QList<AIToolDefinition> tools, QList<SearchIndex::Source> sources,
+                               CancelToken token);
+    // Decides whether the model call is tried again, after a wait, or the question ends here.
+    QCoro::Task<StreamFailure> handleStreamError(std::exception_ptr error, int attempt, CancelToken token);
+    void endWithError(const QString &message);
+
+    void startTodoExtraction(const QString &question, const QString &answer);
+    void startFollowUps(const QString &question, const QString &answer, const QUuid &messageId);
+    void postCompletionNotification(const QString &answer);
+    bool isApplicationActive() const;
+
+    void activeThreadChanged();
+    void restoreSwitchedChat();
+
+    SettingsStore &m_settingsStore;
+    ThreadStore &m_threadStore;
+    MemoryStore &m_memoryStore;
+    KnowledgeStore &m_knowledgeStore;
+    CommandBarServices m_services;
+
+    BarState m_state = BarState::empty();
+    QString m_inputText;
+    std::optional<QString> m_contextText;
+    bool m_showTodos = false;
+    QList<FileAttachment> m_attachments;
+    bool m_showThreads = false;
+    bool m_isPinned = false;
+    std::optional<Citation> m_previewCitation;
+    bool m_showSwitcher = false;
+    QStringList m_noteQuestions;
+    std::optional<CancelToken> m_noteQuestionsTask;
+    double m_desiredPanelHeight = 520;
+    bool m_isPanelVisible = false;
+    bool m_isStreaming = false;
+    bool m_isInBackground = false;
+    QStringList m_suggestedTodos;
+    std::optional<TokenUsage> m_lastTokenUsage;
+    bool m_showFollowUps = false;
+    int m_followUpSelectedIndex = 0;
+    std::optional<CancelToken> m_followUpTask;
+    std::optional<CancelToken> m_todoExtractionTask;
+    // The running answer, and the chat it belongs to.
+    std::optional<CancelToken> m_streamTask;
+    std::optional<QUuid> m_streamChatId;
+    PasteKeyFilter *m_pasteMonitor = nullptr;
+    QueryMode m_activeMode = QueryMode::normal;
+    bool m_showCheatSheet = false;
+    // The chat being opened, until its load has made it the active chat.
+    std::optional<QUuid> m_switchingTo;
+};

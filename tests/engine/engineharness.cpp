@@ -1,0 +1,56 @@
+#include "engineharness.h"
+
+#include "apppaths.h"
+#include "pricingstore.h"
+#include "storagequeue.h"
+
+#include <QFile>
+#include <QTest>
+
+EngineHarness::EngineHarness(bool structuredReplay)
+    : defaults(dir.filePath(QStringLiteral("Velnora.conf"))),
+      settings(defaults),
+      service(std::make_shared<ScriptedAIService>(structuredReplay)),
+      clock(std::make_shared<VirtualClock>()),
+      tools(std::make_shared<ScriptedTools>(clock))
+{
+    CommandBarServices services;
+    const std::shared_ptr<ScriptedAIService> backend = service;
+    services.makeService = [backend] { return backend; };
+    services.clock = clock;
+    services.tools = tools;
+    services.isFeatureEnabled = [this](const QString &feature) { return features.contains(feature); };
+    services.customToolDefinitions = [this] { return customTools; };
+    services.isApplicationActive = [this] { return applicationActive; };
+    viewModel = std::make_unique<CommandBarViewModel>(settings, threads, memories, knowledge, std::move(services));
+    QObject::connect(viewModel.get(), &CommandBarViewModel::stateChanged, viewModel.get(),
+                     [this] { states.append(viewModel->state()); });
+    QObject::connect(viewModel.get(), &CommandBarViewModel::completionNotificationRequested, viewModel.get(),
+                     [this](const QString &title, const QString &body, const QString &responseText) {
+                         notifications.append({title, body, responseText});
+                     });
+}
+
+void EngineHarness::ask(const QString &question)
+{
+    viewModel->send(question, {}, CommandBarViewModel::QueryMode::normal);
+}
+
+bool EngineHarness::waitUntilIdle()
+{
+    return QTest::qWaitFor([this] { return !viewModel->isStreaming(); }, 10000);
+}
+
+std::optional<ChatThread> EngineHarness::savedChat(const QUuid &id) const
+{
+    storageQueue().drain();
+    QFile file(AppPaths::threadFile(id));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return ChatThread::fromBytes(file.readAll());
+}
+
+void prepareEngineTests()
+{
+    UserDefaults::standard().setString(PricingStore::feedBaseURLKey, QString());
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "commandbarviewmodel.h"
+#include "knowledgestore.h"
+#include "memorystore.h"
+#include "scriptedaiservice.h"
+#include "scriptedtools.h"
+#include "settingsstore.h"
+#include "threadstore.h"
+#include "userdefaults.h"
+#include "virtualclock.h"
+
+#include <QList>
+#include <QSet>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+// A view model over real stores in the test's own home folder, with a scripted backend, scripted
+// tools and a virtual clock.
+class EngineHarness {
+public:
+    struct Notification {
+        QString title;
+        QString body;
+        QString responseText;
+    };
+
+    // `structuredReplay`: the backend takes tool exchanges as such (as the Anthropic one does).
+    explicit EngineHarness(bool structuredReplay = false);
+
+    void ask(const QString &question);
+    // Waits until no answer is being produced.
+    [[nodiscard]] bool waitUntilIdle();
+    // The chat as its file holds it, once every write so far is done.
+    std::optional<ChatThread> savedChat(const QUuid &id) const;
+    QUuid activeChatId() const { return threads.activeThread() ? threads.activeThread()->id : QUuid(); }
+
+    QTemporaryDir dir;
+    UserDefaults defaults;
+    SettingsStore settings;
+    ThreadStore threads;
+    MemoryStore memories;
+    KnowledgeStore knowledge;
+    std::shared_ptr<ScriptedAIService> service;
+    std::shared_ptr<VirtualClock> clock;
+    std::shared_ptr<ScriptedTools> tools;
+    QSet<QString> features;
+    QList<AIToolDefinition> customTools;
+    bool applicationActive = true;
+    std::unique_ptr<CommandBarViewModel> viewModel;
+
+    // Every state the bar published, and every notification asked for.
+    QList<BarState> states;
+    QList<Notification> notifications;
+};
+
+// Called once per test binary: no price feed fetch, no keyring.
+void prepareEngineTests();
