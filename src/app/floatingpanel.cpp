@@ -111,7 +111,8 @@ void FloatingPanel::setPinned(bool pinned)
 
 void FloatingPanel::handleGlobalClick()
 {
-    if (!isVisible() || m_pinned || !m_hidesOnOutsideClick)
+    // The settings and onboarding screens stay open whatever is clicked.
+    if (!isVisible() || m_pinned || m_layout.screen() != PanelScreen::Chat)
         return;
     QList<OutsideClickRule::AppWindow> windows;
     const QWindowList topLevels = QGuiApplication::topLevelWindows();

@@ -16,7 +16,7 @@ class QSettings;
 // The application's one window: a frameless, always-on-top tool window with a translucent background,
 // kept out of task bars, that the hosted views draw entirely. It is resizable by its edges (the
 // window manager does the resize) and lays itself out per screen through PanelGeometry. A left click
-// anywhere outside the application's windows while it is shown and unpinned emits outsideClicked().
+// anywhere outside the application's windows while it shows the chat unpinned emits outsideClicked().
 class FloatingPanel : public QQuickView
 {
     Q_OBJECT
@@ -45,9 +45,6 @@ public:
 
     bool isPinned() const { return m_pinned; }
     void setPinned(bool pinned);
-    // Whether outside clicks close the panel at all (only the chat screen does).
-    bool hidesOnOutsideClick() const { return m_hidesOnOutsideClick; }
-    void setHidesOnOutsideClick(bool hides) { m_hidesOnOutsideClick = hides; }
     bool isCompositing() const { return m_compositing; }
 
 signals:
@@ -81,7 +78,6 @@ private:
     std::unique_ptr<GlobalClickMonitor> m_clicks;
     int m_desiredHeight = initialDesiredHeight;
     bool m_pinned = false;
-    bool m_hidesOnOutsideClick = true;
     bool m_compositing = false;
     bool m_activationPending = false;
     quint32 m_userTime = 0;

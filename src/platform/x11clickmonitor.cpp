@@ -30,7 +30,8 @@ std::unique_ptr<X11ClickMonitor> X11ClickMonitor::create()
 
 X11ClickMonitor::X11ClickMonitor(_XDisplay *display, int opcode) : m_display(display), m_opcode(opcode)
 {
-    select(true);
+    if (s_monitors++ == 0)
+        select(true);
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
@@ -38,7 +39,8 @@ X11ClickMonitor::~X11ClickMonitor()
 {
     if (QCoreApplication::instance())
         QCoreApplication::instance()->removeNativeEventFilter(this);
-    select(false);
+    if (--s_monitors == 0)
+        select(false);
 }
 
 void X11ClickMonitor::select(bool on)

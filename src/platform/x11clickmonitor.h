@@ -9,7 +9,8 @@
 struct _XDisplay;
 
 // XInput 2 raw button presses selected on the root window: the server sends them to us for every
-// pointer press, whichever window it lands in and whoever holds a grab.
+// pointer press, whichever window it lands in and whoever holds a grab. The selection belongs to the
+// whole client, so it is made by the first monitor and withdrawn with the last.
 class X11ClickMonitor : public GlobalClickMonitor, public QAbstractNativeEventFilter
 {
     Q_OBJECT
@@ -27,4 +28,5 @@ private:
 
     _XDisplay *m_display;
     int m_opcode;
+    static inline int s_monitors = 0;
 };

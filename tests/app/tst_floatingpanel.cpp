@@ -133,11 +133,11 @@ private slots:
 
         // Hidden, nothing more happens; and screens that do not hide on outside clicks stay.
         QVERIFY(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
-        m_panel->setHidesOnOutsideClick(false);
+        m_panel->applyScreen(PanelScreen::Settings);
         m_panel->present();
         QVERIFY(QTest::qWaitForWindowExposed(m_panel.get()));
         QVERIFY(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
-        m_panel->setHidesOnOutsideClick(true);
+        m_panel->applyScreen(PanelScreen::Chat);
         QVERIFY(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
         QTRY_VERIFY_WITH_TIMEOUT(!m_panel->isVisible(), 5000);
         QCOMPARE(outside.count(), 2);
