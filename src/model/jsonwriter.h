@@ -6,11 +6,21 @@
 #include <QJsonValue>
 #include <QString>
 #include <QUuid>
+#include <functional>
 
 namespace JsonWriter {
 // Ensures the parent folder, then writes atomically; false on any failure.
 bool writeFileNow(const QString &path, const QByteArray &bytes);
-}
+
+// Renames a stored file that could not be read to NAME.unreadable-YYYYMMDDTHHMMSSZ beside it, so
+// that the next write cannot replace what nobody could read. An existing name of that form is
+// never replaced. Returns the new path, or an empty text when nothing was moved.
+QString moveAside(const QString &path);
+
+// The same on the storage queue, behind every write submitted before it: the file is moved aside
+// only if it still exists and `readable` still refuses its bytes then.
+void moveAsideAsync(const QString &path, std::function<bool(const QByteArray &)> readable);
+}  // namespace JsonWriter
 
 // Writes `value` as JSON to `path` on the storage queue and returns at once. The value is copied
 // now and encoded on the queue through toJson(value), found by argument-dependent lookup. A write

@@ -43,6 +43,7 @@ void StorageQueue::run()
         m_busy = true;
         lock.unlock();
         job();
+        job = nullptr;  // release what the job holds before anyone is told the queue is idle
         lock.lock();
         m_busy = false;
         if (m_jobs.empty())

@@ -2,13 +2,6 @@
 
 #include "toolarguments.h"
 
-const QStringList &memoryCategoryRawValues()
-{
-    static const QStringList values = {QStringLiteral("preference"), QStringLiteral("fact"),
-                                       QStringLiteral("instruction"), QStringLiteral("context")};
-    return values;
-}
-
 QString saveMemoryTool(const QString &inputJSON, const MemoryAdder &addMemory)
 {
     if (!addMemory)
@@ -18,14 +11,12 @@ QString saveMemoryTool(const QString &inputJSON, const MemoryAdder &addMemory)
     if (content.isEmpty())
         return QStringLiteral("Error: missing 'content' parameter");
 
-    QString category = QStringLiteral("fact");
+    MemoryCategory category = MemoryCategory::Fact;
     // Lower-cased but not trimmed: " preference" names no category.
-    if (const std::optional<QString> named = stringArgument(arguments, QStringLiteral("category"))) {
-        const QString lower = named->toLower();
-        if (memoryCategoryRawValues().contains(lower))
-            category = lower;
-    }
+    if (const std::optional<QString> named = stringArgument(arguments, QStringLiteral("category")))
+        category = MemoryCategories::fromRawValue(named->toLower()).value_or(MemoryCategory::Fact);
     // The store ignores a content it already holds; the answer is the same either way.
     addMemory(content, category);
-    return QStringLiteral("Saved to memory: \"") + content + QStringLiteral("\" [") + category + u']';
+    return QStringLiteral("Saved to memory: \"") + content + QStringLiteral("\" [")
+           + MemoryCategories::rawValue(category) + u']';
 }

@@ -1,14 +1,15 @@
 #include "tooloutputcap.h"
 
-#include "graphemecut.h"
+#include "graphemes.h"
 
 QString capToolOutput(const QString &text)
 {
     if (text.size() <= kToolOutputCap)
         return text;  // fewer code units than the cap: fewer characters too
-    const GraphemeCut cut = GraphemeCut::of(text, kToolOutputCap);
-    if (!cut.cut)
+    const qsizetype total = Graphemes::count(text);
+    if (total <= kToolOutputCap)
         return text;
-    return cut.head + QStringLiteral("\n\n… (truncated, ") + QString::number(cut.total - kToolOutputCap)
+    return Graphemes::left(text, kToolOutputCap) + QStringLiteral("\n\n… (truncated, ")
+           + QString::number(total - kToolOutputCap)
            + QStringLiteral(" chars elided. Re-run with narrower params if you need more.)");
 }

@@ -1,6 +1,6 @@
 #include "webfetchtool.h"
 
-#include "graphemecut.h"
+#include "graphemes.h"
 #include "htmltext.h"
 #include "httpexchange.h"
 #include "logging.h"
@@ -25,8 +25,9 @@ const QByteArray kUserAgent = QByteArrayLiteral("Mozilla/5.0 (X11; Linux x86_64;
 
 QString cutWithNote(const QString &text, qsizetype keep, const QString &note)
 {
-    const GraphemeCut cut = GraphemeCut::of(text, keep);
-    return cut.cut ? cut.head + u'\n' + note : text;
+    if (text.size() <= keep || Graphemes::count(text) <= keep)
+        return text;  // a character is at least one code unit
+    return Graphemes::left(text, keep) + u'\n' + note;
 }
 
 // A reply cut at the byte cap may end inside a UTF-8 sequence; that tail alone must not make the

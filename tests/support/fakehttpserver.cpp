@@ -248,6 +248,7 @@ void FakeHttpServer::sendChunk(QTcpSocket *socket, const FakeResponse &response,
                            else if (!chunked)
                                socket->write(bytes);
                            socket->flush();
+                           Q_EMIT chunkWritten(index);
                            sendChunk(socket, response, index + 1);
                        });
 }

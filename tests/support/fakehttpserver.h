@@ -88,6 +88,8 @@ public:
 Q_SIGNALS:
     void requestArrived(int index);
     void clientClosed();
+    // A chunk of a reply has just been handed to the socket (for latency measurements).
+    void chunkWritten(int index);
 
 private:
     struct Connection {

@@ -1,12 +1,14 @@
 #include "calculatetool.h"
 #include "datetimetool.h"
+#include "memorystore.h"
 #include "memorytool.h"
+#include "storagequeue.h"
 #include "todotool.h"
 
 #include <QRegularExpression>
 #include <QtTest>
 
-using Memory = std::pair<QString, QString>;
+using StoredMemory = std::pair<QString, QString>;  // content, category raw value
 
 class TestSimpleTools : public QObject {
     Q_OBJECT
@@ -166,42 +168,62 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("expected");
-        QTest::addColumn<QList<Memory>>("stored");
+        QTest::addColumn<QList<StoredMemory>>("stored");
         QTest::newRow("fact by default")
             << R"({"content":"  Lives in Porto \n"})" << R"(Saved to memory: "Lives in Porto" [fact])"
-            << QList<Memory>{{"Lives in Porto", "fact"}};
+            << QList<StoredMemory>{{"Lives in Porto", "fact"}};
         QTest::newRow("category in capitals")
             << R"({"content":"Likes tea","category":"Preference"})" << R"(Saved to memory: "Likes tea" [preference])"
-            << QList<Memory>{{"Likes tea", "preference"}};
+            << QList<StoredMemory>{{"Likes tea", "preference"}};
         QTest::newRow("instruction")
             << R"({"content":"Answer briefly","category":"INSTRUCTION"})"
-            << R"(Saved to memory: "Answer briefly" [instruction])" << QList<Memory>{{"Answer briefly", "instruction"}};
+            << R"(Saved to memory: "Answer briefly" [instruction])" << QList<StoredMemory>{{"Answer briefly", "instruction"}};
         QTest::newRow("context")
             << R"({"content":"Works at Acme","category":"context"})" << R"(Saved to memory: "Works at Acme" [context])"
-            << QList<Memory>{{"Works at Acme", "context"}};
+            << QList<StoredMemory>{{"Works at Acme", "context"}};
         QTest::newRow("category with a blank is no category")
             << R"({"content":"x","category":" preference"})" << R"(Saved to memory: "x" [fact])"
-            << QList<Memory>{{"x", "fact"}};
+            << QList<StoredMemory>{{"x", "fact"}};
         QTest::newRow("unknown category")
-            << R"({"content":"x","category":"hobby"})" << R"(Saved to memory: "x" [fact])" << QList<Memory>{{"x", "fact"}};
+            << R"({"content":"x","category":"hobby"})" << R"(Saved to memory: "x" [fact])" << QList<StoredMemory>{{"x", "fact"}};
         QTest::newRow("category a number")
-            << R"({"content":"x","category":3})" << R"(Saved to memory: "x" [fact])" << QList<Memory>{{"x", "fact"}};
-        QTest::newRow("blank content") << R"({"content":" \n\t"})" << "Error: missing 'content' parameter" << QList<Memory>{};
-        QTest::newRow("no content") << R"({"category":"fact"})" << "Error: missing 'content' parameter" << QList<Memory>{};
-        QTest::newRow("content a list") << R"({"content":["a"]})" << "Error: missing 'content' parameter" << QList<Memory>{};
-        QTest::newRow("not an object") << R"("content")" << "Error: missing 'content' parameter" << QList<Memory>{};
+            << R"({"content":"x","category":3})" << R"(Saved to memory: "x" [fact])" << QList<StoredMemory>{{"x", "fact"}};
+        QTest::newRow("blank content") << R"({"content":" \n\t"})" << "Error: missing 'content' parameter" << QList<StoredMemory>{};
+        QTest::newRow("no content") << R"({"category":"fact"})" << "Error: missing 'content' parameter" << QList<StoredMemory>{};
+        QTest::newRow("content a list") << R"({"content":["a"]})" << "Error: missing 'content' parameter" << QList<StoredMemory>{};
+        QTest::newRow("not an object") << R"("content")" << "Error: missing 'content' parameter" << QList<StoredMemory>{};
     }
     void saveMemory()
     {
         QFETCH(QString, input);
         QFETCH(QString, expected);
-        QFETCH(QList<Memory>, stored);
-        QList<Memory> added;
-        const MemoryAdder add = [&added](const QString &content, const QString &category) {
-            added.append({content, category});
+        QFETCH(QList<StoredMemory>, stored);
+        MemoryStore store;
+        store.setMemories({});
+        const MemoryAdder add = [&store](const QString &content, MemoryCategory category) {
+            store.add(content, category);
         };
         QCOMPARE(saveMemoryTool(input, add), expected);
+        QList<StoredMemory> added;
+        for (const Memory &memory : store.memories())
+            added.append({memory.content, MemoryCategories::rawValue(memory.category)});
         QCOMPARE(added, stored);
+        QVERIFY(storageQueue().drain());
+    }
+
+    void savingAKnownMemoryConfirmsIt()
+    {
+        MemoryStore store;
+        store.setMemories({});
+        const MemoryAdder add = [&store](const QString &content, MemoryCategory category) {
+            store.add(content, category);
+        };
+        saveMemoryTool(R"({"content":"Likes tea","category":"preference"})", add);
+        // The store keeps the first of two texts that differ in case only; the answer still confirms.
+        QCOMPARE(saveMemoryTool(R"({"content":"likes TEA"})", add), QStringLiteral(R"(Saved to memory: "likes TEA" [fact])"));
+        QCOMPARE(store.memories().size(), 1);
+        QCOMPARE(store.memories().first().content, QStringLiteral("Likes tea"));
+        QVERIFY(storageQueue().drain());
     }
 
     void saveMemoryWithoutStore()

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QHash>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// US dollars per million tokens.
+struct ModelPricing {
+    double inputPer1M = 0;
+    double outputPer1M = 0;
+
+    friend bool operator==(const ModelPricing &, const ModelPricing &) = default;
+
+    // Both keys are required and must be numbers; `error` says what was wrong otherwise.
+    static std::optional<ModelPricing> fromJson(const QJsonValue &json, QString *error = nullptr);
+    QJsonObject toJson() const;
+};
+
+using PricingTable = QHash<QString, ModelPricing>;
+
+// The prices that ship with the application.
+const PricingTable &builtinModelPricing();
+
+// Drops the first "-preview", then a trailing "-latest", then a trailing hyphen and 4 to 8 digits.
+QString normalizeModelId(const QString &modelId);
+
+// The price of a model in tables of falling precedence: an exact key in any table first, then the
+// normalised id in any table, then the longest key that is a prefix of the id or of the
+// normalised id; at each step the earlier table wins. Empty keys never match.
+std::optional<ModelPricing> findPricing(const QString &modelId,
+                                        const QList<const PricingTable *> &tables);
+std::optional<ModelPricing> findPricing(const QString &modelId, const PricingTable &table);

@@ -1,0 +1,250 @@
+#pragma once
+
+#include "aibackend.h"
+#include "connectorplatform.h"
+#include "serviceconfiguration.h"
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+class UserDefaults;
+
+// Every user setting and credential. Plain values live in the user defaults under the setting's
+// own name, credentials in the keyring under the same name, the login switch in the autostart
+// entry. Each assignment stores its value before it returns (also when the value is unchanged),
+// then runs its effect. Lives on the GUI thread.
+//
+// Effects that belong to higher layers are signals: the model catalogue listens to
+// modelListRefreshRequested, the connector schema store to connectorRefreshRequested and
+// connectorDigestCleared.
+class SettingsStore : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(AIBackend selectedBackend READ selectedBackend WRITE setSelectedBackend NOTIFY selectedBackendChanged)
+    Q_PROPERTY(QString claudeApiKey READ claudeApiKey WRITE setClaudeApiKey NOTIFY claudeApiKeyChanged)
+    Q_PROPERTY(QString claudeModel READ claudeModel WRITE setClaudeModel NOTIFY claudeModelChanged)
+    Q_PROPERTY(QStringList claudeAvailableModels READ claudeAvailableModels WRITE setClaudeAvailableModels NOTIFY claudeAvailableModelsChanged)
+    Q_PROPERTY(QString openAIApiKey READ openAIApiKey WRITE setOpenAIApiKey NOTIFY openAIApiKeyChanged)
+    Q_PROPERTY(QString openAIModel READ openAIModel WRITE setOpenAIModel NOTIFY openAIModelChanged)
+    Q_PROPERTY(QStringList openAIAvailableModels READ openAIAvailableModels WRITE setOpenAIAvailableModels NOTIFY openAIAvailableModelsChanged)
+    Q_PROPERTY(QString geminiApiKey READ geminiApiKey WRITE setGeminiApiKey NOTIFY geminiApiKeyChanged)
+    Q_PROPERTY(QString geminiModel READ geminiModel WRITE setGeminiModel NOTIFY geminiModelChanged)
+    Q_PROPERTY(QStringList geminiAvailableModels READ geminiAvailableModels WRITE setGeminiAvailableModels NOTIFY geminiAvailableModelsChanged)
+    Q_PROPERTY(QString grokApiKey READ grokApiKey WRITE setGrokApiKey NOTIFY grokApiKeyChanged)
+    Q_PROPERTY(QString grokModel READ grokModel WRITE setGrokModel NOTIFY grokModelChanged)
+    Q_PROPERTY(QStringList grokAvailableModels READ grokAvailableModels WRITE setGrokAvailableModels NOTIFY grokAvailableModelsChanged)
+    Q_PROPERTY(QString groqApiKey READ groqApiKey WRITE setGroqApiKey NOTIFY groqApiKeyChanged)
+    Q_PROPERTY(QString groqModel READ groqModel WRITE setGroqModel NOTIFY groqModelChanged)
+    Q_PROPERTY(QStringList groqAvailableModels READ groqAvailableModels WRITE setGroqAvailableModels NOTIFY groqAvailableModelsChanged)
+    Q_PROPERTY(QString ollamaBaseURL READ ollamaBaseURL WRITE setOllamaBaseURL NOTIFY ollamaBaseURLChanged)
+    Q_PROPERTY(QString ollamaModel READ ollamaModel WRITE setOllamaModel NOTIFY ollamaModelChanged)
+    Q_PROPERTY(QStringList ollamaAvailableModels READ ollamaAvailableModels WRITE setOllamaAvailableModels NOTIFY ollamaAvailableModelsChanged)
+    Q_PROPERTY(QSet<QString> ollamaToolCapableModels READ ollamaToolCapableModels WRITE setOllamaToolCapableModels NOTIFY ollamaToolCapableModelsChanged)
+    Q_PROPERTY(QString braveSearchApiKey READ braveSearchApiKey WRITE setBraveSearchApiKey NOTIFY braveSearchApiKeyChanged)
+    Q_PROPERTY(QString serperApiKey READ serperApiKey WRITE setSerperApiKey NOTIFY serperApiKeyChanged)
+    Q_PROPERTY(QString bingSearchApiKey READ bingSearchApiKey WRITE setBingSearchApiKey NOTIFY bingSearchApiKeyChanged)
+    Q_PROPERTY(QString firecrawlApiKey READ firecrawlApiKey WRITE setFirecrawlApiKey NOTIFY firecrawlApiKeyChanged)
+    Q_PROPERTY(QString companyContext READ companyContext WRITE setCompanyContext NOTIFY companyContextChanged)
+    Q_PROPERTY(QString frappeBaseURL READ frappeBaseURL WRITE setFrappeBaseURL NOTIFY frappeBaseURLChanged)
+    Q_PROPERTY(QString frappeApiKey READ frappeApiKey WRITE setFrappeApiKey NOTIFY frappeApiKeyChanged)
+    Q_PROPERTY(QString frappeApiSecret READ frappeApiSecret WRITE setFrappeApiSecret NOTIFY frappeApiSecretChanged)
+    Q_PROPERTY(QString notionApiKey READ notionApiKey WRITE setNotionApiKey NOTIFY notionApiKeyChanged)
+    Q_PROPERTY(QString airtableApiKey READ airtableApiKey WRITE setAirtableApiKey NOTIFY airtableApiKeyChanged)
+    Q_PROPERTY(QString linearApiKey READ linearApiKey WRITE setLinearApiKey NOTIFY linearApiKeyChanged)
+    Q_PROPERTY(bool launchAtLogin READ launchAtLogin WRITE setLaunchAtLogin NOTIFY launchAtLoginChanged)
+    Q_PROPERTY(QString currentModel READ currentModel NOTIFY currentModelChanged)
+    Q_PROPERTY(bool hasConfiguredProvider READ hasConfiguredProvider NOTIFY hasConfiguredProviderChanged)
+
+public:
+    // The fourteen credentials, in the order they are moved out of the defaults at start-up.
+    static const QStringList credentialAccounts;
+    static const QString defaultOllamaBaseURL;
+
+    // Reads everything from the application's defaults and keyring.
+    explicit SettingsStore(QObject *parent = nullptr);
+    // The same, with the plain values in `defaults` (which must outlive the store).
+    explicit SettingsStore(UserDefaults &defaults, QObject *parent = nullptr);
+
+    static QString defaultModel(AIBackend backend);             // empty for ollama
+    static QStringList builtinAvailableModels(AIBackend backend);  // empty for ollama
+
+    AIBackend selectedBackend() const { return m_selectedBackend; }
+    QString claudeApiKey() const { return m_claudeApiKey; }
+    QString claudeModel() const { return m_claudeModel; }
+    QStringList claudeAvailableModels() const { return m_claudeAvailableModels; }
+    QString openAIApiKey() const { return m_openAIApiKey; }
+    QString openAIModel() const { return m_openAIModel; }
+    QStringList openAIAvailableModels() const { return m_openAIAvailableModels; }
+    QString geminiApiKey() const { return m_geminiApiKey; }
+    QString geminiModel() const { return m_geminiModel; }
+    QStringList geminiAvailableModels() const { return m_geminiAvailableModels; }
+    QString grokApiKey() const { return m_grokApiKey; }
+    QString grokModel() const { return m_grokModel; }
+    QStringList grokAvailableModels() const { return m_grokAvailableModels; }
+    QString groqApiKey() const { return m_groqApiKey; }
+    QString groqModel() const { return m_groqModel; }
+    QStringList groqAvailableModels() const { return m_groqAvailableModels; }
+    QString ollamaBaseURL() const { return m_ollamaBaseURL; }
+    QString ollamaModel() const { return m_ollamaModel; }
+    QStringList ollamaAvailableModels() const { return m_ollamaAvailableModels; }
+    QSet<QString> ollamaToolCapableModels() const { return m_ollamaToolCapableModels; }
+    QString braveSearchApiKey() const { return m_braveSearchApiKey; }
+    QString serperApiKey() const { return m_serperApiKey; }
+    QString bingSearchApiKey() const { return m_bingSearchApiKey; }
+    QString firecrawlApiKey() const { return m_firecrawlApiKey; }
+    QString companyContext() const { return m_companyContext; }
+    QString frappeBaseURL() const { return m_frappeBaseURL; }
+    QString frappeApiKey() const { return m_frappeApiKey; }
+    QString frappeApiSecret() const { return m_frappeApiSecret; }
+    QString notionApiKey() const { return m_notionApiKey; }
+    QString airtableApiKey() const { return m_airtableApiKey; }
+    QString linearApiKey() const { return m_linearApiKey; }
+    bool launchAtLogin() const { return m_launchAtLogin; }
+
+    void setSelectedBackend(AIBackend value);
+    void setClaudeApiKey(const QString &value);
+    void setClaudeModel(const QString &value);
+    void setClaudeAvailableModels(const QStringList &value);
+    void setOpenAIApiKey(const QString &value);
+    void setOpenAIModel(const QString &value);
+    void setOpenAIAvailableModels(const QStringList &value);
+    void setGeminiApiKey(const QString &value);
+    void setGeminiModel(const QString &value);
+    void setGeminiAvailableModels(const QStringList &value);
+    void setGrokApiKey(const QString &value);
+    void setGrokModel(const QString &value);
+    void setGrokAvailableModels(const QStringList &value);
+    void setGroqApiKey(const QString &value);
+    void setGroqModel(const QString &value);
+    void setGroqAvailableModels(const QStringList &value);
+    void setOllamaBaseURL(const QString &value);
+    void setOllamaModel(const QString &value);
+    void setOllamaAvailableModels(const QStringList &value);
+    void setOllamaToolCapableModels(const QSet<QString> &value);
+    void setBraveSearchApiKey(const QString &value);
+    void setSerperApiKey(const QString &value);
+    void setBingSearchApiKey(const QString &value);
+    void setFirecrawlApiKey(const QString &value);
+    void setCompanyContext(const QString &value);
+    void setFrappeBaseURL(const QString &value);
+    void setFrappeApiKey(const QString &value);
+    void setFrappeApiSecret(const QString &value);
+    void setNotionApiKey(const QString &value);
+    void setAirtableApiKey(const QString &value);
+    void setLinearApiKey(const QString &value);
+    void setLaunchAtLogin(bool value);
+
+    // The key and the chosen model of one backend.
+    QString apiKey(AIBackend backend) const;  // empty for ollama
+    QString model(AIBackend backend) const;
+    void setModel(AIBackend backend, const QString &value);
+
+    // The model in use for the selected backend; "ollama" for the local backend with no model.
+    QString currentModel() const;
+    // Makes `modelId` the chosen model of the backend it belongs to and selects that backend.
+    Q_INVOKABLE void selectModel(const QString &modelId);
+    // A hosted key is set, or the last listing of the local server found a model.
+    bool hasConfiguredProvider() const;
+    // What a client for the selected backend is made of now, direct or through the workspace
+    // proxy (the local backend never is).
+    ServiceConfiguration serviceConfiguration() const;
+
+    // Brings the Frappe schema digest into line with the three Frappe settings.
+    void frappeConfigDidChange();
+
+Q_SIGNALS:
+    void selectedBackendChanged();
+    void claudeApiKeyChanged();
+    void claudeModelChanged();
+    void claudeAvailableModelsChanged();
+    void openAIApiKeyChanged();
+    void openAIModelChanged();
+    void openAIAvailableModelsChanged();
+    void geminiApiKeyChanged();
+    void geminiModelChanged();
+    void geminiAvailableModelsChanged();
+    void grokApiKeyChanged();
+    void grokModelChanged();
+    void grokAvailableModelsChanged();
+    void groqApiKeyChanged();
+    void groqModelChanged();
+    void groqAvailableModelsChanged();
+    void ollamaBaseURLChanged();
+    void ollamaModelChanged();
+    void ollamaAvailableModelsChanged();
+    void ollamaToolCapableModelsChanged();
+    void braveSearchApiKeyChanged();
+    void serperApiKeyChanged();
+    void bingSearchApiKeyChanged();
+    void firecrawlApiKeyChanged();
+    void companyContextChanged();
+    void frappeBaseURLChanged();
+    void frappeApiKeyChanged();
+    void frappeApiSecretChanged();
+    void notionApiKeyChanged();
+    void airtableApiKeyChanged();
+    void linearApiKeyChanged();
+    void launchAtLoginChanged();
+    void currentModelChanged();
+    void hasConfiguredProviderChanged();
+
+    // A non-empty key was assigned to a hosted backend: its model list should be fetched again.
+    // Emitted on every such assignment, also when the key did not change.
+    void modelListRefreshRequested(AIBackend backend);
+    // A connector's credentials were assigned and are all set: its digest should be fetched now.
+    void connectorRefreshRequested(ConnectorPlatform platform);
+    // A connector's credentials were assigned and one is empty: its digest no longer holds.
+    void connectorDigestCleared(ConnectorPlatform platform);
+    // The keyring did not store (or delete) a credential; the value lives only in memory until
+    // the process ends. `account` is the setting's name.
+    void credentialSaveFailed(const QString &account);
+
+private:
+    using Signal = void (SettingsStore::*)();
+
+    void load();
+    void assignText(QString &field, const QString &value, const QString &key, Signal changed);
+    void assignCredential(QString &field, const QString &value, const QString &account, Signal changed);
+    void assignProviderKey(QString &field, const QString &value, const QString &account,
+                           Signal changed, AIBackend backend);
+    void assignConnectorToken(QString &field, const QString &value, const QString &account,
+                              Signal changed, ConnectorPlatform platform);
+    void assignList(QStringList &field, const QStringList &value, Signal changed);
+    QString storedText(const QString &key, const QString &fallback) const;
+
+    UserDefaults &m_defaults;
+
+    AIBackend m_selectedBackend = AIBackend::ollama;
+    QString m_claudeApiKey;
+    QString m_claudeModel;
+    QStringList m_claudeAvailableModels;
+    QString m_openAIApiKey;
+    QString m_openAIModel;
+    QStringList m_openAIAvailableModels;
+    QString m_geminiApiKey;
+    QString m_geminiModel;
+    QStringList m_geminiAvailableModels;
+    QString m_grokApiKey;
+    QString m_grokModel;
+    QStringList m_grokAvailableModels;
+    QString m_groqApiKey;
+    QString m_groqModel;
+    QStringList m_groqAvailableModels;
+    QString m_ollamaBaseURL;
+    QString m_ollamaModel;
+    QStringList m_ollamaAvailableModels;
+    QSet<QString> m_ollamaToolCapableModels;
+    QString m_braveSearchApiKey;
+    QString m_serperApiKey;
+    QString m_bingSearchApiKey;
+    QString m_firecrawlApiKey;
+    QString m_companyContext;
+    QString m_frappeBaseURL;
+    QString m_frappeApiKey;
+    QString m_frappeApiSecret;
+    QString m_notionApiKey;
+    QString m_airtableApiKey;
+    QString m_linearApiKey;
+    bool m_launchAtLogin = false;
+};

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "chatthread.h"
+#include "threadindexentry.h"
+
+#include <QList>
+#include <QObject>
+#include <QUuid>
+#include <optional>
+
+// The chat history: the index of saved chats and the chat the panel shows. The only writer of the
+// threads folder. Lives on the GUI thread; every write goes through the storage queue, and a chat
+// is read and repaired off the GUI thread when it is loaded. Temporary chats, and chats without
+// messages, exist only as the active chat.
+class ThreadStore : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QList<ThreadIndexEntry> index READ index NOTIFY indexChanged)
+    Q_PROPERTY(std::optional<ChatThread> activeThread READ activeThread WRITE setActiveThread NOTIFY
+                   activeThreadChanged)
+
+public:
+    explicit ThreadStore(QObject *parent = nullptr);
+
+    // Saved chats, newest first.
+    const QList<ThreadIndexEntry> &index() const { return m_index; }
+    const std::optional<ChatThread> &activeThread() const { return m_activeThread; }
+    void setActiveThread(std::optional<ChatThread> thread);
+
+    // Reads the index file, dropping chats without messages. An index that does not read is set
+    // aside and rebuilt from the chat files, so no saved chat drops out of the lists.
+    void loadIndex();
+    // Makes a new empty chat the active chat; nothing is written until its first message.
+    ChatThread newThread();
+    // Reads, repairs and activates a saved chat in the background; returns at once. Only the
+    // latest requested load may become the active chat.
+    void loadThread(const QUuid &id);
+    // Writes a chat with messages and its index entry; a temporary or empty chat only replaces
+    // the active chat of the same id.
+    void save(const ChatThread &thread);
+    // Renames a saved chat in the index, its file and the active chat; blank titles are ignored.
+    void rename(const QUuid &id, const QString &title);
+    // Deletes a chat's file, its attachments and its index entry, and clears it if active.
+    void deleteThread(const QUuid &id);
+    // Appends to the active chat, starting one if there is none, and saves it. Returns the chat
+    // as saved, before its automatic title.
+    ChatThread append(const StoredMessage &message);
+
+Q_SIGNALS:
+    void indexChanged();
+    void activeThreadChanged();
+
+private:
+    void finishLoad(ChatThread thread, quint64 request);
+    void setIndex(QList<ThreadIndexEntry> index);
+    void writeIndex();
+    bool isActive(const QUuid &id) const { return m_activeThread && m_activeThread->id == id; }
+
+    QList<ThreadIndexEntry> m_index;
+    std::optional<ChatThread> m_activeThread;
+    quint64 m_loadRequest = 0;
+};

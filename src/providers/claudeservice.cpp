@@ -1,0 +1,60 @@
+#include "claudeservice.h"
+
+#include "claudestreamparser.h"
+#include "clauderequestbody.h"
+#include "logging.h"
+#include "proxyoverride.h"
+#include "requestsetuperror.h"
+#include "streamingrequest.h"
+
+#include <QJsonDocument>
+#include <QNetworkRequest>
+#include <QUrl>
+
+ClaudeService::ClaudeService(QString apiKey, QString model, QString modelName,
+                             std::optional<ProxyOverride> proxy, QString baseURL,
+                             ProviderTimeouts timeouts)
+    : m_apiKey(std::move(apiKey)),
+      m_model(std::move(model)),
+      m_modelName(std::move(modelName)),
+      m_proxy(std::move(proxy)),
+      m_baseURL(baseURL.isEmpty() ? ProviderEndpoints::anthropic : std::move(baseURL)),
+      m_timeouts(timeouts)
+{
+}
+
+EventStream ClaudeService::stream(const QList<ChatMessage> &messages,
+                                  const QList<AIToolDefinition> &tools)
+{
+    auto channel = channel::make<AIServiceEvent>();
+    EventSink sink = std::move(channel.first);
+
+    const QString base = m_proxy ? m_proxy->baseURL : m_baseURL;
+    // The base is used as given: no slash is added or removed.
+    const QUrl url(base + (m_proxy ? QLatin1String("/anthropic/v1/messages")
+                                   : QLatin1String("/v1/messages")));
+    if (!isUsableProxyBase(base) || !url.isValid()) {
+        sink.fail(m_proxy ? RequestSetupError::unusableProxy(base)
+                          : RequestSetupError::unusableAddress(base));
+        return std::move(channel.second);
+    }
+
+    QNetworkRequest request(url);
+    if (m_proxy)
+        request.setRawHeader("Authorization", "Bearer " + m_proxy->token.toUtf8());
+    else
+        request.setRawHeader("x-api-key", m_apiKey.toUtf8());
+    request.setRawHeader("anthropic-version", "2023-06-01");
+    request.setRawHeader("anthropic-beta", "prompt-caching-2024-07-31");
+    request.setRawHeader("Content-Type", "application/json");
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::SameOriginRedirectPolicy);
+
+    const QByteArray body =
+        QJsonDocument(ClaudeRequestBody::build(m_model, messages, tools)).toJson(QJsonDocument::Compact);
+    qCDebug(apiLogger).noquote() << "Claude request:" << privateText(body);
+
+    StreamingRequest::post({request, body, m_timeouts}, std::move(sink),
+                           std::make_unique<ClaudeStreamParser>());
+    return std::move(channel.second);
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "streamerror.h"
+
+#include <QString>
+
+// The request could not be made at all (an unusable address); nothing was sent.
+class RequestSetupError : public StreamError {
+public:
+    static RequestSetupError unusableAddress(const QString &address);
+    static RequestSetupError unusableProxy(const QString &address);
+
+    QString errorDescription() const override { return m_message; }
+
+private:
+    explicit RequestSetupError(const QString &message) : m_message(message) {}
+    QString m_message;
+};

@@ -1,0 +1,48 @@
+import QtQuick
+import Velnora.Answer
+
+// Read-only, selectable answer Markdown. It wraps to its width and takes the height of its
+// text. A selection is reported on the next turn of the event loop, as a messageSelection
+// or as null when the selection is gone. Pressing in the text selects and never reaches the
+// window's drag area beneath.
+TextEdit {
+    id: view
+
+    property string messageId
+    property string markdown
+    property string theme: "answer"
+    property string erpBaseUrl
+
+    signal selectionReported(var selection)
+
+    readOnly: true
+    selectByMouse: true
+    wrapMode: TextEdit.Wrap
+    textFormat: TextEdit.RichText
+    color: "#ebebeb"
+    selectionColor: Qt.rgba(0.35, 0.6, 1.0, 0.45)
+    selectedTextColor: "#ffffff"
+
+    MarkdownDocument {
+        id: content
+        markdown: view.markdown
+        theme: view.theme
+        erpBaseUrl: view.erpBaseUrl
+        messageId: view.messageId
+    }
+
+    function reportSelection() {
+        view.selectionReported(content.selectionFor(view.selectionStart, view.selectionEnd))
+    }
+
+    // Filled once the edit is complete: completing it resets its document.
+    Component.onCompleted: content.document = view.textDocument
+    onSelectionStartChanged: Qt.callLater(reportSelection)
+    onSelectionEndChanged: Qt.callLater(reportSelection)
+    onSelectedTextChanged: Qt.callLater(reportSelection)
+    onLinkActivated: link => content.openLink(link)
+
+    HoverHandler {
+        cursorShape: view.hoveredLink.length > 0 ? Qt.PointingHandCursor : Qt.IBeamCursor
+    }
+}

@@ -1,0 +1,157 @@
+#include "markdowndocument.h"
+
+#include "linkpolicy.h"
+#include "markdowndocumentwriter.h"
+#include "markdownrenderer.h"
+#include "messageselection.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QDesktopServices>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextLayout>
+
+namespace {
+
+QStringList &knowledgeRoots()
+{
+    static QStringList roots;
+    return roots;
+}
+
+}  // namespace
+
+MarkdownDocument::MarkdownDocument(QObject *parent) : QObject(parent) {}
+
+void MarkdownDocument::setDocument(QQuickTextDocument *document)
+{
+    if (m_document == document)
+        return;
+    m_document = document;
+    m_shown.reset();
+    emit documentChanged();
+    refresh();
+}
+
+void MarkdownDocument::setMarkdown(const QString &markdown)
+{
+    if (m_markdown == markdown)
+        return;
+    m_markdown = markdown;
+    emit markdownChanged();
+    refresh();
+}
+
+void MarkdownDocument::setTheme(const QString &theme)
+{
+    if (m_theme == theme)
+        return;
+    m_theme = theme;
+    emit themeChanged();
+    refresh();
+}
+
+void MarkdownDocument::setErpBaseUrl(const QString &url)
+{
+    if (m_erpBaseUrl == url)
+        return;
+    m_erpBaseUrl = url;
+    emit erpBaseUrlChanged();
+    refresh();
+}
+
+void MarkdownDocument::setMessageId(const QString &id)
+{
+    if (m_messageId == id)
+        return;
+    m_messageId = id;
+    emit messageIdChanged();
+}
+
+QString MarkdownDocument::plainText() const
+{
+    return m_shown ? m_shown->plainText() : QString();
+}
+
+void MarkdownDocument::refresh()
+{
+    if (!m_document || !m_document->textDocument())
+        return;
+    const auto rendered = renderMarkdown(m_markdown, RenderOptions{m_erpBaseUrl}, MarkdownTheme::named(m_theme));
+    if (m_shown && (m_shown == rendered || *m_shown == *rendered))
+        return;
+    m_shown = rendered;
+    MarkdownDocumentWriter::write(m_document->textDocument(), *rendered);
+    emit contentReplaced();
+}
+
+QVariant MarkdownDocument::selectionFor(int start, int end) const
+{
+    QTextDocument *doc = m_document ? m_document->textDocument() : nullptr;
+    if (!doc)
+        return QVariant::fromValue(nullptr);
+    if (start > end)
+        std::swap(start, end);
+    const int last = doc->characterCount() - 1;
+    start = std::clamp(start, 0, qMax(last, 0));
+    end = std::clamp(end, 0, qMax(last, 0));
+    if (start == end)
+        return QVariant::fromValue(nullptr);
+    QTextCursor cursor(doc);
+    cursor.setPosition(start);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    const QString text = cursor.selection().toPlainText().trimmed();
+    if (text.isEmpty())
+        return QVariant::fromValue(nullptr);
+    MessageSelection selection;
+    selection.messageId = QUuid::fromString(m_messageId);
+    selection.text = text;
+    selection.rect = selectionRect(start, end);
+    return QVariant::fromValue(selection);
+}
+
+QRectF MarkdownDocument::selectionRect(int start, int end) const
+{
+    QTextDocument *doc = m_document->textDocument();
+    QAbstractTextDocumentLayout *layout = doc->documentLayout();
+    if (!layout)
+        return {};
+    QRectF bounds;
+    for (QTextBlock block = doc->findBlock(start); block.isValid() && block.position() < end;
+         block = block.next()) {
+        const QTextLayout *text = block.layout();
+        if (!text)
+            continue;
+        const QPointF origin = layout->blockBoundingRect(block).topLeft();
+        for (int i = 0; i < text->lineCount(); ++i) {
+            const QTextLine line = text->lineAt(i);
+            const int lineStart = block.position() + line.textStart();
+            const int lineEnd = lineStart + line.textLength();
+            const int from = qMax(start, lineStart);
+            const int to = qMin(end, lineEnd);
+            if (to <= from)
+                continue;
+            const qreal x1 = line.cursorToX(from - block.position());
+            const qreal x2 = line.cursorToX(to - block.position());
+            const QRectF rect(origin + QPointF(qMin(x1, x2), line.y()),
+                              QSizeF(qAbs(x2 - x1), line.height()));
+            bounds = bounds.isNull() ? rect : bounds.united(rect);
+        }
+    }
+    return bounds;
+}
+
+bool MarkdownDocument::openLink(const QString &link) const
+{
+    const QUrl url(link);
+    if (!LinkPolicy::mayOpen(url, knowledgeRoots()))
+        return false;
+    return QDesktopServices::openUrl(url);
+}
+
+void MarkdownDocument::setKnowledgeRoots(const QStringList &roots)
+{
+    knowledgeRoots() = roots;
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "styledtext.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQuickTextDocument>
+#include <QVariant>
+#include <QtQmlIntegration>
+#include <memory>
+
+// Fills the document of a read-only TextEdit with rendered Markdown and turns the edit's
+// selection into a MessageSelection. The document is only replaced when the rendered text
+// changes, so a redraw with the same Markdown keeps the user's selection.
+class MarkdownDocument : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QQuickTextDocument *document READ document WRITE setDocument NOTIFY documentChanged)
+    Q_PROPERTY(QString markdown READ markdown WRITE setMarkdown NOTIFY markdownChanged)
+    Q_PROPERTY(QString theme READ theme WRITE setTheme NOTIFY themeChanged)
+    Q_PROPERTY(QString erpBaseUrl READ erpBaseUrl WRITE setErpBaseUrl NOTIFY erpBaseUrlChanged)
+    Q_PROPERTY(QString messageId READ messageId WRITE setMessageId NOTIFY messageIdChanged)
+    Q_PROPERTY(QString plainText READ plainText NOTIFY contentReplaced)
+
+public:
+    explicit MarkdownDocument(QObject *parent = nullptr);
+
+    QQuickTextDocument *document() const { return m_document; }
+    void setDocument(QQuickTextDocument *document);
+    QString markdown() const { return m_markdown; }
+    void setMarkdown(const QString &markdown);
+    QString theme() const { return m_theme; }
+    void setTheme(const QString &theme);
+    QString erpBaseUrl() const { return m_erpBaseUrl; }
+    void setErpBaseUrl(const QString &url);
+    QString messageId() const { return m_messageId; }
+    void setMessageId(const QString &id);
+    QString plainText() const;
+
+    // The selection of [start, end) as a MessageSelection, or null when nothing but white space
+    // is selected.
+    Q_INVOKABLE QVariant selectionFor(int start, int end) const;
+    // Opens a clicked link when the link policy allows it; returns whether it did.
+    Q_INVOKABLE bool openLink(const QString &link) const;
+
+    // Knowledge-base folders whose files links may open.
+    static void setKnowledgeRoots(const QStringList &roots);
+
+signals:
+    void documentChanged();
+    void markdownChanged();
+    void themeChanged();
+    void erpBaseUrlChanged();
+    void messageIdChanged();
+    void contentReplaced();
+
+private:
+    void refresh();
+    QRectF selectionRect(int start, int end) const;
+
+    QPointer<QQuickTextDocument> m_document;
+    QString m_markdown;
+    QString m_theme = QStringLiteral("answer");
+    QString m_erpBaseUrl;
+    QString m_messageId;
+    std::shared_ptr<const StyledText> m_shown;
+};

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "styledtext.h"
+
+#include <QString>
+#include <array>
+
+// How rendered Markdown looks. `answer()` is the flat style of stored answers (one run of
+// paragraphs, dimmed source lines, linked ticket ids); `chat()` lays out headings, quotes,
+// code blocks, lists and tables as blocks, for the live answer and other chat texts.
+struct MarkdownTheme {
+    enum class Layout { Flat, Blocks };
+
+    struct Heading {
+        qreal pointSize = 14;
+        int weight = 600;
+        qreal above = 0;
+        qreal below = 0;
+    };
+
+    QString name;  // identifies the theme in the render cache
+    Layout layout = Layout::Blocks;
+
+    CharStyle body;
+    CharStyle link;  // foreground and underline apply over the run's own style
+    int strongWeight = 600;
+    int strongItalicWeight = 700;
+    bool drawStrike = true;
+    CharStyle inlineCode;  // family, size and background apply; flat layout ignores it
+    qreal lineSpacing = 0;  // points added between lines of a paragraph
+    qreal paragraphSpacing = 0;  // after each paragraph
+
+    // Flat layout only.
+    bool dimSourceMentions = false;
+    qreal dimmedPointSize = 11;
+    QRgb dimmedForeground = 0;
+    bool linkTicketIds = false;
+
+    // Blocks layout only.
+    std::array<Heading, 6> headings{};
+    QRgb quoteBar = 0;
+    qreal quoteBarWidth = 3;
+    qreal quoteSpacing = 10;
+    qreal quotePadding = 4;
+    QRgb quoteForeground = 0;
+    CharStyle codeBlock;  // family, size and foreground apply
+    QRgb codeBackground = 0;
+    qreal codePadding = 10;
+    qreal codeMargin = 6;
+    qreal listItemAbove = 6;
+    qreal listIndent = 18;
+    QRgb tableGrid = 0;
+    qreal tablePadding = 6;
+    QRgb ruleColor = 0;
+
+    static const MarkdownTheme &answer();
+    static const MarkdownTheme &chat();
+    // The theme of the given name; the answer theme for any other name.
+    static const MarkdownTheme &named(const QString &name);
+};
+
+// The panel's accent colour.
+QRgb accentColor();

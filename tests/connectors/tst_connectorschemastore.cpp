@@ -1,0 +1,261 @@
+#include "connectorschemastore.h"
+#include "jsoncoding.h"
+#include "keychainhelper.h"
+#include "pricingstore.h"
+#include "settingsstore.h"
+#include "storagequeue.h"
+#include "userdefaults.h"
+
+#include <QCoroSignal>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using Platform = ConnectorSchemaStore::Platform;
+
+// Stands in for a connector's network round trip: the digest arrives when the test opens it.
+class Gate : public QObject {
+    Q_OBJECT
+Q_SIGNALS:
+    void opened();
+};
+
+namespace {
+
+QCoro::Task<std::optional<QString>> gatedFetch(Gate *gate, int *calls, const SettingsStore &settings,
+                                               bool fails)
+{
+    ++*calls;
+    co_await qCoro(gate, &Gate::opened);
+    if (fails)
+        co_return std::nullopt;
+    // Credentials are read when the fetch runs, not when it was asked for.
+    co_return QStringLiteral("teams of ") + settings.linearApiKey();
+}
+
+QJsonObject readCache(const QString &path)
+{
+    if (!storageQueue().drain())
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return JsonCoding::decode(file.readAll()).value_or(QJsonValue()).toObject();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+}  // namespace
+
+class TestConnectorSchemaStore : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<UserDefaults> m_defaults;
+    std::unique_ptr<SettingsStore> m_settings;
+    Gate m_gate;
+    int m_calls = 0;
+    bool m_fails = false;
+
+    QString cachePath() const { return m_dir->filePath(QStringLiteral("connector_schemas.json")); }
+
+    void gateLinear(ConnectorSchemaStore &store)
+    {
+        Gate *gate = &m_gate;
+        int *calls = &m_calls;
+        const bool fails = m_fails;
+        store.setFetcher(Platform::linear, [gate, calls, fails](const SettingsStore &settings) {
+            return gatedFetch(gate, calls, settings, fails);
+        });
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        UserDefaults::standard().setString(PricingStore::feedBaseURLKey, QString());
+    }
+
+    void init()
+    {
+        for (const QString &account : SettingsStore::credentialAccounts)
+            QVERIFY(KeychainHelper::save(QString(), account));
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_defaults = std::make_unique<UserDefaults>(m_dir->filePath(QStringLiteral("Velnora.conf")));
+        m_settings = std::make_unique<SettingsStore>(*m_defaults);
+        m_calls = 0;
+        m_fails = false;
+    }
+
+    void storingADigestPublishesAndWritesTheCache()
+    {
+        ConnectorSchemaStore store(cachePath());
+        QSignalSpy changed(&store, &ConnectorSchemaStore::linearDigestChanged);
+        const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+        store.storeDigest(QStringLiteral("Team ENG: Todo, Doing, Done"), Platform::linear);
+        QCOMPARE(store.linearDigest(), QStringLiteral("Team ENG: Todo, Doing, Done"));
+        QCOMPARE(changed.size(), 1);
+        const QDateTime fetchedAt = *store.lastFetchedAt(Platform::linear);
+        QVERIFY(fetchedAt >= before);
+
+        const QJsonArray pairs = readCache(cachePath()).value(QLatin1String("byPlatform")).toArray();
+        QCOMPARE(pairs.size(), 2);
+        QCOMPARE(pairs.at(0).toString(), QStringLiteral("linear"));
+        QCOMPARE(pairs.at(1).toObject().value(QLatin1String("digest")).toString(),
+                 QStringLiteral("Team ENG: Todo, Doing, Done"));
+        QCOMPARE(pairs.at(1).toObject().value(QLatin1String("fetchedAt")).toString(),
+                 JsonCoding::encodeDate(fetchedAt));
+
+        store.storeDigest(std::nullopt, Platform::linear);
+        QVERIFY(!store.linearDigest());
+        QCOMPARE(changed.size(), 2);
+        QCOMPARE(store.lastFetchedAt(Platform::linear), fetchedAt);  // clearing keeps the time
+        QCOMPARE(readCache(cachePath()), (QJsonObject{{QStringLiteral("byPlatform"), QJsonArray()}}));
+    }
+
+    void theCacheComesBackAtTheNextStart()
+    {
+        {
+            ConnectorSchemaStore store(cachePath());
+            store.storeDigest(QStringLiteral("DocTypes: Customer, Item"), Platform::frappe);
+            store.storeDigest(QStringLiteral("Bases: CRM"), Platform::airtable);
+            QVERIFY(storageQueue().drain());
+        }
+        ConnectorSchemaStore restarted(cachePath());
+        QCOMPARE(restarted.frappeDigest(), QStringLiteral("DocTypes: Customer, Item"));
+        QCOMPARE(restarted.airtableDigest(), QStringLiteral("Bases: CRM"));
+        QVERIFY(!restarted.notionDigest());
+        QVERIFY(!restarted.linearDigest());
+        QVERIFY(restarted.lastFetchedAt(Platform::frappe));
+    }
+
+    void anUnusableCacheIsIgnored_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray entry = "{\"digest\": \"d\", \"fetchedAt\": \"2026-01-02T03:04:05Z\"}";
+        QTest::newRow("not JSON") << QByteArray("byPlatform: linear");
+        QTest::newRow("no byPlatform") << QByteArray("{}");
+        QTest::newRow("an object, not an array")
+            << QByteArray("{\"byPlatform\": {\"linear\": " + entry + "}}");
+        QTest::newRow("odd length") << QByteArray("{\"byPlatform\": [\"linear\", " + entry + ", \"notion\"]}");
+        QTest::newRow("unknown platform")
+            << QByteArray("{\"byPlatform\": [\"linear\", " + entry + ", \"jira\", " + entry + "]}");
+        QTest::newRow("no digest")
+            << QByteArray("{\"byPlatform\": [\"linear\", {\"fetchedAt\": \"2026-01-02T03:04:05Z\"}]}");
+        QTest::newRow("fractional seconds")
+            << QByteArray("{\"byPlatform\": [\"linear\", {\"digest\": \"d\", \"fetchedAt\": \"2026-01-02T03:04:05.5Z\"}]}");
+    }
+
+    void anUnusableCacheIsIgnored()
+    {
+        QFETCH(QByteArray, bytes);
+        writeFile(cachePath(), bytes);
+        ConnectorSchemaStore store(cachePath());
+        for (Platform platform : {Platform::frappe, Platform::notion, Platform::airtable, Platform::linear})
+            QVERIFY(!store.digest(platform));
+    }
+
+    void refreshFetchesOnlyWhatIsStaleOrForced_data()
+    {
+        QTest::addColumn<qint64>("ageSeconds");  // negative: never fetched
+        QTest::addColumn<bool>("force");
+        QTest::addColumn<bool>("fetches");
+        QTest::newRow("never fetched") << qint64(-1) << false << true;
+        QTest::newRow("an hour old") << qint64(3600) << false << false;
+        QTest::newRow("an hour old, forced") << qint64(3600) << true << true;
+        QTest::newRow("a day old") << qint64(86400) << false << true;
+    }
+
+    void refreshFetchesOnlyWhatIsStaleOrForced()
+    {
+        QFETCH(qint64, ageSeconds);
+        QFETCH(bool, force);
+        QFETCH(bool, fetches);
+        if (ageSeconds >= 0) {
+            const QString time = JsonCoding::encodeDate(QDateTime::currentDateTimeUtc().addSecs(-ageSeconds));
+            writeFile(cachePath(), "{\"byPlatform\": [\"linear\", {\"digest\": \"old\", \"fetchedAt\": \""
+                                       + time.toUtf8() + "\"}]}");
+        }
+        ConnectorSchemaStore store(cachePath());
+        gateLinear(store);
+        store.refresh(Platform::linear, *m_settings, force);
+        QCOMPARE(m_calls, fetches ? 1 : 0);
+        QCOMPARE(store.isFetching(Platform::linear), fetches);
+        Q_EMIT m_gate.opened();
+        QTRY_VERIFY(!store.isFetching(Platform::linear));
+    }
+
+    void oneFetchPerPlatformAtATime()
+    {
+        ConnectorSchemaStore store(cachePath());
+        gateLinear(store);
+        m_settings->setLinearApiKey(QStringLiteral("lin-1"));
+        store.refresh(Platform::linear, *m_settings, true);
+        store.refresh(Platform::linear, *m_settings, true);
+        QCOMPARE(m_calls, 1);
+        QVERIFY(store.isFetching(Platform::linear));
+        QVERIFY(!store.linearDigest());
+
+        m_settings->setLinearApiKey(QStringLiteral("lin-2"));
+        Q_EMIT m_gate.opened();
+        QTRY_VERIFY(!store.isFetching(Platform::linear));
+        QCOMPARE(store.linearDigest(), QStringLiteral("teams of lin-2"));
+        const QJsonArray pairs = readCache(cachePath()).value(QLatin1String("byPlatform")).toArray();
+        QCOMPARE(pairs.size(), 2);
+
+        // A platform without a fetcher is left alone.
+        store.refresh(Platform::notion, *m_settings, true);
+        QVERIFY(!store.isFetching(Platform::notion));
+    }
+
+    void aFailedFetchClearsTheDigest()
+    {
+        m_fails = true;
+        ConnectorSchemaStore store(cachePath());
+        store.storeDigest(QStringLiteral("old"), Platform::linear);
+        const QDateTime fetchedAt = *store.lastFetchedAt(Platform::linear);
+        gateLinear(store);
+        store.refresh(Platform::linear, *m_settings, true);
+        Q_EMIT m_gate.opened();
+        QTRY_VERIFY(!store.isFetching(Platform::linear));
+        QVERIFY(!store.linearDigest());
+        QCOMPARE(store.lastFetchedAt(Platform::linear), fetchedAt);
+    }
+
+    void followsTheConnectorCredentials()
+    {
+        ConnectorSchemaStore store(cachePath());
+        store.storeDigest(QStringLiteral("notion pages"), Platform::notion);
+        store.storeDigest(QStringLiteral("airtable bases"), Platform::airtable);
+        store.storeDigest(QStringLiteral("linear teams"), Platform::linear);
+        gateLinear(store);
+        store.follow(*m_settings);
+
+        m_settings->setNotionApiKey(QString());
+        QVERIFY(!store.notionDigest());
+        QCOMPARE(store.airtableDigest(), QStringLiteral("airtable bases"));
+        QCOMPARE(store.linearDigest(), QStringLiteral("linear teams"));
+
+        // A new key forces a fetch although the digest is fresh.
+        m_settings->setLinearApiKey(QStringLiteral("lin-new"));
+        QCOMPARE(m_calls, 1);
+        Q_EMIT m_gate.opened();
+        QTRY_VERIFY(!store.isFetching(Platform::linear));
+        QCOMPARE(store.linearDigest(), QStringLiteral("teams of lin-new"));
+
+        m_settings->setFrappeBaseURL(QStringLiteral("https://erp.example"));
+        QVERIFY(!store.frappeDigest());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConnectorSchemaStore)
+#include "tst_connectorschemastore.moc"
