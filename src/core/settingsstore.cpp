@@ -2,6 +2,7 @@
 
 #include "autostartentry.h"
 #include "keychainhelper.h"
+#include "modelcatalogue.h"
 #include "pricingstore.h"
 #include "userdefaults.h"
 #include "workspaceprovisioner.h"
@@ -32,7 +33,7 @@ const QString SettingsStore::defaultOllamaBaseURL = QStringLiteral("http://local
 SettingsStore::SettingsStore(QObject *parent) : SettingsStore(UserDefaults::standard(), parent) {}
 
 SettingsStore::SettingsStore(UserDefaults &defaults, QObject *parent)
-    : QObject(parent), m_defaults(defaults)
+    : QObject(parent), m_defaults(defaults), m_catalogue(new ModelCatalogue(*this, defaults, this))
 {
     m_claudeAvailableModels = builtinAvailableModels(AIBackend::claude);
     m_openAIAvailableModels = builtinAvailableModels(AIBackend::openai);
@@ -45,7 +46,10 @@ SettingsStore::SettingsStore(UserDefaults &defaults, QObject *parent)
     load();
     m_launchAtLogin = AutostartEntry::isEnabled();
 
-    // The start-up model-list fetches are the catalogue's; they follow the keys loaded above.
+    // The start-up model-list fetches follow the keys loaded above.
+    m_catalogue->fetchConfiguredLists();
+    connect(this, &SettingsStore::modelListRefreshRequested, m_catalogue,
+            [this](AIBackend backend) { m_catalogue->fetchModels(backend); });
     PricingStore::shared().refreshIfNeeded();
 }
 
@@ -464,6 +468,49 @@ void SettingsStore::setModel(AIBackend backend, const QString &value)
         Q_EMIT currentModelChanged();
 }
 
+QStringList SettingsStore::availableModels(AIBackend backend) const
+{
+    switch (backend) {
+    case AIBackend::claude:
+        return m_claudeAvailableModels;
+    case AIBackend::openai:
+        return m_openAIAvailableModels;
+    case AIBackend::gemini:
+        return m_geminiAvailableModels;
+    case AIBackend::grok:
+        return m_grokAvailableModels;
+    case AIBackend::groq:
+        return m_groqAvailableModels;
+    case AIBackend::ollama:
+        return m_ollamaAvailableModels;
+    }
+    return {};
+}
+
+void SettingsStore::setAvailableModels(AIBackend backend, const QStringList &value)
+{
+    switch (backend) {
+    case AIBackend::claude:
+        setClaudeAvailableModels(value);
+        break;
+    case AIBackend::openai:
+        setOpenAIAvailableModels(value);
+        break;
+    case AIBackend::gemini:
+        setGeminiAvailableModels(value);
+        break;
+    case AIBackend::grok:
+        setGrokAvailableModels(value);
+        break;
+    case AIBackend::groq:
+        setGroqAvailableModels(value);
+        break;
+    case AIBackend::ollama:
+        setOllamaAvailableModels(value);
+        break;
+    }
+}
+
 QString SettingsStore::currentModel() const
 {
     if (m_selectedBackend == AIBackend::ollama && m_ollamaModel.isEmpty())
@@ -486,6 +533,38 @@ bool SettingsStore::hasConfiguredProvider() const
             return true;
     }
     return !m_ollamaAvailableModels.isEmpty();
+}
+
+// --- model lists ---------------------------------------------------------------------------------
+
+QCoro::Task<> SettingsStore::refreshOllamaModels()
+{
+    return m_catalogue->refreshOllamaModels();
+}
+
+QCoro::Task<> SettingsStore::fetchClaudeModels()
+{
+    return m_catalogue->fetchModels(AIBackend::claude);
+}
+
+QCoro::Task<> SettingsStore::fetchOpenAIModels()
+{
+    return m_catalogue->fetchModels(AIBackend::openai);
+}
+
+QCoro::Task<> SettingsStore::fetchGeminiModels()
+{
+    return m_catalogue->fetchModels(AIBackend::gemini);
+}
+
+QCoro::Task<> SettingsStore::fetchGrokModels()
+{
+    return m_catalogue->fetchModels(AIBackend::grok);
+}
+
+QCoro::Task<> SettingsStore::fetchGroqModels()
+{
+    return m_catalogue->fetchModels(AIBackend::groq);
 }
 
 ServiceConfiguration SettingsStore::serviceConfiguration() const

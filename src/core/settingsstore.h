@@ -4,11 +4,13 @@
 #include "connectorplatform.h"
 #include "serviceconfiguration.h"
 
+#include <QCoroTask>
 #include <QObject>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
+class ModelCatalogue;
 class UserDefaults;
 
 // Every user setting and credential. Plain values live in the user defaults under the setting's
@@ -16,8 +18,9 @@ class UserDefaults;
 // entry. Each assignment stores its value before it returns (also when the value is unchanged),
 // then runs its effect. Lives on the GUI thread.
 //
-// Effects that belong to higher layers are signals: the model catalogue listens to
-// modelListRefreshRequested, the connector schema store to connectorRefreshRequested and
+// The model lists are filled by the store's own ModelCatalogue: at start-up for every hosted key
+// that is set, and again on each modelListRefreshRequested. Effects that belong to higher layers
+// are signals: the connector schema store listens to connectorRefreshRequested and
 // connectorDigestCleared.
 class SettingsStore : public QObject {
     Q_OBJECT
@@ -135,10 +138,12 @@ public:
     void setLinearApiKey(const QString &value);
     void setLaunchAtLogin(bool value);
 
-    // The key and the chosen model of one backend.
+    // The key, the chosen model and the model list of one backend.
     QString apiKey(AIBackend backend) const;  // empty for ollama
     QString model(AIBackend backend) const;
     void setModel(AIBackend backend, const QString &value);
+    QStringList availableModels(AIBackend backend) const;
+    void setAvailableModels(AIBackend backend, const QStringList &value);
 
     // The model in use for the selected backend; "ollama" for the local backend with no model.
     QString currentModel() const;
@@ -152,6 +157,15 @@ public:
 
     // Brings the Frappe schema digest into line with the three Frappe settings.
     void frappeConfigDidChange();
+
+    // Refill the model lists (see ModelCatalogue); they never fail.
+    QCoro::Task<> refreshOllamaModels();
+    QCoro::Task<> fetchClaudeModels();
+    QCoro::Task<> fetchOpenAIModels();
+    QCoro::Task<> fetchGeminiModels();
+    QCoro::Task<> fetchGrokModels();
+    QCoro::Task<> fetchGroqModels();
+    ModelCatalogue &modelCatalogue() { return *m_catalogue; }
 
 Q_SIGNALS:
     void selectedBackendChanged();
@@ -214,6 +228,7 @@ private:
     QString storedText(const QString &key, const QString &fallback) const;
 
     UserDefaults &m_defaults;
+    ModelCatalogue *m_catalogue = nullptr;  // a child
 
     AIBackend m_selectedBackend = AIBackend::ollama;
     QString m_claudeApiKey;

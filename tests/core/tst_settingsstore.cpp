@@ -1,5 +1,6 @@
 #include "autostartentry.h"
 #include "keychainhelper.h"
+#include "modelcatalogue.h"
 #include "pricingstore.h"
 #include "settingsstore.h"
 #include "userdefaults.h"
@@ -24,16 +25,19 @@ void clearKeychain()
         QVERIFY(KeychainHelper::save(QString(), account));
 }
 
-void keepPricesOffline()
+// No test may reach the maker's service or a provider: the built-in price table and model
+// lists alone.
+void keepOffline(UserDefaults &defaults = UserDefaults::standard())
 {
-    // The built-in table alone: no test may reach the maker's service.
-    UserDefaults::standard().setString(PricingStore::feedBaseURLKey, QString());
+    defaults.setString(PricingStore::feedBaseURLKey, QString());
+    for (AIBackend backend : allAIBackends())
+        defaults.setString(ModelCatalogue::baseURLKey(backend), QString());
 }
 
 // In the child: assign one setting by name, then die before anything could be flushed later.
 [[noreturn]] void assignAndDie(const char *name, const char *value)
 {
-    keepPricesOffline();
+    keepOffline();
     SettingsStore settings;
     if (qstrcmp(name, "selectedBackend") == 0)
         settings.setSelectedBackend(*aiBackendFromRawValue(QString::fromUtf8(value)));
@@ -67,7 +71,7 @@ class TestSettingsStore : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        keepPricesOffline();
+        keepOffline();
     }
 
     void init()
@@ -75,6 +79,7 @@ private Q_SLOTS:
         clearKeychain();
         m_dir = std::make_unique<QTemporaryDir>();
         m_defaults = std::make_unique<UserDefaults>(m_dir->filePath(QStringLiteral("Velnora.conf")));
+        keepOffline(*m_defaults);
         QFile::remove(AutostartEntry::filePath());
         WorkspaceProvisioner::shared().applyProxy(std::nullopt, std::nullopt);
     }

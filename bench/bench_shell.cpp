@@ -1,0 +1,237 @@
+// Shell timings on a private desktop. Run it through the desktop harness with a tray host:
+//   tests/support/with-desktop --tray -- build/bench/bench_shell build/src/app/velnora
+// It starts the application with fresh HOME and XDG folders and prints each figure on its own line.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <poll.h>
+#include <signal.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+using Clock = std::chrono::steady_clock;
+constexpr int toggles = 40;
+
+double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+std::string classOf(Display *d, Window w)
+{
+    XClassHint hint{};
+    if (!XGetClassHint(d, w, &hint))
+        return {};
+    std::string text = std::string(hint.res_name ? hint.res_name : "") + "/" + (hint.res_class ? hint.res_class : "");
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    return text;
+}
+
+std::string nameOf(Display *d, Window w)
+{
+    char *name = nullptr;
+    if (!XFetchName(d, w, &name) || !name)
+        return {};
+    std::string text = name;
+    XFree(name);
+    return text;
+}
+
+// The first window below `top` that satisfies `match`, depth first.
+std::optional<Window> findWindow(Display *d, Window top, const std::function<bool(Window)> &match)
+{
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(d, top, &root, &parent, &children, &count))
+        return std::nullopt;
+    std::optional<Window> found;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        if (match(children[i]))
+            found = children[i];
+        else
+            found = findWindow(d, children[i], match);
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+double residentMiB(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atof(line.c_str() + 6) / 1024.0;
+    }
+    return -1;
+}
+
+void sendChord(Display *d)
+{
+    const KeyCode ctrl = XKeysymToKeycode(d, XK_Control_L), shift = XKeysymToKeycode(d, XK_Shift_L),
+                  space = XKeysymToKeycode(d, XK_space);
+    XTestFakeKeyEvent(d, ctrl, True, 0);
+    XTestFakeKeyEvent(d, shift, True, 0);
+    XTestFakeKeyEvent(d, space, True, 0);
+    XTestFakeKeyEvent(d, space, False, 0);
+    XTestFakeKeyEvent(d, shift, False, 0);
+    XTestFakeKeyEvent(d, ctrl, False, 0);
+    XFlush(d);
+}
+
+// Waits for a MapNotify (or UnmapNotify) of `window`, at most five seconds.
+bool waitFor(Display *d, Window window, int type)
+{
+    const auto start = Clock::now();
+    while (msSince(start) < 5000) {
+        while (XPending(d)) {
+            XEvent event;
+            XNextEvent(d, &event);
+            if (event.type == type && event.xany.window == window)
+                return true;
+        }
+        pollfd fd{ConnectionNumber(d), POLLIN, 0};
+        poll(&fd, 1, 50);
+    }
+    return false;
+}
+
+struct Figures
+{
+    double median = 0, p90 = 0;
+};
+
+Figures summarise(std::vector<double> samples)
+{
+    std::sort(samples.begin(), samples.end());
+    if (samples.empty())
+        return {};
+    return {samples[samples.size() / 2], samples[std::min(samples.size() - 1, samples.size() * 9 / 10)]};
+}
+
+std::optional<Figures> toggleTimes(Display *d, Window panel, const std::function<void()> &press)
+{
+    std::vector<double> samples;
+    for (int i = 0; i < toggles; ++i) {
+        const auto start = Clock::now();
+        press();
+        if (!waitFor(d, panel, MapNotify))
+            return std::nullopt;
+        samples.push_back(msSince(start));
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        press();
+        if (!waitFor(d, panel, UnmapNotify))
+            return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    return summarise(samples);
+}
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bench_shell PATH-TO-velnora (under tests/support/with-desktop --tray)\n");
+        return 2;
+    }
+    Display *d = XOpenDisplay(nullptr);
+    if (!d) {
+        std::fprintf(stderr, "bench_shell: no X display\n");
+        return 2;
+    }
+    const Window root = DefaultRootWindow(d);
+    const auto trayPanel = findWindow(d, root, [d](Window w) { return classOf(d, w) == "panel/trayer"; });
+    if (!trayPanel) {
+        std::fprintf(stderr, "bench_shell: no tray host (run with --tray)\n");
+        return 2;
+    }
+
+    char home[] = "/tmp/bench-shell.XXXXXX";
+    if (!mkdtemp(home))
+        return 2;
+    const std::string base = home;
+    for (const char *sub : {"/config", "/data", "/runtime"})
+        mkdir((base + sub).c_str(), 0700);
+
+    const auto started = Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("HOME", home, 1);
+        setenv("XDG_CONFIG_HOME", (base + "/config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (base + "/data").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", (base + "/runtime").c_str(), 1);
+        execl(argv[1], argv[1], static_cast<char *>(nullptr));
+        _exit(127);
+    }
+
+    int rc = 0;
+    std::optional<double> trayReady;
+    while (msSince(started) < 20000) {
+        if (findWindow(d, *trayPanel, [d](Window w) { return classOf(d, w) == "velnora/Velnora"; })) {
+            trayReady = msSince(started);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (!trayReady) {
+        std::fprintf(stderr, "bench_shell: the tray icon never docked\n");
+        rc = 1;
+    } else {
+        std::printf("start to tray icon docked: %.1f ms\n", *trayReady);
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        std::printf("idle resident memory, panel never shown: %.1f MiB\n", residentMiB(pid));
+
+        const auto panel = findWindow(d, root, [d](Window w) {
+            XWindowAttributes attributes;
+            return nameOf(d, w) == "Velnora" && XGetWindowAttributes(d, w, &attributes) && attributes.width >= 500;
+        });
+        if (!panel) {
+            std::fprintf(stderr, "bench_shell: no panel window\n");
+            rc = 1;
+        } else {
+            XSelectInput(d, *panel, StructureNotifyMask);
+            XFlush(d);
+            const auto xtest = toggleTimes(d, *panel, [d] { sendChord(d); });
+            const auto xdotool = toggleTimes(d, *panel, [] {
+                if (std::system("xdotool key ctrl+shift+space") != 0)
+                    std::fprintf(stderr, "bench_shell: xdotool failed\n");
+            });
+            if (!xtest || !xdotool) {
+                std::fprintf(stderr, "bench_shell: the panel did not toggle\n");
+                rc = 1;
+            } else {
+                std::printf("hot key released (XTest) to panel mapped: median %.1f ms, p90 %.1f ms, %d toggles\n",
+                            xtest->median, xtest->p90, toggles);
+                std::printf("xdotool key started to panel mapped: median %.1f ms, p90 %.1f ms, %d toggles\n",
+                            xdotool->median, xdotool->p90, toggles);
+                std::this_thread::sleep_for(std::chrono::seconds(2));
+                std::printf("idle resident memory, panel shown and hidden again: %.1f MiB\n", residentMiB(pid));
+            }
+        }
+    }
+
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    XCloseDisplay(d);
+    std::filesystem::remove_all(base);
+    return rc;
+}

@@ -1,0 +1,239 @@
+#include "floatingpanel.h"
+
+#include "globalclickmonitor.h"
+#include "outsideclickrule.h"
+#include "x11windowhints.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QSurfaceFormat>
+
+#include <algorithm>
+
+FloatingPanel::FloatingPanel(QSettings *defaults, QQmlEngine *engine, QWindow *parent)
+    : QQuickView(engine, parent), m_layout(defaults), m_clicks(GlobalClickMonitor::create())
+{
+    setTitle(QStringLiteral("Velnora"));
+    setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    QSurfaceFormat surface = format();
+    surface.setAlphaBufferSize(8);
+    setFormat(surface);
+    setColor(Qt::transparent);
+    setResizeMode(QQuickView::SizeRootObjectToView);
+    m_compositing = X11WindowHints::compositorActive();
+
+    setMinimumSize(PanelGeometry::minimumSize(PanelScreen::Chat));
+    setMaximumSize(PanelGeometry::maximumSize);
+    resize(PanelGeometry::initialSize);
+    create();
+    applyScreen(PanelScreen::Chat);
+
+    connect(m_clicks.get(), &GlobalClickMonitor::leftButtonPressed, this, &FloatingPanel::handleGlobalClick);
+}
+
+FloatingPanel::~FloatingPanel() = default;
+
+std::optional<QRect> FloatingPanel::availableArea() const
+{
+    if (QScreen *s = screen())
+        return s->availableGeometry();
+    if (QScreen *primary = QGuiApplication::primaryScreen())
+        return primary->availableGeometry();
+    return std::nullopt;
+}
+
+void FloatingPanel::setFrame(const QRect &frame)
+{
+    m_layout.endUserResize();
+    setGeometry(frame);
+}
+
+void FloatingPanel::present(quint32 userTime)
+{
+    if (!isVisible()) {
+        QScreen *target = QGuiApplication::screenAt(QCursor::pos());
+        if (!target)
+            target = QGuiApplication::primaryScreen();
+        if (target) {
+            setScreen(target);
+            setFrame(PanelGeometry::positioned(size(), target->availableGeometry()));
+        }
+        X11WindowHints::prepareForMap(this);
+    }
+    m_userTime = userTime;
+    m_activationPending = X11WindowHints::isAvailable();
+    show();
+    raise();
+    requestActivate();
+    if (m_activationPending && isExposed()) {
+        m_activationPending = false;
+        X11WindowHints::activate(this, m_userTime);
+    }
+}
+
+void FloatingPanel::dismiss()
+{
+    m_manualResize.reset();
+    m_layout.endUserResize();
+    if (isVisible())
+        hide();
+}
+
+void FloatingPanel::applyScreen(PanelScreen screen)
+{
+    const QRect next = m_layout.switchScreen(screen, geometry(), availableArea(), m_desiredHeight);
+    setFlag(Qt::WindowStaysOnTopHint, screen == PanelScreen::Chat);
+    setMinimumSize(PanelGeometry::minimumSize(screen));
+    setFrame(next);
+    if (isVisible()) {
+        raise();
+        requestActivate();
+    }
+}
+
+void FloatingPanel::setDesiredHeight(int height)
+{
+    m_desiredHeight = height;
+    if (const auto frame = m_layout.followDesiredHeight(height, geometry(), isVisible()))
+        setFrame(*frame);
+}
+
+void FloatingPanel::setPinned(bool pinned)
+{
+    if (m_pinned == pinned)
+        return;
+    m_pinned = pinned;
+    emit pinnedChanged();
+}
+
+void FloatingPanel::handleGlobalClick()
+{
+    // The settings and onboarding screens stay open whatever is clicked.
+    if (!isVisible() || m_pinned || m_layout.screen() != PanelScreen::Chat)
+        return;
+    QList<OutsideClickRule::AppWindow> windows;
+    const QWindowList topLevels = QGuiApplication::topLevelWindows();
+    for (QWindow *window : topLevels) {
+        if (!window->isVisible())
+            continue;
+        // Mapped to the root, so that a tray icon embedded in a tray reports where it is on screen.
+        windows << OutsideClickRule::AppWindow{QRect(window->mapToGlobal(QPoint(0, 0)), window->size()),
+                                               window != this && (window->type() == Qt::Dialog ||
+                                                                  window->modality() != Qt::NonModal)};
+    }
+    if (OutsideClickRule::isOutside(QCursor::pos(), windows))
+        emit outsideClicked();
+}
+
+Qt::Edges FloatingPanel::edgesAt(const QPointF &point) const
+{
+    Qt::Edges edges;
+    if (point.x() < resizeMargin)
+        edges |= Qt::LeftEdge;
+    if (point.x() >= width() - resizeMargin)
+        edges |= Qt::RightEdge;
+    if (point.y() < resizeMargin)
+        edges |= Qt::TopEdge;
+    if (point.y() >= height() - resizeMargin)
+        edges |= Qt::BottomEdge;
+    return edges;
+}
+
+void FloatingPanel::updateEdgeCursor(Qt::Edges edges)
+{
+    Qt::CursorShape shape = Qt::ArrowCursor;
+    if (edges == (Qt::LeftEdge | Qt::TopEdge) || edges == (Qt::RightEdge | Qt::BottomEdge))
+        shape = Qt::SizeFDiagCursor;
+    else if (edges == (Qt::RightEdge | Qt::TopEdge) || edges == (Qt::LeftEdge | Qt::BottomEdge))
+        shape = Qt::SizeBDiagCursor;
+    else if (edges & (Qt::LeftEdge | Qt::RightEdge))
+        shape = Qt::SizeHorCursor;
+    else if (edges & (Qt::TopEdge | Qt::BottomEdge))
+        shape = Qt::SizeVerCursor;
+    if (edges) {
+        setCursor(shape);
+        m_edgeCursor = true;
+    } else if (m_edgeCursor) {
+        unsetCursor();
+        m_edgeCursor = false;
+    }
+}
+
+bool FloatingPanel::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (handleEdgePress(static_cast<QMouseEvent *>(event)))
+            return true;
+        break;
+    case QEvent::MouseMove:
+        if (handleEdgeMove(static_cast<QMouseEvent *>(event)))
+            return true;
+        break;
+    case QEvent::MouseButtonRelease:
+        if (m_manualResize) {
+            m_manualResize.reset();
+            event->accept();
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QQuickView::event(event);
+}
+
+bool FloatingPanel::handleEdgePress(QMouseEvent *event)
+{
+    const Qt::Edges edges = edgesAt(event->position());
+    if (event->button() != Qt::LeftButton || !edges)
+        return false;
+    m_layout.beginUserResize();
+    if (!startSystemResize(edges))
+        m_manualResize = ManualResize{edges, event->globalPosition(), geometry()};
+    event->accept();
+    return true;
+}
+
+bool FloatingPanel::handleEdgeMove(QMouseEvent *event)
+{
+    if (!m_manualResize) {
+        if (event->buttons() == Qt::NoButton)
+            updateEdgeCursor(edgesAt(event->position()));
+        return false;
+    }
+    // No window manager to do it: follow the pointer, within the size limits.
+    const QPoint delta = (event->globalPosition() - m_manualResize->pressPoint).toPoint();
+    QRect frame = m_manualResize->startFrame;
+    const Qt::Edges edges = m_manualResize->edges;
+    if (edges & Qt::LeftEdge)
+        frame.setLeft(std::min(frame.left() + delta.x(), frame.right() - minimumWidth() + 1));
+    if (edges & Qt::RightEdge)
+        frame.setRight(frame.right() + delta.x());
+    if (edges & Qt::TopEdge)
+        frame.setTop(std::min(frame.top() + delta.y(), frame.bottom() - minimumHeight() + 1));
+    if (edges & Qt::BottomEdge)
+        frame.setBottom(frame.bottom() + delta.y());
+    frame.setSize(frame.size().expandedTo(minimumSize()).boundedTo(maximumSize()));
+    setGeometry(frame);
+    event->accept();
+    return true;
+}
+
+void FloatingPanel::resizeEvent(QResizeEvent *event)
+{
+    QQuickView::resizeEvent(event);
+    m_layout.noteResize(event->size(), isVisible());
+}
+
+void FloatingPanel::exposeEvent(QExposeEvent *event)
+{
+    QQuickView::exposeEvent(event);
+    if (m_activationPending && isExposed()) {
+        m_activationPending = false;
+        X11WindowHints::activate(this, m_userTime);
+    }
+}

@@ -1,0 +1,11 @@
+#include "appbusservice.h"
+
+void AppBusService::Toggle()
+{
+    emit toggleRequested();
+}
+
+void AppBusService::Show()
+{
+    emit showRequested();
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QString>
+#include <QCoroTask>
+
+#include <chrono>
+#include <optional>
+
+// The most any web tool reads of one reply; the rest is never received.
+inline constexpr qint64 kMaxReplyBytes = 5 * 1024 * 1024;
+
+// What one exchange came to: an HTTP response (status and body, at most the byte cap), or a
+// transport failure with its description.
+struct HttpOutcome {
+    int status = 0;           // 0 when no HTTP response arrived
+    QByteArray body;
+    bool truncated = false;   // the body went on past the byte cap and was not read further
+    std::optional<QString> failure;
+
+    bool isSuccess() const { return !failure && status >= 200 && status <= 299; }
+};
+
+// One request read with bounds: an idle time-out (no bytes for that long), a total time-out and
+// a byte cap, past which the reply is aborted and what was read is kept. The manager must live
+// on the calling thread.
+class HttpExchange {
+public:
+    struct Limits {
+        std::chrono::milliseconds idleTimeout;
+        std::chrono::milliseconds totalTimeout = std::chrono::seconds(120);
+        qint64 maxBytes = kMaxReplyBytes;
+    };
+
+    // `verb` "GET" sends no body.
+    static QCoro::Task<HttpOutcome> send(QPointer<QNetworkAccessManager> network,
+                                         QNetworkRequest request, QByteArray verb, QByteArray body,
+                                         Limits limits);
+};

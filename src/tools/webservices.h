@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QNetworkAccessManager>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+// Where the web tools send their requests: the base URL (scheme, host, port) of each service and
+// the network access manager to use. Tests point the bases at loopback servers.
+struct WebServices {
+    QUrl firecrawl = QUrl(QStringLiteral("https://api.firecrawl.dev"));
+    QUrl brave = QUrl(QStringLiteral("https://api.search.brave.com"));
+    QUrl serper = QUrl(QStringLiteral("https://google.serper.dev"));
+    QUrl bing = QUrl(QStringLiteral("https://api.bing.microsoft.com"));
+    QUrl instantAnswer = QUrl(QStringLiteral("https://api.duckduckgo.com"));
+    // Null: the process-wide manager of the GUI thread.
+    QPointer<QNetworkAccessManager> network;
+
+    QNetworkAccessManager *networkAccess() const;
+
+    // `path` below `base`; an invalid URL when the base is not an absolute http(s) URL.
+    static QUrl endpoint(const QUrl &base, const QString &path);
+};
