@@ -11,8 +11,8 @@
 #include <memory>
 
 // What the command bar's view model gets from the application besides its stores: the backend
-// client factory, the clock of its waits, the tool runner, and the switches it reads. Tests hand
-// in scripted ones.
+// client factory, the clock of its waits, the tool runner and what it asks of the desktop. Tests
+// hand in scripted ones.
 struct CommandBarServices {
     // A new client for the selected backend, with its model and key. Required.
     std::function<AIServicePtr()> makeService;
@@ -20,9 +20,6 @@ struct CommandBarServices {
     std::shared_ptr<Clock> clock;
     // Runs the tools the model calls; when not set every name is unknown.
     std::shared_ptr<ToolExecutor> tools;
-    // Whether an opt-in feature is on, by its raw name ("todos", "customTools", "connectors"...);
-    // every feature is off when not set.
-    std::function<bool(const QString &feature)> isFeatureEnabled;
     // The enabled user-defined tools, in list order; none when not set.
     std::function<QList<AIToolDefinition>()> customToolDefinitions;
     // Whether this application is the active one; from the GUI application's state when not set.

@@ -22,12 +22,16 @@ public:
 
 CommandBarViewModel::CommandBarViewModel(SettingsStore &settingsStore, ThreadStore &threadStore,
                                          MemoryStore &memoryStore, KnowledgeStore &knowledgeStore,
+                                         SkillStore &skillStore, TodoStore &todoStore, Labs &labs,
                                          CommandBarServices services, QObject *parent)
     : QObject(parent),
       m_settingsStore(settingsStore),
       m_threadStore(threadStore),
       m_memoryStore(memoryStore),
       m_knowledgeStore(knowledgeStore),
+      m_skillStore(skillStore),
+      m_todoStore(todoStore),
+      m_labs(labs),
       m_services(std::move(services))
 {
     Q_ASSERT(m_services.makeService);
@@ -239,25 +243,20 @@ bool CommandBarViewModel::activeThreadHasAnswer() const
     return lastAssistantText().has_value();
 }
 
-bool CommandBarViewModel::isFeatureEnabled(const QString &feature) const
-{
-    return m_services.isFeatureEnabled && m_services.isFeatureEnabled(feature);
-}
-
 bool CommandBarViewModel::isFrappeConfigured() const
 {
-    return isFeatureEnabled(QStringLiteral("connectors")) && !m_settingsStore.frappeBaseURL().isEmpty()
+    return isFeatureEnabled(Labs::Feature::connectors) && !m_settingsStore.frappeBaseURL().isEmpty()
         && !m_settingsStore.frappeApiKey().isEmpty() && !m_settingsStore.frappeApiSecret().isEmpty();
 }
 
 bool CommandBarViewModel::isAirtableConfigured() const
 {
-    return isFeatureEnabled(QStringLiteral("connectors")) && !m_settingsStore.airtableApiKey().isEmpty();
+    return isFeatureEnabled(Labs::Feature::connectors) && !m_settingsStore.airtableApiKey().isEmpty();
 }
 
 bool CommandBarViewModel::isLinearConfigured() const
 {
-    return isFeatureEnabled(QStringLiteral("connectors")) && !m_settingsStore.linearApiKey().isEmpty();
+    return isFeatureEnabled(Labs::Feature::connectors) && !m_settingsStore.linearApiKey().isEmpty();
 }
 
 QObject *CommandBarViewModel::pasteMonitor() const

@@ -6,6 +6,7 @@
 #include "commandbarservices.h"
 #include "fileattachment.h"
 #include "grounding.h"
+#include "labs.h"
 #include "searchindex.h"
 #include "tokenusage.h"
 
@@ -23,7 +24,9 @@ class KnowledgeStore;
 class MemoryStore;
 class PasteKeyFilter;
 class SettingsStore;
+class SkillStore;
 class ThreadStore;
+class TodoStore;
 
 // The command bar's state and operations: the one stateful object of the conversation engine.
 // The panel creates one and keeps it for the life of the process; every view of the panel binds
@@ -58,10 +61,11 @@ public:
     enum class QueryMode { normal, planning, brainstorming, explore, verify };
     Q_ENUM(QueryMode)
 
-    // The stores must outlive the view model. `services.makeService` must be set.
+    // The stores and the feature switches must outlive the view model. `services.makeService`
+    // must be set.
     CommandBarViewModel(SettingsStore &settingsStore, ThreadStore &threadStore, MemoryStore &memoryStore,
-                        KnowledgeStore &knowledgeStore, CommandBarServices services,
-                        QObject *parent = nullptr);
+                        KnowledgeStore &knowledgeStore, SkillStore &skillStore, TodoStore &todoStore,
+                        Labs &labs, CommandBarServices services, QObject *parent = nullptr);
     ~CommandBarViewModel() override;
 
     // Published state.
@@ -179,7 +183,7 @@ private:
     void setAttachments(const QList<FileAttachment> &attachments);
 
     QList<AIToolDefinition> offeredTools(const QList<SearchIndex::Source> &sources) const;
-    bool isFeatureEnabled(const QString &feature) const;
+    bool isFeatureEnabled(Labs::Feature feature) const { return m_labs.isEnabled(feature); }
     bool activeThreadHasAnswer() const;
 
     QCoro::Task<> runAgentLoop(QList<ChatMessage> messages, AIServicePtr service,
@@ -201,6 +205,9 @@ private:
     ThreadStore &m_threadStore;
     MemoryStore &m_memoryStore;
     KnowledgeStore &m_knowledgeStore;
+    SkillStore &m_skillStore;
+    TodoStore &m_todoStore;
+    Labs &m_labs;
     CommandBarServices m_services;
 
     BarState m_state = BarState::empty();

@@ -17,7 +17,7 @@ void CommandBarViewModel::startTodoExtraction(const QString &, const QString &)
     if (m_todoExtractionTask)
         m_todoExtractionTask->cancel();
     setSuggestedTodos({});
-    if (!isFeatureEnabled(QStringLiteral("todos")))
+    if (!isFeatureEnabled(Labs::Feature::todos))
         return;
     // The extraction itself runs with the to-do store.
 }

@@ -59,7 +59,7 @@ void CommandBarViewModel::send(const QString &question, const QList<FileAttachme
 QList<AIToolDefinition> CommandBarViewModel::offeredTools(const QList<SearchIndex::Source> &sources) const
 {
     QList<AIToolDefinition> tools;
-    const bool todos = isFeatureEnabled(QStringLiteral("todos"));
+    const bool todos = isFeatureEnabled(Labs::Feature::todos);
     for (const AIToolDefinition &tool : coreToolDefinitions()) {
         if (tool.name != QLatin1String("create_todo") || todos)
             tools.append(tool);
@@ -78,7 +78,7 @@ QList<AIToolDefinition> CommandBarViewModel::offeredTools(const QList<SearchInde
         tools.append(airtableToolDefinitions());
     if (isLinearConfigured())
         tools.append(linearToolDefinitions());
-    if (isFeatureEnabled(QStringLiteral("customTools")) && m_services.customToolDefinitions)
+    if (isFeatureEnabled(Labs::Feature::customTools) && m_services.customToolDefinitions)
         tools.append(m_services.customToolDefinitions());
     return tools;
 }

@@ -10,6 +10,9 @@
 EngineHarness::EngineHarness(bool structuredReplay)
     : defaults(dir.filePath(QStringLiteral("Velnora.conf"))),
       settings(defaults),
+      skills(defaults),
+      todos(defaults),
+      labs(defaults),
       service(std::make_shared<ScriptedAIService>(structuredReplay)),
       clock(std::make_shared<VirtualClock>()),
       tools(std::make_shared<ScriptedTools>(clock))
@@ -19,10 +22,10 @@ EngineHarness::EngineHarness(bool structuredReplay)
     services.makeService = [backend] { return backend; };
     services.clock = clock;
     services.tools = tools;
-    services.isFeatureEnabled = [this](const QString &feature) { return features.contains(feature); };
     services.customToolDefinitions = [this] { return customTools; };
     services.isApplicationActive = [this] { return applicationActive; };
-    viewModel = std::make_unique<CommandBarViewModel>(settings, threads, memories, knowledge, std::move(services));
+    viewModel = std::make_unique<CommandBarViewModel>(settings, threads, memories, knowledge, skills, todos, labs,
+                                                      std::move(services));
     QObject::connect(viewModel.get(), &CommandBarViewModel::stateChanged, viewModel.get(),
                      [this] { states.append(viewModel->state()); });
     QObject::connect(viewModel.get(), &CommandBarViewModel::completionNotificationRequested, viewModel.get(),

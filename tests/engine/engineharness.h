@@ -2,11 +2,14 @@
 
 #include "commandbarviewmodel.h"
 #include "knowledgestore.h"
+#include "labs.h"
 #include "memorystore.h"
 #include "scriptedaiservice.h"
 #include "scriptedtools.h"
 #include "settingsstore.h"
+#include "skillstore.h"
 #include "threadstore.h"
+#include "todostore.h"
 #include "userdefaults.h"
 #include "virtualclock.h"
 
@@ -42,10 +45,12 @@ public:
     ThreadStore threads;
     MemoryStore memories;
     KnowledgeStore knowledge;
+    SkillStore skills;
+    TodoStore todos;
+    Labs labs;  // nothing on at first
     std::shared_ptr<ScriptedAIService> service;
     std::shared_ptr<VirtualClock> clock;
     std::shared_ptr<ScriptedTools> tools;
-    QSet<QString> features;
     QList<AIToolDefinition> customTools;
     bool applicationActive = true;
     std::unique_ptr<CommandBarViewModel> viewModel;

@@ -129,8 +129,7 @@ private Q_SLOTS:
         QFETCH(bool, airtable);
         QFETCH(bool, linear);
         EngineHarness engine;
-        if (connectors)
-            engine.features.insert(QStringLiteral("connectors"));
+        engine.labs.setEnabled(Labs::Feature::connectors, connectors);
         engine.settings.setFrappeBaseURL(QStringLiteral("https://erp.example.com"));
         engine.settings.setFrappeApiKey(QStringLiteral("key"));
         engine.settings.setFrappeApiSecret(frappeSecret ? QStringLiteral(" ") : QString());
@@ -170,7 +169,8 @@ private Q_SLOTS:
         QFETCH(QString, airtableKey);
         QFETCH(QStringList, expected);
         EngineHarness engine;
-        engine.features = QSet<QString>(features.cbegin(), features.cend());
+        for (const QString &feature : std::as_const(features))
+            engine.labs.setEnabled(*Labs::featureFromRawValue(feature), true);
         engine.customTools = {AIToolDefinition{QStringLiteral("lookup_order"), QStringLiteral("Looks up an order."), {}}};
         engine.settings.setNotionApiKey(notionKey);
         engine.settings.setAirtableApiKey(airtableKey);
