@@ -47,6 +47,9 @@ CommandBarViewModel::CommandBarViewModel(SettingsStore &settingsStore, ThreadSto
 
 CommandBarViewModel::~CommandBarViewModel()
 {
+    // What a cancelled answer still writes to its chat must not call back into a view model
+    // being destroyed.
+    disconnect(&m_threadStore, nullptr, this, nullptr);
     // Suspended work resumes later, finds its token cancelled and touches nothing of ours.
     for (const auto *task : {&m_streamTask, &m_followUpTask, &m_todoExtractionTask, &m_noteQuestionsTask}) {
         if (*task)
