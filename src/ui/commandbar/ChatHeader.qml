@@ -1,0 +1,28 @@
+import QtQuick
+import Velnora.Shell
+
+// The top of the chat screen: the chat's title over the area that moves the panel.
+Item {
+    id: header
+
+    property string title
+
+    implicitHeight: 36
+
+    WindowDragArea {
+        anchors.fill: parent
+    }
+
+    Text {
+        objectName: "chatTitle"
+        anchors.verticalCenter: parent.verticalCenter
+        x: 14
+        width: header.width - 28
+        text: header.title
+        textFormat: Text.PlainText
+        elide: Text.ElideRight
+        font.pixelSize: 13
+        font.weight: Font.Medium
+        color: Qt.rgba(1, 1, 1, 0.75)
+    }
+}

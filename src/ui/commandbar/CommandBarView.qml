@@ -1,0 +1,278 @@
+import QtQuick
+import QtQuick.Layouts
+import Velnora.Conversation
+import Velnora.CommandBar
+import Velnora.Shell
+
+// The chat screen of the panel: the optional thread sidebar, the main column (header, transcript,
+// to-dos, context, attachments, palette, mode, follow-ups, input, input row), and the overlays
+// over it (drop target, source preview, switcher, temporary-chat border). Every value comes from
+// the view model and the stores handed in; every action goes through CommandBarActions. It keeps
+// the keyboard focus in the input and puts it back there after the events that take it away.
+Item {
+    id: root
+
+    // Handed in by the panel.
+    property QtObject viewModel
+    property QtObject threadStore
+    property QtObject todoStore
+    // Any list model with the roles "name", "description" and "icon": the slash commands that
+    // match the input.
+    property var slashCommands: null
+
+    // Slots for the views built elsewhere, shown while the view model asks for them.
+    property Component sidebar: null
+    property Component sourcePreview: null
+    property Component chatSwitcher: null
+    property Component todoList: null
+    property Component cheatSheet: null
+
+    property bool isDragTargeted: false
+
+    readonly property alias values: values
+    readonly property alias actions: actions
+    readonly property alias input: inputField
+    readonly property alias transcript: scroll
+
+    // The close action of the panel, for the chat header.
+    signal closeRequested()
+
+    function focusInput() {
+        Qt.callLater(inputField.focusEditor)
+    }
+
+    CommandBarValues {
+        id: values
+        viewModel: root.viewModel
+        threadStore: root.threadStore
+
+        onActiveThreadIdChanged: root.focusInput()
+        onHasPreviewChanged: {
+            if (!hasPreview)
+                root.focusInput()
+        }
+    }
+
+    CommandBarActions {
+        id: actions
+        viewModel: root.viewModel
+        threadStore: root.threadStore
+    }
+
+    Connections {
+        target: root.viewModel
+        function onShowSwitcherChanged() {
+            if (!root.viewModel.showSwitcher)
+                root.focusInput()
+        }
+        function onIsPanelVisibleChanged() {
+            if (root.viewModel.isPanelVisible)
+                root.focusInput()
+        }
+        // Typing hides the follow-up questions.
+        function onInputTextChanged() {
+            if (root.viewModel.inputText !== "" && root.viewModel.showFollowUps)
+                root.viewModel.showFollowUps = false
+        }
+    }
+
+    Item {
+        id: frame
+        anchors.fill: parent
+        clip: true
+
+        VisualEffectBackground {
+            anchors.fill: parent
+            radius: 16
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: 16
+            color: Qt.rgba(0, 0, 0, 0.6)
+        }
+
+        RowLayout {
+            anchors.fill: parent
+            spacing: 0
+
+            Loader {
+                id: sidebarSlot
+                objectName: "sidebarSlot"
+                active: root.viewModel && root.viewModel.showThreads
+                visible: active
+                Layout.preferredWidth: active ? 240 : 0
+                Layout.fillHeight: true
+                sourceComponent: root.sidebar
+
+                Rectangle {
+                    anchors.right: parent.right
+                    width: 1
+                    height: parent.height
+                    color: Qt.rgba(1, 1, 1, 0.08)
+                }
+            }
+
+            ColumnLayout {
+                id: mainColumn
+                objectName: "mainColumn"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                spacing: 0
+
+                ChatHeader {
+                    Layout.fillWidth: true
+                    title: values.activeThreadTitle
+                }
+
+                ChatScrollView {
+                    id: scroll
+                    objectName: "chatScrollView"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    Layout.minimumHeight: 140
+                    threadStore: root.threadStore
+                    viewModel: root.viewModel
+                    onRetry: actions.retry()
+                }
+
+                Divider {
+                    visible: todoSlot.active
+                }
+                Loader {
+                    id: todoSlot
+                    active: root.viewModel && root.viewModel.showTodos && root.todoList !== null
+                    visible: active
+                    Layout.fillWidth: true
+                    sourceComponent: root.todoList
+                }
+
+                Divider {}
+
+                ContextChip {
+                    objectName: "contextChip"
+                    visible: values.hasContext
+                    text: values.contextText
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 12
+                    Layout.rightMargin: 12
+                    Layout.topMargin: 8
+                }
+
+                AttachmentStrip {
+                    objectName: "attachmentStrip"
+                    visible: values.attachmentCount > 0
+                    attachments: values.attachments
+                    Layout.fillWidth: true
+                    Layout.topMargin: 6
+                    onRemoveAttachment: id => actions.removeAttachment(id)
+                }
+
+                SlashCommandPalette {
+                    id: slashPalette
+                    objectName: "slashCommandPalette"
+                    readonly property bool wanted: root.viewModel !== null && root.viewModel.inputText.startsWith("/")
+                    model: wanted ? root.slashCommands : null
+                    visible: wanted && count > 0
+                    opacity: visible ? 1 : 0
+                    Layout.fillWidth: true
+                    Layout.topMargin: 6
+                    Layout.preferredHeight: visible ? implicitHeight : 0
+                    onCommandChosen: usage => actions.chooseCommand(usage)
+
+                    Behavior on opacity {
+                        NumberAnimation { duration: 200 }
+                    }
+                }
+
+                ModeBadge {
+                    objectName: "modeBadge"
+                    visible: root.viewModel !== null && root.viewModel.activeMode !== 0
+                    mode: root.viewModel ? root.viewModel.activeMode : 0
+                    Layout.leftMargin: 14
+                    Layout.rightMargin: 14
+                    Layout.topMargin: 4
+                }
+
+                ChatInputField {
+                    id: inputField
+                    objectName: "inputField"
+                    viewModel: root.viewModel
+                    actions: actions
+                    placeholder: values.placeholder
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: implicitHeight
+                    Layout.leftMargin: 14
+                    Layout.rightMargin: 14
+                    Layout.topMargin: 10
+                    Layout.bottomMargin: 10
+                    onSubmitted: root.focusInput()
+                    Component.onCompleted: root.focusInput()
+                }
+
+                InputRow {
+                    viewModel: root.viewModel
+                    actions: actions
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 14
+                    Layout.rightMargin: 14
+                    Layout.bottomMargin: 10
+                }
+            }
+        }
+
+        DropTargetOverlay {
+            objectName: "dropTargetOverlay"
+            anchors.fill: parent
+            opacity: root.isDragTargeted ? 1 : 0
+            visible: opacity > 0
+            Behavior on opacity {
+                NumberAnimation { duration: 150; easing.type: Easing.InOutQuad }
+            }
+        }
+
+        Loader {
+            anchors.centerIn: parent
+            active: values.hasPreview && root.sourcePreview !== null
+            sourceComponent: root.sourcePreview
+        }
+
+        Loader {
+            anchors.fill: parent
+            active: root.viewModel && root.viewModel.showSwitcher && root.chatSwitcher !== null
+            sourceComponent: root.chatSwitcher
+        }
+    }
+
+    TemporaryChatBorder {
+        objectName: "temporaryChatBorder"
+        anchors.fill: parent
+        shown: values.isTemporaryChat && root.viewModel !== null && root.viewModel.isPanelVisible
+    }
+
+    Loader {
+        anchors.centerIn: parent
+        active: root.viewModel && root.viewModel.showCheatSheet && root.cheatSheet !== null
+        sourceComponent: root.cheatSheet
+    }
+
+    // Only drags that carry files show the drop target; a drop hands each file to the view model.
+    DropArea {
+        anchors.fill: parent
+        keys: ["text/uri-list"]
+        onEntered: drag => {
+            if (!actions.carriesFiles(drag.urls)) {
+                drag.accepted = false
+                return
+            }
+            root.isDragTargeted = true
+        }
+        onExited: root.isDragTargeted = false
+        onDropped: drop => {
+            root.isDragTargeted = false
+            if (!drop.hasUrls)
+                return
+            drop.accept(Qt.CopyAction)
+            actions.addDroppedUrls(drop.urls)
+        }
+    }
+}

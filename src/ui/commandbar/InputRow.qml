@@ -1,0 +1,47 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Velnora.Conversation
+
+// The row under the input: attach on the left, send on the right.
+RowLayout {
+    id: row
+
+    property QtObject viewModel
+    property QtObject actions
+
+    spacing: 12
+
+    AbstractButton {
+        id: attach
+        objectName: "attachButton"
+        implicitWidth: 20
+        implicitHeight: 20
+        hoverEnabled: true
+        onClicked: row.actions.pickAttachment()
+        ToolTip.visible: hovered
+        ToolTip.delay: 600
+        ToolTip.text: "Attach file or image"
+        background: null
+        contentItem: Item {
+            SymbolIcon {
+                anchors.centerIn: parent
+                name: "paperclip"
+                size: 14
+                color: Qt.rgba(1, 1, 1, 0.65)
+            }
+        }
+    }
+
+    Item {
+        Layout.fillWidth: true
+        Layout.minimumWidth: 4
+    }
+
+    SendButton {
+        objectName: "sendButton"
+        hasText: row.viewModel ? row.viewModel.inputText !== "" : false
+        modeColor: ChatPalette.modeColor(row.viewModel ? row.viewModel.activeMode : 0)
+        onClicked: row.actions.submit()
+    }
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QVariantList>
+#include <QtQmlIntegration>
+
+class CommandBarViewModel;
+class ThreadStore;
+
+// What the chat screen's controls do, in one place: every key, button and drop of the command
+// bar calls one of these, and each hands the request to the view model's own operation. Where the
+// view model has no such operation, the action does what it can through the view model's public
+// values and says so with `canTakeAttachments` / `canClearContext`.
+class CommandBarActions : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QObject *viewModel READ viewModel WRITE setViewModel NOTIFY viewModelChanged)
+    Q_PROPERTY(QObject *threadStore READ threadStore WRITE setThreadStore NOTIFY threadStoreChanged)
+    Q_PROPERTY(bool canTakeAttachments READ canTakeAttachments CONSTANT)
+    Q_PROPERTY(bool canClearContext READ canClearContext CONSTANT)
+
+public:
+    explicit CommandBarActions(QObject *parent = nullptr);
+
+    QObject *viewModel() const;
+    void setViewModel(QObject *viewModel);
+    QObject *threadStore() const;
+    void setThreadStore(QObject *store);
+
+    static bool canTakeAttachments();
+    static bool canClearContext();
+
+    // Return, Ctrl+Return and the send button: the view model decides what the input does.
+    Q_INVOKABLE void submit();
+    // Up in the input: fills an empty input with the chat's last question; false when it did not.
+    Q_INVOKABLE bool recallLastQuery();
+    // Backspace in an empty input: the last pending attachment goes first, then the context.
+    // False when there was neither, so the key goes on to the field.
+    Q_INVOKABLE bool removeLastPending();
+    Q_INVOKABLE void removeAttachment(const QString &id);
+    // Files dropped on the panel, in order; anything that is not a local file is ignored.
+    Q_INVOKABLE void addDroppedUrls(const QList<QUrl> &urls);
+    // Whether a drag carries at least one local file.
+    Q_INVOKABLE static bool carriesFiles(const QList<QUrl> &urls);
+    Q_INVOKABLE void pickAttachment();
+    // "Try again" after an error.
+    Q_INVOKABLE void retry();
+    // A command picked in the palette: its usage fills the input, and a usage that does not wait
+    // for an argument (no trailing blank) is submitted at once.
+    Q_INVOKABLE void chooseCommand(const QString &usage);
+
+Q_SIGNALS:
+    void viewModelChanged();
+    void threadStoreChanged();
+
+private:
+    void addAttachment(const QString &path);
+
+    QPointer<CommandBarViewModel> m_viewModel;
+    QPointer<ThreadStore> m_threadStore;
+};

@@ -1,0 +1,161 @@
+#include "commandbarvalues.h"
+
+#include "commandbarviewmodel.h"
+#include "threadstore.h"
+
+#include <QVariantMap>
+
+CommandBarValues::CommandBarValues(QObject *parent) : QObject(parent) {}
+
+QObject *CommandBarValues::viewModel() const
+{
+    return m_viewModel;
+}
+
+void CommandBarValues::setViewModel(QObject *viewModel)
+{
+    auto *model = qobject_cast<CommandBarViewModel *>(viewModel);
+    if (m_viewModel == model)
+        return;
+    if (m_viewModel)
+        disconnect(m_viewModel, nullptr, this, nullptr);
+    m_viewModel = model;
+    if (m_viewModel) {
+        connect(m_viewModel, &CommandBarViewModel::stateChanged, this, &CommandBarValues::stateChanged);
+        connect(m_viewModel, &CommandBarViewModel::contextTextChanged, this, &CommandBarValues::contextChanged);
+        connect(m_viewModel, &CommandBarViewModel::attachmentsChanged, this, &CommandBarValues::attachmentsChanged);
+        connect(m_viewModel, &CommandBarViewModel::previewCitationChanged, this, &CommandBarValues::previewChanged);
+        connect(m_viewModel, &CommandBarViewModel::activeModeChanged, this, &CommandBarValues::placeholderChanged);
+    }
+    emit viewModelChanged();
+    emitAll();
+}
+
+QObject *CommandBarValues::threadStore() const
+{
+    return m_threadStore;
+}
+
+void CommandBarValues::setThreadStore(QObject *store)
+{
+    auto *threads = qobject_cast<ThreadStore *>(store);
+    if (m_threadStore == threads)
+        return;
+    if (m_threadStore)
+        disconnect(m_threadStore, nullptr, this, nullptr);
+    m_threadStore = threads;
+    if (m_threadStore) {
+        connect(m_threadStore, &ThreadStore::activeThreadChanged, this, &CommandBarValues::activeThreadChanged);
+        connect(m_threadStore, &ThreadStore::activeThreadChanged, this, &CommandBarValues::placeholderChanged);
+    }
+    emit threadStoreChanged();
+    emitAll();
+}
+
+void CommandBarValues::emitAll()
+{
+    emit stateChanged();
+    emit contextChanged();
+    emit attachmentsChanged();
+    emit previewChanged();
+    emit activeThreadChanged();
+    emit placeholderChanged();
+}
+
+QString CommandBarValues::stateKind() const
+{
+    if (!m_viewModel)
+        return QStringLiteral("empty");
+    switch (m_viewModel->state().kind()) {
+    case BarState::Kind::WithContext:
+        return QStringLiteral("withContext");
+    case BarState::Kind::Loading:
+        return QStringLiteral("loading");
+    case BarState::Kind::Error:
+        return QStringLiteral("error");
+    case BarState::Kind::Done:
+        return QStringLiteral("done");
+    case BarState::Kind::Empty:
+        break;
+    }
+    return QStringLiteral("empty");
+}
+
+QString CommandBarValues::stateText() const
+{
+    return m_viewModel ? m_viewModel->state().text() : QString();
+}
+
+bool CommandBarValues::hasContext() const
+{
+    return m_viewModel && m_viewModel->contextText().has_value();
+}
+
+QString CommandBarValues::contextText() const
+{
+    return m_viewModel ? m_viewModel->contextText().value_or(QString()) : QString();
+}
+
+QVariantList CommandBarValues::attachments() const
+{
+    QVariantList list;
+    if (!m_viewModel)
+        return list;
+    for (const FileAttachment &attachment : m_viewModel->attachments()) {
+        list.append(QVariantMap{
+            {QStringLiteral("id"), attachment.id.toString(QUuid::WithoutBraces)},
+            {QStringLiteral("filename"), attachment.filename},
+            {QStringLiteral("isImage"), attachment.isImage()},
+        });
+    }
+    return list;
+}
+
+int CommandBarValues::attachmentCount() const
+{
+    return m_viewModel ? int(m_viewModel->attachments().size()) : 0;
+}
+
+bool CommandBarValues::hasPreview() const
+{
+    return m_viewModel && m_viewModel->previewCitation().has_value();
+}
+
+QString CommandBarValues::activeThreadId() const
+{
+    if (!m_threadStore || !m_threadStore->activeThread())
+        return {};
+    return m_threadStore->activeThread()->id.toString(QUuid::WithoutBraces);
+}
+
+QString CommandBarValues::activeThreadTitle() const
+{
+    if (!m_threadStore || !m_threadStore->activeThread())
+        return {};
+    return m_threadStore->activeThread()->title;
+}
+
+bool CommandBarValues::isTemporaryChat() const
+{
+    return m_threadStore && m_threadStore->activeThread() && m_threadStore->activeThread()->isTemporary;
+}
+
+QString CommandBarValues::placeholder() const
+{
+    using QueryMode = CommandBarViewModel::QueryMode;
+    switch (m_viewModel ? m_viewModel->activeMode() : QueryMode::normal) {
+    case QueryMode::planning:
+        return QStringLiteral("Describe what to plan…");
+    case QueryMode::brainstorming:
+        return QStringLiteral("What idea do you want to explore?");
+    case QueryMode::explore:
+        return QStringLiteral("What do you want to investigate?");
+    case QueryMode::verify:
+        return QStringLiteral("What to verify? (or send ↑ to review the plan above)");
+    case QueryMode::normal:
+        break;
+    }
+    const bool hasMessages = m_threadStore && m_threadStore->activeThread()
+                             && !m_threadStore->activeThread()->messages.isEmpty();
+    return hasMessages ? QStringLiteral("Ask anything…") : QStringLiteral("Ask anything… or type / for commands");
+}

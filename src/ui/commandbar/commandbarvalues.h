@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantList>
+#include <QtQmlIntegration>
+
+class CommandBarViewModel;
+class ThreadStore;
+
+// The values of the command bar's view model and of the active chat in the forms QML reads:
+// optional values as a flag and a text, the pending attachments as plain records, the state as
+// its kind's name. Read-only; writes go through the view model or CommandBarActions.
+class CommandBarValues : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QObject *viewModel READ viewModel WRITE setViewModel NOTIFY viewModelChanged)
+    Q_PROPERTY(QObject *threadStore READ threadStore WRITE setThreadStore NOTIFY threadStoreChanged)
+    Q_PROPERTY(QString stateKind READ stateKind NOTIFY stateChanged)
+    Q_PROPERTY(QString stateText READ stateText NOTIFY stateChanged)
+    Q_PROPERTY(bool hasContext READ hasContext NOTIFY contextChanged)
+    Q_PROPERTY(QString contextText READ contextText NOTIFY contextChanged)
+    Q_PROPERTY(QVariantList attachments READ attachments NOTIFY attachmentsChanged)
+    Q_PROPERTY(int attachmentCount READ attachmentCount NOTIFY attachmentsChanged)
+    Q_PROPERTY(bool hasPreview READ hasPreview NOTIFY previewChanged)
+    Q_PROPERTY(QString activeThreadId READ activeThreadId NOTIFY activeThreadChanged)
+    Q_PROPERTY(QString activeThreadTitle READ activeThreadTitle NOTIFY activeThreadChanged)
+    Q_PROPERTY(bool isTemporaryChat READ isTemporaryChat NOTIFY activeThreadChanged)
+    Q_PROPERTY(QString placeholder READ placeholder NOTIFY placeholderChanged)
+
+public:
+    explicit CommandBarValues(QObject *parent = nullptr);
+
+    QObject *viewModel() const;
+    void setViewModel(QObject *viewModel);
+    QObject *threadStore() const;
+    void setThreadStore(QObject *store);
+
+    // "empty", "withContext", "loading", "error" or "done".
+    QString stateKind() const;
+    QString stateText() const;
+    bool hasContext() const;
+    QString contextText() const;
+    // One map per pending attachment, in order: "id", "filename", "isImage".
+    QVariantList attachments() const;
+    int attachmentCount() const;
+    bool hasPreview() const;
+    QString activeThreadId() const;
+    QString activeThreadTitle() const;
+    bool isTemporaryChat() const;
+    // The input's placeholder by the query mode and whether the chat has messages yet.
+    QString placeholder() const;
+
+Q_SIGNALS:
+    void viewModelChanged();
+    void threadStoreChanged();
+    void stateChanged();
+    void contextChanged();
+    void attachmentsChanged();
+    void previewChanged();
+    void activeThreadChanged();
+    void placeholderChanged();
+
+private:
+    void emitAll();
+
+    QPointer<CommandBarViewModel> m_viewModel;
+    QPointer<ThreadStore> m_threadStore;
+};

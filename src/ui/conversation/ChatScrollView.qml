@@ -1,0 +1,105 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Velnora.Conversation
+
+// The transcript: the empty state, the stored messages of the active chat, the live bubble and
+// an anchor at the very end. It follows the end when one or two messages arrive, while the answer
+// streams and when another chat is shown, and offers "Scroll to bottom" on longer chats.
+Item {
+    id: root
+
+    // The container's thread store and view model; the list follows them.
+    property QtObject threadStore
+    property QtObject viewModel
+    readonly property alias transcript: transcript
+    readonly property alias list: list
+
+    signal retry()
+
+    implicitHeight: 140
+
+    function scrollToBottom() {
+        list.positionViewAtEnd()
+    }
+    function scheduleScrollToBottom() {
+        Qt.callLater(root.scrollToBottom)
+    }
+
+    ChatTranscriptModel {
+        id: transcript
+        threadStore: root.threadStore
+        viewModel: root.viewModel
+
+        property int lastCount: 0
+
+        onMessageCountChanged: {
+            const grown = messageCount - lastCount
+            lastCount = messageCount
+            if (grown === 1 || grown === 2)
+                root.scrollToBottom()
+        }
+        onLiveTextChanged: root.scrollToBottom()
+        onThreadIdChanged: root.scheduleScrollToBottom()
+        Component.onCompleted: lastCount = messageCount
+    }
+
+    ListView {
+        id: list
+        objectName: "transcriptList"
+        anchors.fill: parent
+        clip: true
+        model: transcript
+        spacing: 4
+        topMargin: 14
+        bottomMargin: 14
+        boundsBehavior: Flickable.StopAtBounds
+        reuseItems: false
+
+        // While the answer streams its text lays out a moment after it arrived; keep the end in
+        // view as it grows.
+        onContentHeightChanged: {
+            if (transcript.liveText.length > 0)
+                root.scrollToBottom()
+        }
+
+        header: Item {
+            width: list.width
+            height: emptyState.visible ? emptyState.implicitHeight + list.spacing : 0
+            EmptyStateView {
+                id: emptyState
+                objectName: "emptyState"
+                x: 14
+                width: parent.width - 28
+                visible: transcript.showsEmptyState
+            }
+        }
+
+        delegate: TranscriptRowView {
+            x: 14
+            width: list.width - 28
+            onRetry: root.retry()
+        }
+
+        footer: Item {
+            objectName: "bottom"
+            width: list.width
+            height: 1
+        }
+
+        ScrollBar.vertical: ScrollBar {
+            policy: ScrollBar.AsNeeded
+        }
+    }
+
+    ScrollToBottomButton {
+        objectName: "scrollToBottomButton"
+        visible: transcript.messageCount > 4
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.rightMargin: 12
+        anchors.bottomMargin: 8
+        onClicked: root.scrollToBottom()
+    }
+
+    Component.onCompleted: scheduleScrollToBottom()
+}

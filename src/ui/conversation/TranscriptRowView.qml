@@ -1,0 +1,77 @@
+import QtQuick
+
+// One row of the transcript, by its kind: a stored message, a tool row, nothing for tool results,
+// or the live bubble of the answer in progress.
+Item {
+    id: row
+
+    required property int index
+    required property string kind
+    required property string text
+    required property string messageRole
+    required property string messageId
+    required property bool showActions
+    required property var attachmentNames
+    required property string contextText
+    required property var toolNames
+
+    signal retry()
+
+    implicitHeight: content.item ? content.item.implicitHeight : 0
+
+    Loader {
+        id: content
+        width: row.width
+        sourceComponent: {
+            switch (row.kind) {
+            case "message": return messageComponent
+            case "toolActivity": return toolComponent
+            case "thinking": return thinkingComponent
+            case "streaming": return streamingComponent
+            case "error": return errorComponent
+            }
+            return null
+        }
+    }
+
+    Component {
+        id: messageComponent
+        MessageBubble {
+            width: row.width
+            messageRole: row.messageRole
+            text: row.text
+            attachmentNames: row.attachmentNames
+            contextText: row.contextText
+        }
+    }
+    Component {
+        id: toolComponent
+        ToolActivityRow {
+            width: row.width
+            toolNames: row.toolNames
+        }
+    }
+    Component {
+        id: thinkingComponent
+        ThinkingBubble {
+            objectName: "thinkingBubble"
+        }
+    }
+    Component {
+        id: streamingComponent
+        StreamingBubble {
+            objectName: "streamingBubble"
+            width: row.width
+            text: row.text
+        }
+    }
+    Component {
+        id: errorComponent
+        ErrorBubble {
+            objectName: "errorBubble"
+            width: row.width
+            message: row.text
+            onRetry: row.retry()
+        }
+    }
+}

@@ -1,0 +1,91 @@
+#include "chatpalette.h"
+
+#include "commandbarviewmodel.h"
+#include "markdowntheme.h"
+
+using QueryMode = CommandBarViewModel::QueryMode;
+
+ChatPalette::ChatPalette(QObject *parent) : QObject(parent) {}
+
+QColor ChatPalette::accentColor()
+{
+    return QColor::fromRgba(::accentColor());
+}
+
+// The desktop has no common named colours; these are the dark-scheme values of ours.
+QColor ChatPalette::orange()
+{
+    return QColor(255, 159, 10);
+}
+
+QColor ChatPalette::purple()
+{
+    return QColor(191, 90, 242);
+}
+
+QColor ChatPalette::cyan()
+{
+    return QColor(100, 210, 255);
+}
+
+QColor ChatPalette::green()
+{
+    return QColor(48, 209, 88);
+}
+
+QColor ChatPalette::blue()
+{
+    return QColor(10, 132, 255);
+}
+
+QColor ChatPalette::red()
+{
+    return QColor(255, 69, 58);
+}
+
+QColor ChatPalette::modeColor(int mode)
+{
+    switch (QueryMode(mode)) {
+    case QueryMode::planning:
+        return orange();
+    case QueryMode::brainstorming:
+        return purple();
+    case QueryMode::explore:
+        return cyan();
+    case QueryMode::verify:
+        return green();
+    case QueryMode::normal:
+        break;
+    }
+    return accentColor();
+}
+
+QString ChatPalette::handOffLabel(int mode)
+{
+    switch (QueryMode(mode)) {
+    case QueryMode::planning:
+        return QStringLiteral("→ Verify this");
+    case QueryMode::brainstorming:
+    case QueryMode::explore:
+        return QStringLiteral("→ Plan this");
+    case QueryMode::normal:
+    case QueryMode::verify:
+        break;
+    }
+    return {};
+}
+
+QColor ChatPalette::handOffColor(int mode)
+{
+    switch (QueryMode(mode)) {
+    case QueryMode::planning:
+        return green();
+    case QueryMode::brainstorming:
+    case QueryMode::explore:
+        return orange();
+    case QueryMode::normal:
+    case QueryMode::verify:
+        break;
+    }
+    return blue();
+}

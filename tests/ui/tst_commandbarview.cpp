@@ -1,0 +1,458 @@
+#include "commandbaractions.h"
+#include "engineharness.h"
+#include "serviceerror.h"
+#include "uitestsetup.h"
+
+#include <QMimeData>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QStandardItemModel>
+#include <QtQuickTest/quicktest.h>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(Velnora_CommandBarPlugin)
+Q_IMPORT_QML_PLUGIN(Velnora_ConversationPlugin)
+Q_IMPORT_QML_PLUGIN(Velnora_AnswerPlugin)
+Q_IMPORT_QML_PLUGIN(Velnora_ShellPlugin)
+
+namespace {
+
+QQuickItem *findItem(QQuickItem *from, QLatin1String name)
+{
+    if (from->objectName() == name)
+        return from;
+    for (QQuickItem *child : from->childItems()) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+void findItems(QQuickItem *from, QLatin1String name, QList<QQuickItem *> &found)
+{
+    if (from->objectName() == name)
+        found.append(from);
+    for (QQuickItem *child : from->childItems())
+        findItems(child, name, found);
+}
+
+// The chat screen in a window of its own, over a view model of real stores with a scripted
+// backend that answers every question with "Fine." unless a test queues something else.
+struct Screen {
+    Screen()
+    {
+        engine.service->setFallback([](int) { return ScriptedReply().text(QStringLiteral("Fine.")).turnComplete(); });
+        prepareQmlEngine(*view.engine());
+        view.resize(580, 520);
+        // As the panel hosts it: by its module.
+        QQmlComponent component(view.engine());
+        component.setData("import Velnora.CommandBar\nCommandBarView {}", QUrl());
+        if (component.isError())
+            qFatal("%s", qPrintable(component.errorString()));
+        root.reset(qobject_cast<QQuickItem *>(component.createWithInitialProperties({
+            {QStringLiteral("viewModel"), QVariant::fromValue<QObject *>(engine.viewModel.get())},
+            {QStringLiteral("threadStore"), QVariant::fromValue<QObject *>(&engine.threads)},
+            {QStringLiteral("slashCommands"), QVariant::fromValue<QObject *>(&commands)},
+        })));
+        if (!root)
+            qWarning() << component.errors();
+        if (root) {
+            root->setParentItem(view.contentItem());
+            root->setSize(QSizeF(view.size()));
+        }
+        view.show();
+        view.requestActivate();
+        commands.setItemRoleNames({{Qt::UserRole + 1, "name"},
+                                   {Qt::UserRole + 2, "description"},
+                                   {Qt::UserRole + 3, "icon"},
+                                   {Qt::UserRole + 4, "usage"}});
+    }
+
+    bool ready()
+    {
+        if (!root || !QTest::qWaitForWindowExposed(&view))
+            return false;
+        return QTest::qWaitFor([this] { return editor() && editor()->hasActiveFocus(); });
+    }
+
+    // Searched through the visual tree, which holds the list and loader items too.
+    QQuickItem *item(const char *name) const { return root ? findItem(root.get(), QLatin1String(name)) : nullptr; }
+    QQuickItem *editor() const { return item("inputEditor"); }
+    QString input() const { return engine.viewModel->inputText(); }
+    QList<StoredMessage> messages() const
+    {
+        return engine.threads.activeThread() ? engine.threads.activeThread()->messages : QList<StoredMessage>();
+    }
+    void addCommand(const QString &name, const QString &usage)
+    {
+        auto *row = new QStandardItem;
+        row->setData(name, Qt::UserRole + 1);
+        row->setData(QStringLiteral("About ") + name, Qt::UserRole + 2);
+        row->setData(QStringLiteral("magnifyingglass"), Qt::UserRole + 3);
+        row->setData(usage, Qt::UserRole + 4);
+        commands.appendRow(row);
+    }
+    // Takes the focus out of the input, as a click elsewhere would.
+    void unfocusInput()
+    {
+        root.get()->forceActiveFocus();
+        QVERIFY(!editor()->hasActiveFocus());
+    }
+    bool drop(const QList<QUrl> &urls, bool asText = false)
+    {
+        QMimeData data;
+        if (asText)
+            data.setText(QStringLiteral("just words"));
+        else
+            data.setUrls(urls);
+        const QPoint at(290, 260);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&view, &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&view, &move);
+        const bool targeted = root.get()->property("isDragTargeted").toBool();
+        QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&view, &dropped);
+        return targeted;
+    }
+
+    EngineHarness engine;
+    QStandardItemModel commands;
+    QQuickView view;
+    std::unique_ptr<QQuickItem> root;
+};
+
+// QTest types into widgets only; a window gets its keys one by one.
+void typeText(QWindow *window, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(window, c.toLatin1());
+}
+
+QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    QFile file(dir.filePath(name));
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(bytes);
+    return file.fileName();
+}
+
+}  // namespace
+
+class TestCommandBarView : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { prepareUiTests(); }
+
+    void returnSendsTheQuestionAndKeepsTheFocus()
+    {
+        Screen screen;
+        QVERIFY(screen.ready());
+        typeText(&screen.view, QStringLiteral("What is new?"));
+        QCOMPARE(screen.input(), QStringLiteral("What is new?"));
+        QTest::keyClick(&screen.view, Qt::Key_Return);
+
+        QCOMPARE(screen.input(), QString());
+        QCOMPARE(screen.messages().size(), 1);
+        QCOMPARE(screen.messages().at(0).content, QStringLiteral("What is new?"));
+        QVERIFY(screen.engine.waitUntilIdle());
+        QTRY_COMPARE(screen.messages().size(), 2);
+        QTRY_VERIFY(screen.editor()->hasActiveFocus());
+    }
+
+    void returnOnBlanksSendsNothing()
+    {
+        Screen screen;
+        QVERIFY(screen.ready());
+        typeText(&screen.view, QStringLiteral("   "));
+        QTest::keyClick(&screen.view, Qt::Key_Return);
+        // Consumed: no line break, nothing sent.
+        QCOMPARE(screen.input(), QStringLiteral("   "));
+        QCOMPARE(screen.engine.service->streamCount(), 0);
+        QVERIFY(screen.messages().isEmpty());
+    }
+
+    void shiftReturnAddsALineAtTheEnd()
+    {
+        Screen screen;
+        QVERIFY(screen.ready());
+        typeText(&screen.view, QStringLiteral("first"));
+        QTest::keyClick(&screen.view, Qt::Key_Home);
+        QTest::keyClick(&screen.view, Qt::Key_Return, Qt::ShiftModifier);
+        QCOMPARE(screen.input(), QStringLiteral("first\n"));
+        typeText(&screen.view, QStringLiteral("second"));
+        QCOMPARE(screen.input(), QStringLiteral("first\nsecond"));
+        QVERIFY(screen.messages().isEmpty());
+    }
+
+    void ctrlReturnSendsLikeTheButton()
+    {
+        Screen screen;
+        QVERIFY(screen.ready());
+        typeText(&screen.view, QStringLiteral("Button?"));
+        QTest::keyClick(&screen.view, Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(screen.messages().size(), 1);
+        QCOMPARE(screen.input(), QString());
+    }
+
+    void upRecallsTheLastQuestion()
+    {
+        Screen screen;
+        QVERIFY(screen.ready());
+        // No question yet: the key goes on and changes nothing.
+        QTest::keyClick(&screen.view, Qt::Key_Up);
+        QCOMPARE(screen.input(), QString());
+
+        typeText(&screen.view, QStringLiteral("Where is the report?"));
+        QTest::keyClick(&screen.view, Qt::Key_Return);
+        QVERIFY(screen.engine.waitUntilIdle());
+        QTest::keyClick(&screen.view, Qt::Key_Up);
+        QCOMPARE(screen.input(), QStringLiteral("Where is the report?"));
+
+        // In a field with text the arrow only moves the cursor.
+        QTest::keyClick(&screen.view, Qt::Key_Up);
+        QCOMPARE(screen.input(), QStringLiteral("Where is the report?"));
+    }
+
+    void backspaceDeletesTextThenPendingItems()
+    {
+        Screen screen;
+        QVERIFY(screen.ready());
+        typeText(&screen.view, QStringLiteral("ab"));
+        QTest::keyClick(&screen.view, Qt::Key_Backspace);
+        QCOMPARE(screen.input(), QStringLiteral("a"));
+        QTest::keyClick(&screen.view, Qt::Key_Backspace);
+        QCOMPARE(screen.input(), QString());
+        // Nothing pending: the key changes nothing.
+        QTest::keyClick(&screen.view, Qt::Key_Backspace);
+        QCOMPARE(screen.input(), QString());
+
+        // A context waits: while there is text Backspace only deletes text.
+        screen.engine.viewModel->setContext(QStringLiteral("selected words"));
+        QTRY_VERIFY(screen.item("contextChip")->isVisible());
+        typeText(&screen.view, QStringLiteral("x"));
+        QTest::keyClick(&screen.view, Qt::Key_Backspace);
+        QVERIFY(screen.engine.viewModel->contextText());
+        if (!CommandBarActions::canClearContext())
+            QSKIP("The view model does not let the bar clear its context yet");
+        QTest::keyClick(&screen.view, Qt::Key_Backspace);
+        QVERIFY(!screen.engine.viewModel->contextText());
+        QCOMPARE(screen.engine.viewModel->state(), BarState::empty());
+        QTRY_VERIFY(!screen.item("contextChip")->isVisible());
+    }
+
+    void backspaceRemovesChipsFromTheLast()
+    {
+        if (!CommandBarActions::canTakeAttachments())
+            QSKIP("The view model takes no attachments yet");
+        Screen screen;
+        QVERIFY(screen.ready());
+        const QTemporaryDir dir;
+        const QByteArray png = QByteArray::fromBase64(
+            "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==");
+        const QList<QUrl> urls{QUrl::fromLocalFile(writeFile(dir, QStringLiteral("a.png"), png)),
+                               QUrl::fromLocalFile(writeFile(dir, QStringLiteral("b.png"), png))};
+        screen.drop(urls);
+        QTRY_COMPARE(screen.engine.viewModel->attachments().size(), 2);
+        screen.engine.viewModel->setContext(QStringLiteral("ctx"));
+        QTest::keyClick(&screen.view, Qt::Key_Backspace);
+        QCOMPARE(screen.engine.viewModel->attachments().size(), 1);
+        QCOMPARE(screen.engine.viewModel->attachments().at(0).filename, QStringLiteral("a.png"));
+        QTest::keyClick(&screen.view, Qt::Key_Backspace);
+        QVERIFY(screen.engine.viewModel->attachments().isEmpty());
+        QVERIFY(screen.engine.viewModel->contextText());
+    }
+
+    void aSlashOpensThePalette()
+    {
+        Screen screen;
+        screen.addCommand(QStringLiteral("search"), QStringLiteral("/search "));
+        screen.addCommand(QStringLiteral("new"), QStringLiteral("/new"));
+        QVERIFY(screen.ready());
+        auto *palette = screen.item("slashCommandPalette");
+        QVERIFY(palette);
+        QVERIFY(!palette->isVisible());
+
+        typeText(&screen.view, QStringLiteral("/"));
+        QTRY_VERIFY(palette->isVisible());
+        QCOMPARE(palette->property("count").toInt(), 2);
+        QTest::keyClick(&screen.view, Qt::Key_Backspace);
+        QTRY_VERIFY(!palette->isVisible());
+
+        // A command that waits for its argument only fills the input.
+        typeText(&screen.view, QStringLiteral("/se"));
+        QTRY_VERIFY(palette->isVisible());
+        QQuickItem *row = nullptr;
+        QList<QQuickItem *> rows;
+        findItems(palette, QLatin1String("commandRow"), rows);
+        for (QQuickItem *candidate : rows) {
+            if (candidate->property("name").toString() == QLatin1String("search"))
+                row = candidate;
+        }
+        QVERIFY(row);
+        QTRY_VERIFY(row->height() > 0);
+        // The column makes room for the palette when it next lays out; click where the row ends up.
+        QVERIFY(QQuickTest::qWaitForItemPolished(screen.item("mainColumn")));
+        QTest::mouseClick(&screen.view, Qt::LeftButton, {},
+                          row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+        QCOMPARE(screen.input(), QStringLiteral("/search "));
+        QVERIFY(screen.messages().isEmpty());
+    }
+
+    void aPaletteWithNothingToOfferStaysHidden()
+    {
+        Screen screen;
+        QVERIFY(screen.ready());
+        typeText(&screen.view, QStringLiteral("/zzz"));
+        QVERIFY(!screen.item("slashCommandPalette")->isVisible());
+    }
+
+    void droppedFilesReachTheQuestion()
+    {
+        Screen screen;
+        QVERIFY(screen.ready());
+        const QTemporaryDir dir;
+        const QString notes = writeFile(dir, QStringLiteral("notes.txt"), "Line one\n");
+        typeText(&screen.view, QStringLiteral("Read this"));
+
+        // Dragging words, not files, shows no drop target and changes nothing.
+        QVERIFY(!screen.drop({}, true));
+        QCOMPARE(screen.input(), QStringLiteral("Read this"));
+
+        QVERIFY(screen.drop({QUrl::fromLocalFile(notes)}));
+        QTRY_COMPARE(screen.input(), QStringLiteral("Read this\n\n[notes.txt]\nLine one\n"));
+        QCOMPARE(screen.root.get()->property("isDragTargeted").toBool(), false);
+        QVERIFY(screen.engine.viewModel->attachments().isEmpty());
+    }
+
+    void aDroppedImageBecomesAChip()
+    {
+        if (!CommandBarActions::canTakeAttachments())
+            QSKIP("The view model takes no attachments yet");
+        Screen screen;
+        QVERIFY(screen.ready());
+        const QTemporaryDir dir;
+        const QByteArray png = QByteArray::fromBase64(
+            "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==");
+        screen.drop({QUrl::fromLocalFile(writeFile(dir, QStringLiteral("shot.png"), png))});
+        QTRY_COMPARE(screen.engine.viewModel->attachments().size(), 1);
+        QTRY_VERIFY(screen.item("attachmentStrip")->isVisible());
+        auto *name = screen.item("chipName");
+        QVERIFY(name);
+        QCOMPARE(name->property("text").toString(), QStringLiteral("shot.png"));
+    }
+
+    // After each of these the keyboard focus is back in the input.
+    void theFocusReturnsToTheInput_data()
+    {
+        QTest::addColumn<QString>("event");
+        QTest::newRow("new chat") << QStringLiteral("newChat");
+        QTest::newRow("switcher closed") << QStringLiteral("switcherClosed");
+        QTest::newRow("preview closed") << QStringLiteral("previewClosed");
+        QTest::newRow("panel shown") << QStringLiteral("panelShown");
+        QTest::newRow("question sent") << QStringLiteral("sent");
+    }
+
+    void theFocusReturnsToTheInput()
+    {
+        QFETCH(QString, event);
+        Screen screen;
+        QVERIFY(screen.ready());
+        CommandBarViewModel &model = *screen.engine.viewModel;
+        if (event == QLatin1String("switcherClosed"))
+            model.setShowSwitcher(true);
+        if (event == QLatin1String("previewClosed"))
+            model.setPreviewCitation(Citation{});
+        if (event == QLatin1String("sent"))
+            typeText(&screen.view, QStringLiteral("Hello"));
+        screen.unfocusInput();
+
+        if (event == QLatin1String("newChat")) {
+            model.startNewChat(false);
+        } else if (event == QLatin1String("switcherClosed")) {
+            model.setShowSwitcher(false);
+        } else if (event == QLatin1String("previewClosed")) {
+            model.setPreviewCitation(std::nullopt);
+        } else if (event == QLatin1String("panelShown")) {
+            model.setIsPanelVisible(true);
+        } else {
+            // Return in the input field, which holds no focus now: the send button's way.
+            QMetaObject::invokeMethod(screen.item("inputField"),
+                                      "submitted");
+        }
+        // Queued, never at once.
+        QVERIFY(!screen.editor()->hasActiveFocus());
+        QTRY_VERIFY(screen.editor()->hasActiveFocus());
+    }
+
+    void thinkingDotsThenStreamedTextThenTheAnswer()
+    {
+        Screen screen;
+        QVERIFY(screen.ready());
+        screen.engine.service->enqueue(ScriptedReply()
+                                           .hold()
+                                           .text(QStringLiteral("The **answer**"))
+                                           .hold()
+                                           .text(QStringLiteral(" is here."))
+                                           .turnComplete());
+        typeText(&screen.view, QStringLiteral("Tell me"));
+        QTest::keyClick(&screen.view, Qt::Key_Return);
+        QTRY_COMPARE(screen.engine.service->holdingCount(), 1);
+        QTRY_VERIFY(screen.item("thinkingBubble"));
+        QVERIFY(!screen.item("emptyState")->isVisible());
+
+        screen.engine.service->release();
+        QTRY_VERIFY(screen.item("streamingBubble"));
+        QTRY_COMPARE(screen.item("streamingText")->property("markdown").toString(), QStringLiteral("The **answer**"));
+        QVERIFY(!screen.item("thinkingBubble"));
+
+        screen.engine.service->release();
+        QVERIFY(screen.engine.waitUntilIdle());
+        QTRY_VERIFY(!screen.item("streamingBubble"));
+        QCOMPARE(screen.messages().constLast().content, QStringLiteral("The **answer** is here."));
+    }
+
+    void tryAgainResendsARefusedQuestion()
+    {
+        Screen screen;
+        QVERIFY(screen.ready());
+        screen.engine.service->enqueue(ScriptedReply().fail(ServiceError::badResponse(400)));
+        typeText(&screen.view, QStringLiteral("Once more?"));
+        QTest::keyClick(&screen.view, Qt::Key_Return);
+        QVERIFY(screen.engine.waitUntilIdle());
+        QCOMPARE(screen.engine.viewModel->state().kind(), BarState::Kind::Error);
+        QQuickItem *button = nullptr;
+        QTRY_VERIFY((button = screen.item("tryAgainButton")) && button->isVisible() && button->width() > 0);
+        QVERIFY(!screen.item("errorMessage")->property("text").toString().isEmpty());
+
+        QTest::mouseClick(&screen.view, Qt::LeftButton, {},
+                          button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+        QCOMPARE(screen.engine.service->streamCount(), 2);
+        QCOMPARE(screen.engine.service->requests().at(1).messages.constLast().content, QStringLiteral("Once more?"));
+        QVERIFY(screen.engine.waitUntilIdle());
+        QCOMPARE(screen.messages().constLast().content, QStringLiteral("Fine."));
+        QTRY_VERIFY(!screen.item("errorBubble"));
+    }
+
+    void theBorderOfATemporaryChatShowsWhileThePanelIs()
+    {
+        Screen screen;
+        QVERIFY(screen.ready());
+        auto *border = screen.item("temporaryChatBorder");
+        QVERIFY(border);
+        screen.engine.viewModel->startNewChat(true);
+        QCOMPARE(border->property("shown").toBool(), false);
+        screen.engine.viewModel->setIsPanelVisible(true);
+        QCOMPARE(border->property("shown").toBool(), true);
+        screen.engine.viewModel->startNewChat(false);
+        QCOMPARE(border->property("shown").toBool(), false);
+    }
+};
+
+QTEST_MAIN(TestCommandBarView)
+#include "tst_commandbarview.moc"
