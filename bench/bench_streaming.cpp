@@ -8,6 +8,7 @@
 #include "uitestsetup.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -137,7 +138,13 @@ int main(int argc, char *argv[])
     wall.start();
     pulse.start();
     engine.ask(QStringLiteral("Walk me through the fix."));
-    if (!engine.waitUntilIdle()) {
+    QEventLoop wait;
+    QObject::connect(engine.viewModel.get(), &CommandBarViewModel::isStreamingChanged, &wait, [&] {
+        if (!engine.viewModel->isStreaming())
+            wait.quit();
+    });
+    QTimer::singleShot(180000, &wait, [&wait] { wait.exit(1); });
+    if (engine.viewModel->isStreaming() && wait.exec() != 0) {
         std::fprintf(stderr, "the answer did not finish\n");
         return 1;
     }

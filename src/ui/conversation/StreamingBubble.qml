@@ -2,8 +2,9 @@ import QtQuick
 import Velnora.Answer
 
 // The answer as it streams in, or the label of the tool at work, rendered as chat Markdown. The
-// text may change with every delta; the Markdown is laid out again at most once per frame, so
-// the cost of a delta does not grow with the whole answer.
+// text may change with every delta; the Markdown is laid out again at most once per frame, and
+// less often when laying it out takes longer, so that a long answer leaves the thread at least
+// two thirds of its time for drawing and input.
 Item {
     id: bubble
 
@@ -12,7 +13,9 @@ Item {
     implicitHeight: view.implicitHeight + 4
 
     function showLatest() {
+        const started = Date.now()
         view.markdown = bubble.text
+        coalesce.interval = Math.min(250, Math.max(16, 2 * (Date.now() - started)))
     }
 
     onTextChanged: {
