@@ -1,6 +1,7 @@
 #pragma once
 
 #include "aibackend.h"
+#include "aiservice.h"
 #include "connectorplatform.h"
 #include "serviceconfiguration.h"
 
@@ -154,6 +155,8 @@ public:
     // What a client for the selected backend is made of now, direct or through the workspace
     // proxy (the local backend never is).
     ServiceConfiguration serviceConfiguration() const;
+    // A new client for the selected backend, as the settings and the workspace proxy are now.
+    AIServicePtr makeService() const;
 
     // Brings the Frappe schema digest into line with the three Frappe settings.
     void frappeConfigDidChange();
