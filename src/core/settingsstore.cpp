@@ -27,8 +27,6 @@ const QStringList SettingsStore::credentialAccounts{
     QStringLiteral("airtableApiKey"),    QStringLiteral("linearApiKey"),
 };
 
-const QString SettingsStore::defaultOllamaBaseURL = QStringLiteral("http://localhost:11434");
-
 SettingsStore::SettingsStore(QObject *parent) : SettingsStore(UserDefaults::standard(), parent) {}
 
 SettingsStore::SettingsStore(UserDefaults &defaults, QObject *parent)
@@ -117,7 +115,7 @@ void SettingsStore::load()
     m_grokModel = storedText(QStringLiteral("grokModel"), defaultModel(AIBackend::grok));
     m_groqApiKey = KeychainHelper::load(QStringLiteral("groqApiKey"));
     m_groqModel = storedText(QStringLiteral("groqModel"), defaultModel(AIBackend::groq));
-    m_ollamaBaseURL = storedText(QStringLiteral("ollamaBaseURL"), defaultOllamaBaseURL);
+    m_ollamaBaseURL = storedText(QStringLiteral("ollamaBaseURL"), ProviderEndpoints::ollamaDefault);
     m_ollamaModel = storedText(QStringLiteral("ollamaModel"), QString());
     m_braveSearchApiKey = KeychainHelper::load(QStringLiteral("braveSearchApiKey"));
     m_serperApiKey = KeychainHelper::load(QStringLiteral("serperApiKey"));

@@ -63,7 +63,6 @@ class SettingsStore : public QObject {
 public:
     // The fourteen credentials, in the order they are moved out of the defaults at start-up.
     static const QStringList credentialAccounts;
-    static const QString defaultOllamaBaseURL;
 
     // Reads everything from the application's defaults and keyring.
     explicit SettingsStore(QObject *parent = nullptr);
