@@ -3,6 +3,7 @@
 #include "aiservice.h"
 #include "aitooldefinition.h"
 #include "clock.h"
+#include "tooldispatcher.h"
 #include "toolexecutor.h"
 
 #include <QList>
@@ -18,8 +19,11 @@ struct CommandBarServices {
     std::function<AIServicePtr()> makeService;
     // Retry waits; real time when not set.
     std::shared_ptr<Clock> clock;
-    // Runs the tools the model calls; when not set every name is unknown.
+    // Runs the tools the model calls; the built-in tools over the view model's stores and
+    // settings when not set.
     std::shared_ptr<ToolExecutor> tools;
+    // Where those built-in tools reach out: the web services and the date tool's clock.
+    ToolDispatcher::Services builtinTools;
     // The enabled user-defined tools, in list order; none when not set.
     std::function<QList<AIToolDefinition>()> customToolDefinitions;
     // Whether this application is the active one; from the GUI application's state when not set.

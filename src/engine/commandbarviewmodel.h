@@ -13,6 +13,7 @@
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -185,6 +186,9 @@ private:
     QList<AIToolDefinition> offeredTools(const QList<SearchIndex::Source> &sources) const;
     bool isFeatureEnabled(Labs::Feature feature) const { return m_labs.isEnabled(feature); }
     bool activeThreadHasAnswer() const;
+
+    // Runs a call only when its tool was offered for this question; any other name is unknown.
+    QCoro::Task<QString> executeOfferedTool(AIToolCall call, QSet<QString> offeredNames);
 
     QCoro::Task<> runAgentLoop(QList<ChatMessage> messages, AIServicePtr service,
                                QList<AIToolDefinition> tools, QList<SearchIndex::Source> sources,

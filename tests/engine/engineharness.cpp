@@ -7,7 +7,15 @@
 #include <QFile>
 #include <QTest>
 
-EngineHarness::EngineHarness(bool structuredReplay)
+EngineHarness::EngineHarness(bool structuredReplay) : EngineHarness(structuredReplay, std::nullopt)
+{
+}
+
+EngineHarness::EngineHarness(ToolDispatcher::Services builtinTools) : EngineHarness(false, std::move(builtinTools))
+{
+}
+
+EngineHarness::EngineHarness(bool structuredReplay, std::optional<ToolDispatcher::Services> builtinTools)
     : defaults(dir.filePath(QStringLiteral("Velnora.conf"))),
       settings(defaults),
       skills(defaults),
@@ -15,13 +23,15 @@ EngineHarness::EngineHarness(bool structuredReplay)
       labs(defaults),
       service(std::make_shared<ScriptedAIService>(structuredReplay)),
       clock(std::make_shared<VirtualClock>()),
-      tools(std::make_shared<ScriptedTools>(clock))
+      tools(builtinTools ? nullptr : std::make_shared<ScriptedTools>(clock))
 {
     CommandBarServices services;
     const std::shared_ptr<ScriptedAIService> backend = service;
     services.makeService = [backend] { return backend; };
     services.clock = clock;
     services.tools = tools;
+    if (builtinTools)
+        services.builtinTools = std::move(*builtinTools);
     services.customToolDefinitions = [this] { return customTools; };
     services.isApplicationActive = [this] { return applicationActive; };
     viewModel = std::make_unique<CommandBarViewModel>(settings, threads, memories, knowledge, skills, todos, labs,

@@ -10,6 +10,7 @@
 #include "skillstore.h"
 #include "threadstore.h"
 #include "todostore.h"
+#include "tooldispatcher.h"
 #include "userdefaults.h"
 #include "virtualclock.h"
 
@@ -18,6 +19,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
+#include <optional>
 
 // A view model over real stores in the test's own home folder, with a scripted backend, scripted
 // tools and a virtual clock.
@@ -31,6 +33,8 @@ public:
 
     // `structuredReplay`: the backend takes tool exchanges as such (as the Anthropic one does).
     explicit EngineHarness(bool structuredReplay = false);
+    // The real built-in tools instead of scripted ones, reaching out where `builtinTools` says.
+    explicit EngineHarness(ToolDispatcher::Services builtinTools);
 
     void ask(const QString &question);
     // Waits until no answer is being produced.
@@ -50,7 +54,7 @@ public:
     Labs labs;  // nothing on at first
     std::shared_ptr<ScriptedAIService> service;
     std::shared_ptr<VirtualClock> clock;
-    std::shared_ptr<ScriptedTools> tools;
+    std::shared_ptr<ScriptedTools> tools;  // none with the real built-in tools
     QList<AIToolDefinition> customTools;
     bool applicationActive = true;
     std::unique_ptr<CommandBarViewModel> viewModel;
@@ -58,6 +62,9 @@ public:
     // Every state the bar published, and every notification asked for.
     QList<BarState> states;
     QList<Notification> notifications;
+
+private:
+    EngineHarness(bool structuredReplay, std::optional<ToolDispatcher::Services> builtinTools);
 };
 
 // Called once per test binary: no price feed fetch, no keyring.
