@@ -1,5 +1,6 @@
 #include "commandbarviewmodel.h"
 
+#include "knowledgestore.h"
 #include "pastekeyfilter.h"
 #include "settingsstore.h"
 #include "threadstore.h"
@@ -31,6 +32,10 @@ CommandBarViewModel::CommandBarViewModel(SettingsStore &settingsStore, ThreadSto
     QPointer<CommandBarViewModel> self(this);
     m_pasteMonitor = new PasteKeyFilter([self] { return self && self->handlePaste(); }, this);
     connect(&m_threadStore, &ThreadStore::activeThreadChanged, this, &CommandBarViewModel::activeThreadChanged);
+    connect(this, &CommandBarViewModel::activeModeChanged, this, &CommandBarViewModel::placeholderChanged);
+    connect(&m_threadStore, &ThreadStore::activeThreadChanged, this, &CommandBarViewModel::placeholderChanged);
+    connect(&m_knowledgeStore, &KnowledgeStore::activeKBIdChanged, this, &CommandBarViewModel::placeholderChanged);
+    connect(&m_knowledgeStore, &KnowledgeStore::basesChanged, this, &CommandBarViewModel::placeholderChanged);
 }
 
 CommandBarViewModel::~CommandBarViewModel()
@@ -253,11 +258,4 @@ bool CommandBarViewModel::isLinearConfigured() const
 QObject *CommandBarViewModel::pasteMonitor() const
 {
     return m_pasteMonitor;
-}
-
-bool CommandBarViewModel::handlePaste()
-{
-    // Files and images on the clipboard become attachments once attaching is in; until then
-    // every paste reaches the input field as usual.
-    return false;
 }

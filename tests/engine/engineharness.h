@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commandbarviewmodel.h"
+#include "connectorschemastore.h"
 #include "knowledgestore.h"
 #include "labs.h"
 #include "memorystore.h"
@@ -14,6 +15,7 @@
 #include "userdefaults.h"
 #include "virtualclock.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QSet>
 #include <QStringList>
@@ -45,6 +47,7 @@ public:
 
     QTemporaryDir dir;
     UserDefaults defaults;
+    bool offline;  // no model list or price feed is fetched: set before the settings exist
     SettingsStore settings;
     ThreadStore threads;
     MemoryStore memories;
@@ -52,11 +55,15 @@ public:
     SkillStore skills;
     TodoStore todos;
     Labs labs;  // nothing on at first
+    ConnectorSchemaStore schemas;  // no digests at first
     std::shared_ptr<ScriptedAIService> service;
     std::shared_ptr<VirtualClock> clock;
     std::shared_ptr<ScriptedTools> tools;  // none with the real built-in tools
     QList<AIToolDefinition> customTools;
     bool applicationActive = true;
+    QDateTime now;  // the system clock while not valid
+    FileAttachment::LoadResult pickedFile;  // what the attach button's dialog gives
+    int dictationStops = 0;
     std::unique_ptr<CommandBarViewModel> viewModel;
 
     // Every state the bar published, and every notification asked for.
