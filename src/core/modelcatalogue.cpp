@@ -1,5 +1,6 @@
 #include "modelcatalogue.h"
 
+#include "ollamaprobes.h"
 #include "settingsstore.h"
 #include "userdefaults.h"
 
@@ -332,4 +333,12 @@ QCoro::Task<> ModelCatalogue::refreshOllamaModels()
         return toolCapable.contains(name);
     });
     m_settings.setOllamaModel(firstCapable != names.cend() ? *firstCapable : names.first());
+}
+
+ModelCatalogue::LocalServerProbes ModelCatalogue::serverProbes()
+{
+    return {[](QString baseURL) { return OllamaProbes::listModels(std::move(baseURL)); },
+            [](QString model, QString baseURL) {
+                return OllamaProbes::capabilities(std::move(model), std::move(baseURL));
+            }};
 }

@@ -22,8 +22,9 @@ class UserDefaults;
 class ModelCatalogue : public QObject {
     Q_OBJECT
 public:
-    // How the local server is asked about its models. Either may be empty: without `listModels`
-    // the local refresh does nothing, without `capabilities` the name rule judges every model.
+    // How the local server is asked about its models (by default its own probes). Either may be
+    // empty: without `listModels` the local refresh does nothing, without `capabilities` the name
+    // rule judges every model.
     struct LocalServerProbes {
         // The installed models in the server's order; empty on any failure.
         std::function<QCoro::Task<QStringList>(QString baseURL)> listModels;
@@ -72,6 +73,7 @@ private:
 
     SettingsStore &m_settings;
     UserDefaults &m_defaults;
-    LocalServerProbes m_probes;
+    LocalServerProbes m_probes = serverProbes();
+    static LocalServerProbes serverProbes();
     int m_requestTimeoutMs = defaultRequestTimeoutMs;
 };

@@ -4,6 +4,8 @@
 #include "keychainhelper.h"
 #include "modelcatalogue.h"
 #include "pricingstore.h"
+#include "providerendpoints.h"
+#include "servicefactory.h"
 #include "userdefaults.h"
 #include "workspaceprovisioner.h"
 
@@ -12,9 +14,6 @@ namespace {
 const QString kSelectedBackend = QStringLiteral("selectedBackend");
 
 // Published API origins of the OpenAI-style providers.
-const QString kOpenAIBaseURL = QStringLiteral("https://api.openai.com/v1");
-const QString kXAIBaseURL = QStringLiteral("https://api.x.ai/v1");
-const QString kGroqBaseURL = QStringLiteral("https://api.groq.com/openai/v1");
 
 }  // namespace
 
@@ -27,8 +26,6 @@ const QStringList SettingsStore::credentialAccounts{
     QStringLiteral("frappeApiSecret"),   QStringLiteral("notionApiKey"),
     QStringLiteral("airtableApiKey"),    QStringLiteral("linearApiKey"),
 };
-
-const QString SettingsStore::defaultOllamaBaseURL = QStringLiteral("http://localhost:11434");
 
 SettingsStore::SettingsStore(QObject *parent) : SettingsStore(UserDefaults::standard(), parent) {}
 
@@ -118,7 +115,7 @@ void SettingsStore::load()
     m_grokModel = storedText(QStringLiteral("grokModel"), defaultModel(AIBackend::grok));
     m_groqApiKey = KeychainHelper::load(QStringLiteral("groqApiKey"));
     m_groqModel = storedText(QStringLiteral("groqModel"), defaultModel(AIBackend::groq));
-    m_ollamaBaseURL = storedText(QStringLiteral("ollamaBaseURL"), defaultOllamaBaseURL);
+    m_ollamaBaseURL = storedText(QStringLiteral("ollamaBaseURL"), ProviderEndpoints::ollamaDefault);
     m_ollamaModel = storedText(QStringLiteral("ollamaModel"), QString());
     m_braveSearchApiKey = KeychainHelper::load(QStringLiteral("braveSearchApiKey"));
     m_serperApiKey = KeychainHelper::load(QStringLiteral("serperApiKey"));
@@ -567,6 +564,11 @@ QCoro::Task<> SettingsStore::fetchGroqModels()
     return m_catalogue->fetchModels(AIBackend::groq);
 }
 
+AIServicePtr SettingsStore::makeService() const
+{
+    return ::makeService(serviceConfiguration());
+}
+
 ServiceConfiguration SettingsStore::serviceConfiguration() const
 {
     ServiceConfiguration config;
@@ -585,13 +587,13 @@ ServiceConfiguration SettingsStore::serviceConfiguration() const
         config.proxy = proxy;  // these clients append their own proxy paths
         break;
     case AIBackend::openai:
-        config.baseURL = proxy ? proxy->baseURL + QStringLiteral("/openai/v1") : kOpenAIBaseURL;
+        config.baseURL = proxy ? proxy->baseURL + QStringLiteral("/openai/v1") : ProviderEndpoints::openAI;
         break;
     case AIBackend::grok:
-        config.baseURL = proxy ? proxy->baseURL + QStringLiteral("/xai/v1") : kXAIBaseURL;
+        config.baseURL = proxy ? proxy->baseURL + QStringLiteral("/xai/v1") : ProviderEndpoints::xAI;
         break;
     case AIBackend::groq:
-        config.baseURL = proxy ? proxy->baseURL + QStringLiteral("/groq/v1") : kGroqBaseURL;
+        config.baseURL = proxy ? proxy->baseURL + QStringLiteral("/groq/v1") : ProviderEndpoints::groq;
         break;
     case AIBackend::ollama:
         break;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "aibackend.h"
+#include "aiservice.h"
 #include "connectorplatform.h"
 #include "serviceconfiguration.h"
 
@@ -62,7 +63,6 @@ class SettingsStore : public QObject {
 public:
     // The fourteen credentials, in the order they are moved out of the defaults at start-up.
     static const QStringList credentialAccounts;
-    static const QString defaultOllamaBaseURL;
 
     // Reads everything from the application's defaults and keyring.
     explicit SettingsStore(QObject *parent = nullptr);
@@ -154,6 +154,8 @@ public:
     // What a client for the selected backend is made of now, direct or through the workspace
     // proxy (the local backend never is).
     ServiceConfiguration serviceConfiguration() const;
+    // A new client for the selected backend, as the settings and the workspace proxy are now.
+    AIServicePtr makeService() const;
 
     // Brings the Frappe schema digest into line with the three Frappe settings.
     void frappeConfigDidChange();

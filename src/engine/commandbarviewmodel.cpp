@@ -1,24 +1,12 @@
 #include "commandbarviewmodel.h"
 
+#include "knowledgestore.h"
 #include "pastekeyfilter.h"
 #include "settingsstore.h"
 #include "threadstore.h"
-#include "toolresultcache.h"
+#include "tooldispatcher.h"
 
 #include <QPointer>
-
-namespace {
-
-// The shell may hand in no tool runner (a build without tools): every name is then unknown.
-class NoTools : public ToolExecutor {
-public:
-    QCoro::Task<QString> execute(QString name, QString) override
-    {
-        co_return QStringLiteral("Unknown tool: ") + name;
-    }
-};
-
-}  // namespace
 
 CommandBarViewModel::CommandBarViewModel(SettingsStore &settingsStore, ThreadStore &threadStore,
                                          MemoryStore &memoryStore, KnowledgeStore &knowledgeStore,
@@ -38,11 +26,16 @@ CommandBarViewModel::CommandBarViewModel(SettingsStore &settingsStore, ThreadSto
     if (!m_services.clock)
         m_services.clock = std::make_shared<TimerClock>();
     if (!m_services.tools)
-        m_services.tools = std::make_shared<NoTools>();
+        m_services.tools = std::make_shared<ToolDispatcher>(m_settingsStore, m_todoStore, m_memoryStore,
+                                                            m_services.builtinTools);
 
     QPointer<CommandBarViewModel> self(this);
     m_pasteMonitor = new PasteKeyFilter([self] { return self && self->handlePaste(); }, this);
     connect(&m_threadStore, &ThreadStore::activeThreadChanged, this, &CommandBarViewModel::activeThreadChanged);
+    connect(this, &CommandBarViewModel::activeModeChanged, this, &CommandBarViewModel::placeholderChanged);
+    connect(&m_threadStore, &ThreadStore::activeThreadChanged, this, &CommandBarViewModel::placeholderChanged);
+    connect(&m_knowledgeStore, &KnowledgeStore::activeKBIdChanged, this, &CommandBarViewModel::placeholderChanged);
+    connect(&m_knowledgeStore, &KnowledgeStore::basesChanged, this, &CommandBarViewModel::placeholderChanged);
 }
 
 CommandBarViewModel::~CommandBarViewModel()
@@ -265,23 +258,4 @@ bool CommandBarViewModel::isLinearConfigured() const
 QObject *CommandBarViewModel::pasteMonitor() const
 {
     return m_pasteMonitor;
-}
-
-bool CommandBarViewModel::handlePaste()
-{
-    // Files and images on the clipboard become attachments once attaching is in; until then
-    // every paste reaches the input field as usual.
-    return false;
-}
-
-QString CommandBarViewModel::toolCallSignature(const AIToolCall &call)
-{
-    return ToolResultCache::signature(call);
-}
-
-QCoro::Task<QString> CommandBarViewModel::executeTool(QString name, QString inputJSON)
-{
-    // Keep the runner alive for the call even if the view model goes meanwhile.
-    const std::shared_ptr<ToolExecutor> tools = m_services.tools;
-    co_return co_await tools->execute(std::move(name), std::move(inputJSON));
 }

@@ -8,21 +8,29 @@
 #include "grounding.h"
 #include "labs.h"
 #include "searchindex.h"
+#include "slashcommand.h"
 #include "tokenusage.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QList>
+#include <QMetaObject>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QUuid>
 #include <chrono>
 #include <exception>
 #include <optional>
 
+class ConnectorSchemaStore;
 class KnowledgeStore;
 class MemoryStore;
 class PasteKeyFilter;
+class QImage;
+class QMimeData;
 class SettingsStore;
 class SkillStore;
 class ThreadStore;
@@ -56,6 +64,7 @@ class CommandBarViewModel : public QObject {
     Q_PROPERTY(int followUpSelectedIndex READ followUpSelectedIndex WRITE setFollowUpSelectedIndex NOTIFY followUpSelectedIndexChanged)
     Q_PROPERTY(QueryMode activeMode READ activeMode WRITE setActiveMode NOTIFY activeModeChanged)
     Q_PROPERTY(bool showCheatSheet READ showCheatSheet WRITE setShowCheatSheet NOTIFY showCheatSheetChanged)
+    Q_PROPERTY(QString placeholder READ placeholder NOTIFY placeholderChanged)
 
 public:
     enum class QueryMode { normal, planning, brainstorming, explore, verify };
@@ -135,8 +144,40 @@ public:
     // Opens a saved chat; a running answer stops first, in the chat it belongs to.
     void switchToThread(const QUuid &id);
 
+    // Handles what the input holds: a local command, a command that asks the model, a query-mode
+    // command, or a plain question sent with the pending attachments.
+    Q_INVOKABLE void submit();
+    // A note of the assistant's own in the active chat, without asking the model.
+    void appendLocalAssistantMessage(const QString &note);
+    // The workflow's next step: exploring or brainstorming to planning, planning to verifying.
+    Q_INVOKABLE void handOffToNextMode();
+
+    // The empty input's hint, by mode, knowledge base and chat.
+    QString placeholder() const;
+    // The working modes' system prompts, each followed by the memories.
+    QString planningPrompt() const;
+    QString brainstormingPrompt() const;
+    QString explorePrompt() const;
+    QString verifyPrompt() const;
+    // The records of the connected systems a question points at; none without one.
+    std::optional<QString> recordReferenceSection(const QString &question) const;
+    // The connectors the palette offers commands for.
+    QSet<SlashCommand::PlatformHint> enabledPlatforms() const;
+
+    // The attach button: an image becomes a pending attachment, a text file the context.
+    Q_INVOKABLE void pickAttachment();
+    // A dropped or pasted file: an image becomes a pending attachment, a text file goes into the
+    // input. Files are read off the GUI thread and taken in the order they were given.
+    Q_INVOKABLE void addAttachment(const QUrl &url);
     // Takes a paste from the clipboard as attachments; false leaves it to the input field.
     bool handlePaste();
+    // The same for given clipboard contents: up to five file URLs, else an image.
+    bool handlePaste(const QMimeData *data);
+    // A pasted image becomes a PNG attachment.
+    void addPastedImage(const QImage &image);
+    // Stores each later change of the active knowledge base in the active chat. The connection
+    // goes into the caller's list.
+    void bindActiveKnowledgeBase(QList<QMetaObject::Connection> &connections);
     // The Ctrl+V watcher for the panel window; the view model owns it.
     QObject *pasteMonitor() const;
 
@@ -165,6 +206,10 @@ Q_SIGNALS:
     void followUpSelectedIndexChanged();
     void activeModeChanged();
     void showCheatSheetChanged();
+    void placeholderChanged();
+
+    // A file could not be attached, for a reason worth telling the user.
+    void attachmentRefused(const QString &message);
 
     // An answer finished while the user looked away; the shell posts it as a desktop
     // notification of the "VELNORA_RESPONSE" category.
@@ -186,6 +231,9 @@ private:
     bool isFeatureEnabled(Labs::Feature feature) const { return m_labs.isEnabled(feature); }
     bool activeThreadHasAnswer() const;
 
+    // Runs a call only when its tool was offered for this question; any other name is unknown.
+    QCoro::Task<QString> executeOfferedTool(AIToolCall call, QSet<QString> offeredNames);
+
     QCoro::Task<> runAgentLoop(QList<ChatMessage> messages, AIServicePtr service,
                                QList<AIToolDefinition> tools, QList<SearchIndex::Source> sources,
                                CancelToken token);
@@ -200,6 +248,15 @@ private:
 
     void activeThreadChanged();
     void restoreSwitchedChat();
+    void activeKnowledgeBaseChanged(std::optional<QUuid> id);
+
+    QString modePrompt(const QString &fixedText) const;
+    QDateTime now() const;
+    ConnectorSchemaStore &schemaStore() const;
+
+    QCoro::Task<> pickAttachmentTask();
+    QCoro::Task<> loadQueuedAttachments();
+    void takeAttachment(const FileAttachment &attachment, bool textIntoInput);
 
     SettingsStore &m_settingsStore;
     ThreadStore &m_threadStore;
@@ -239,4 +296,9 @@ private:
     bool m_showCheatSheet = false;
     // The chat being opened, until its load has made it the active chat.
     std::optional<QUuid> m_switchingTo;
+    // Dropped and pasted files waiting to be read, in order. A new chat drops them, and what
+    // was being read for the chat before.
+    QStringList m_queuedAttachments;
+    bool m_loadingAttachments = false;
+    quint64 m_attachmentGeneration = 0;
 };

@@ -1,5 +1,5 @@
 // Stopping an answer, and starting or switching chats, which stops it first: an answer belongs
-// to the chat it was asked in.
+// to the chat it was asked in. The active chat remembers the knowledge base chosen with it.
 
 #include "commandbarviewmodel.h"
 
@@ -35,6 +35,9 @@ void CommandBarViewModel::startNewChat(bool temporary)
     setInputText(QString());
     setContextText(std::nullopt);
     setAttachments({});
+    // Files still being read were meant for the chat before.
+    m_queuedAttachments.clear();
+    ++m_attachmentGeneration;
     setActiveMode(QueryMode::normal);
     setShowFollowUps(false);
     if (m_followUpTask)
@@ -68,4 +71,21 @@ void CommandBarViewModel::restoreSwitchedChat()
         m_followUpTask->cancel();
     setFollowUpSelectedIndex(0);
     setShowFollowUps(!followUpSuggestions().isEmpty());
+}
+
+void CommandBarViewModel::bindActiveKnowledgeBase(QList<QMetaObject::Connection> &connections)
+{
+    // The change signal skips the value current now, as it should; the receiver context drops
+    // the connection with the view model.
+    connections.append(connect(&m_knowledgeStore, &KnowledgeStore::activeKBIdChanged, this,
+                               [this] { activeKnowledgeBaseChanged(m_knowledgeStore.activeKBId()); }));
+}
+
+void CommandBarViewModel::activeKnowledgeBaseChanged(std::optional<QUuid> id)
+{
+    std::optional<ChatThread> thread = m_threadStore.activeThread();
+    if (!thread)
+        return;
+    thread->activeKBId = id;
+    m_threadStore.save(*thread);
 }

@@ -78,6 +78,9 @@ QCoro::Task<> CommandBarViewModel::runAgentLoop(QList<ChatMessage> messages, AIS
 
     QList<ChatMessage> conversation = std::move(messages);
     ToolResultCache cache;
+    QSet<QString> offeredNames;
+    for (const AIToolDefinition &tool : std::as_const(tools))
+        offeredNames.insert(tool.name);
     int step = 0;
     qint64 totalOutputTokens = 0;
     qint64 lastInputTokens = 0;
@@ -157,8 +160,8 @@ QCoro::Task<> CommandBarViewModel::runAgentLoop(QList<ChatMessage> messages, AIS
             CancelToken::Registration unanswered = token.onCancel(recordCancelled);
 
             ToolBatch batch(calls, cache);
-            const ToolBatch::Runner run = [this](const AIToolCall &call) {
-                return executeTool(call.name, call.inputJSON);
+            const ToolBatch::Runner run = [this, &offeredNames](const AIToolCall &call) {
+                return executeOfferedTool(call, offeredNames);
             };
             batch.start(run);
             if (batch.runningCount() >= 2) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "aiservice.h"
+#include "networkerror.h"
 
 #include <QByteArray>
 #include <exception>
@@ -25,4 +26,11 @@ public:
     // A status outside 200..299, or 0 for a response that was not HTTP: the error that ends the
     // stream. `body` is empty unless readsRefusalBody().
     virtual std::exception_ptr refused(int status, const QByteArray &body) = 0;
+    // The exchange failed before any HTTP status arrived (no connection, a time-out): the error
+    // that ends the stream, or null to end it with the transport error itself.
+    virtual std::exception_ptr failedBeforeAnswer(const NetworkError &error)
+    {
+        Q_UNUSED(error);
+        return nullptr;
+    }
 };

@@ -1,6 +1,7 @@
 #include "streamingrequest.h"
 
 #include "networkerror.h"
+#include "replyactivity.h"
 #include "serviceerror.h"
 #include "threadnetworkaccess.h"
 
@@ -8,41 +9,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
-#include <array>
-#include <coroutine>
-
 namespace {
-
-// Resumes on the reply's next sign of life: its headers, more data, its end or its destruction.
-// Ready at once when data or the end is already there.
-class ReplyActivity {
-public:
-    explicit ReplyActivity(QNetworkReply *reply) : m_reply(reply) {}
-
-    bool await_ready() const noexcept
-    {
-        return !m_reply || m_reply->isFinished() || m_reply->bytesAvailable() > 0;
-    }
-    void await_suspend(std::coroutine_handle<> handle)
-    {
-        auto resume = [this, handle] {
-            for (auto &connection : m_connections)
-                QObject::disconnect(connection);
-            handle.resume();
-        };
-        m_connections = {
-            QObject::connect(m_reply, &QNetworkReply::metaDataChanged, resume),
-            QObject::connect(m_reply, &QNetworkReply::readyRead, resume),
-            QObject::connect(m_reply, &QNetworkReply::finished, resume),
-            QObject::connect(m_reply, &QObject::destroyed, resume),
-        };
-    }
-    void await_resume() const noexcept {}
-
-private:
-    QNetworkReply *m_reply;
-    std::array<QMetaObject::Connection, 4> m_connections;
-};
 
 int seconds(std::chrono::milliseconds duration)
 {
@@ -113,13 +80,13 @@ QCoro::Task<void> StreamingRequest::exchange()
     }
 
     if (!m_reply || m_stop != Stop::None) {
-        endWithTransferError();
+        endWithTransferError(Phase::BeforeAnswer);
         co_return;
     }
     if (!status.isValid()) {
         // Finished without an HTTP status: a transport failure, or a response that is not HTTP.
         if (m_reply->error() != QNetworkReply::NoError)
-            endWithTransferError();
+            endWithTransferError(Phase::BeforeAnswer);
         else
             co_await refuse(0);
         co_return;
@@ -235,29 +202,37 @@ void StreamingRequest::abort(Stop reason)
         m_reply->abort();
 }
 
-void StreamingRequest::endWithTransferError()
+void StreamingRequest::endWithTransferError(Phase phase)
 {
     m_deadline.stop();
+    const NetworkError error = transferError();
+    if (phase == Phase::BeforeAnswer) {
+        if (std::exception_ptr mapped = m_handler->failedBeforeAnswer(error)) {
+            m_sink.fail(mapped);
+            return;
+        }
+    }
+    m_sink.fail(error);
+}
+
+NetworkError StreamingRequest::transferError() const
+{
     if (m_stop == Stop::Deadline) {
-        m_sink.fail(NetworkError(
+        return NetworkError(
             QNetworkReply::TimeoutError,
             QStringLiteral("The AI service did not finish its answer within %1 seconds.")
-                .arg(seconds(m_options.timeouts.total))));
-        return;
+                .arg(seconds(m_options.timeouts.total)));
     }
     if (!m_reply) {
-        m_sink.fail(NetworkError(QNetworkReply::OperationCanceledError,
-                                 QStringLiteral("The request was cancelled.")));
-        return;
+        return NetworkError(QNetworkReply::OperationCanceledError,
+                            QStringLiteral("The request was cancelled."));
     }
     const QNetworkReply::NetworkError code = m_reply->error();
     if (code == QNetworkReply::OperationCanceledError && m_stop == Stop::None) {
         // Nobody else aborts this reply: it was the idle transfer time-out.
-        m_sink.fail(NetworkError(
-            QNetworkReply::TimeoutError,
-            QStringLiteral("The AI service sent nothing for %1 seconds.")
-                .arg(seconds(m_options.timeouts.idle))));
-        return;
+        return NetworkError(QNetworkReply::TimeoutError,
+                            QStringLiteral("The AI service sent nothing for %1 seconds.")
+                                .arg(seconds(m_options.timeouts.idle)));
     }
-    m_sink.fail(NetworkError(code, m_reply->errorString()));
+    return NetworkError(code, m_reply->errorString());
 }

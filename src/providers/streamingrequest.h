@@ -2,6 +2,7 @@
 
 #include "aiservice.h"
 #include "linesplitter.h"
+#include "networkerror.h"
 #include "providertimeouts.h"
 #include "responsehandler.h"
 
@@ -47,6 +48,7 @@ public:
 
 private:
     enum class Stop { None, Deadline, BodyCap };
+    enum class Phase { BeforeAnswer, InAnswer };
 
     StreamingRequest(Options options, EventSink sink, std::unique_ptr<ResponseHandler> handler);
 
@@ -58,7 +60,8 @@ private:
     // Feeds what has arrived to the handler; false once reading must stop.
     bool feedAvailable();
     void abort(Stop reason);
-    void endWithTransferError();
+    void endWithTransferError(Phase phase = Phase::InAnswer);
+    NetworkError transferError() const;
 
     Options m_options;
     EventSink m_sink;

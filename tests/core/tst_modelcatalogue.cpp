@@ -677,6 +677,7 @@ private Q_SLOTS:
     void withoutProbesTheLocalListStays()
     {
         const auto settings = makeStore();
+        settings->modelCatalogue().setLocalServerProbes({});
         settings->setOllamaAvailableModels({QStringLiteral("llama3.2:3b")});
         QCoro::waitFor(settings->refreshOllamaModels());
         QCOMPARE(settings->ollamaAvailableModels(), QStringList{"llama3.2:3b"});

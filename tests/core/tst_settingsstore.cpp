@@ -1,4 +1,5 @@
 #include "autostartentry.h"
+#include "fakehttpserver.h"
 #include "keychainhelper.h"
 #include "modelcatalogue.h"
 #include "pricingstore.h"
@@ -6,6 +7,7 @@
 #include "userdefaults.h"
 #include "workspaceprovisioner.h"
 
+#include <QCoroTask>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -395,6 +397,69 @@ private Q_SLOTS:
         settings->setOllamaAvailableModels({});
         settings->setBraveSearchApiKey(QStringLiteral("brave"));
         QVERIFY(!settings->hasConfiguredProvider());
+    }
+
+    // The factory's client sends to the configured endpoint with the configured credential and
+    // model. The proxy is a loopback fake server, so every hosted backend can be checked alike.
+    void makeServiceReachesItsEndpoint_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<bool>("proxied");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("credentialHeader");
+        QTest::addColumn<QByteArray>("credential");
+
+        QTest::newRow("claude proxied") << "Claude" << true << "/anthropic/v1/messages"
+                                        << QByteArray("Authorization") << QByteArray("Bearer ws-token");
+        QTest::newRow("gemini proxied") << "Gemini" << true
+                                        << "/gemini/v1beta/models/gemini-3-pro:streamGenerateContent"
+                                        << QByteArray("Authorization") << QByteArray("Bearer ws-token");
+        QTest::newRow("openai proxied") << "OpenAI" << true << "/openai/v1/chat/completions"
+                                        << QByteArray("Authorization") << QByteArray("Bearer ws-token");
+        QTest::newRow("grok proxied") << "Grok" << true << "/xai/v1/chat/completions"
+                                      << QByteArray("Authorization") << QByteArray("Bearer ws-token");
+        QTest::newRow("groq proxied") << "Groq" << true << "/groq/v1/chat/completions"
+                                      << QByteArray("Authorization") << QByteArray("Bearer ws-token");
+        QTest::newRow("ollama direct") << "Ollama" << false << "/api/chat" << QByteArray() << QByteArray();
+    }
+    void makeServiceReachesItsEndpoint()
+    {
+        QFETCH(QString, backend);
+        QFETCH(bool, proxied);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, credentialHeader);
+        QFETCH(QByteArray, credential);
+
+        FakeHttpServer server;
+        const auto settings = makeStore();
+        settings->setClaudeApiKey(QStringLiteral("key-Claude"));
+        settings->setGroqApiKey(QStringLiteral("key-Groq"));
+        settings->setOllamaBaseURL(server.baseUrl());
+        settings->setOllamaModel(QStringLiteral("llama3.2"));
+        settings->setSelectedBackend(*aiBackendFromRawValue(backend));
+        if (proxied)
+            WorkspaceProvisioner::shared().applyProxy(server.baseUrl(), QStringLiteral("ws-token"));
+
+        const AIServicePtr service = settings->makeService();
+        QCOMPARE(service->modelName(), settings->currentModel());
+        EventStream stream = service->stream({ChatMessage::user(QStringLiteral("Hi"))}, {});
+        const auto reachedChat = [&] {
+            for (const RecordedRequest &request : server.requests())
+                if (request.path() == path)
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(reachedChat(), 10000);
+        for (const RecordedRequest &request : server.requests()) {
+            if (request.path() != path)
+                continue;
+            if (!credentialHeader.isEmpty())
+                QCOMPARE(request.header(credentialHeader), credential);
+            QVERIFY(!request.hasHeader("x-api-key"));
+            QVERIFY(!request.hasHeader("x-goog-api-key"));
+            QVERIFY(!request.body.contains("key-"));
+        }
+        QVERIFY(!server.requests().constFirst().target.contains("key"));
     }
 
     void serviceConfiguration_data()

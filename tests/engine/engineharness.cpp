@@ -1,29 +1,64 @@
 #include "engineharness.h"
 
 #include "apppaths.h"
+#include "modelcatalogue.h"
 #include "pricingstore.h"
 #include "storagequeue.h"
 
 #include <QFile>
 #include <QTest>
 
-EngineHarness::EngineHarness(bool structuredReplay)
+namespace {
+
+bool blankNetworkDefaults(UserDefaults &defaults)
+{
+    defaults.setString(PricingStore::feedBaseURLKey, QString());
+    for (AIBackend backend : allAIBackends())
+        defaults.setString(ModelCatalogue::baseURLKey(backend), QString());
+    return true;
+}
+
+QCoro::Task<FileAttachment::LoadResult> picked(FileAttachment::LoadResult result)
+{
+    co_return result;
+}
+
+}  // namespace
+
+
+EngineHarness::EngineHarness(bool structuredReplay) : EngineHarness(structuredReplay, std::nullopt)
+{
+}
+
+EngineHarness::EngineHarness(ToolDispatcher::Services builtinTools) : EngineHarness(false, std::move(builtinTools))
+{
+}
+
+EngineHarness::EngineHarness(bool structuredReplay, std::optional<ToolDispatcher::Services> builtinTools)
     : defaults(dir.filePath(QStringLiteral("Velnora.conf"))),
+      offline(blankNetworkDefaults(defaults)),
       settings(defaults),
       skills(defaults),
       todos(defaults),
       labs(defaults),
+      schemas(dir.filePath(QStringLiteral("connector_schemas.json"))),
       service(std::make_shared<ScriptedAIService>(structuredReplay)),
       clock(std::make_shared<VirtualClock>()),
-      tools(std::make_shared<ScriptedTools>(clock))
+      tools(builtinTools ? nullptr : std::make_shared<ScriptedTools>(clock))
 {
     CommandBarServices services;
     const std::shared_ptr<ScriptedAIService> backend = service;
     services.makeService = [backend] { return backend; };
     services.clock = clock;
     services.tools = tools;
+    if (builtinTools)
+        services.builtinTools = std::move(*builtinTools);
     services.customToolDefinitions = [this] { return customTools; };
     services.isApplicationActive = [this] { return applicationActive; };
+    services.now = [this] { return now.isValid() ? now : QDateTime::currentDateTime(); };
+    services.schemaStore = &schemas;
+    services.pickFile = [this] { return picked(pickedFile); };
+    services.stopDictation = [this] { ++dictationStops; };
     viewModel = std::make_unique<CommandBarViewModel>(settings, threads, memories, knowledge, skills, todos, labs,
                                                       std::move(services));
     QObject::connect(viewModel.get(), &CommandBarViewModel::stateChanged, viewModel.get(),
@@ -55,5 +90,5 @@ std::optional<ChatThread> EngineHarness::savedChat(const QUuid &id) const
 
 void prepareEngineTests()
 {
-    UserDefaults::standard().setString(PricingStore::feedBaseURLKey, QString());
+    blankNetworkDefaults(UserDefaults::standard());
 }

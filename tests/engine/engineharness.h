@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commandbarviewmodel.h"
+#include "connectorschemastore.h"
 #include "knowledgestore.h"
 #include "labs.h"
 #include "memorystore.h"
@@ -10,14 +11,17 @@
 #include "skillstore.h"
 #include "threadstore.h"
 #include "todostore.h"
+#include "tooldispatcher.h"
 #include "userdefaults.h"
 #include "virtualclock.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QSet>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
+#include <optional>
 
 // A view model over real stores in the test's own home folder, with a scripted backend, scripted
 // tools and a virtual clock.
@@ -31,6 +35,8 @@ public:
 
     // `structuredReplay`: the backend takes tool exchanges as such (as the Anthropic one does).
     explicit EngineHarness(bool structuredReplay = false);
+    // The real built-in tools instead of scripted ones, reaching out where `builtinTools` says.
+    explicit EngineHarness(ToolDispatcher::Services builtinTools);
 
     void ask(const QString &question);
     // Waits until no answer is being produced.
@@ -41,6 +47,7 @@ public:
 
     QTemporaryDir dir;
     UserDefaults defaults;
+    bool offline;  // no model list or price feed is fetched: set before the settings exist
     SettingsStore settings;
     ThreadStore threads;
     MemoryStore memories;
@@ -48,16 +55,23 @@ public:
     SkillStore skills;
     TodoStore todos;
     Labs labs;  // nothing on at first
+    ConnectorSchemaStore schemas;  // no digests at first
     std::shared_ptr<ScriptedAIService> service;
     std::shared_ptr<VirtualClock> clock;
-    std::shared_ptr<ScriptedTools> tools;
+    std::shared_ptr<ScriptedTools> tools;  // none with the real built-in tools
     QList<AIToolDefinition> customTools;
     bool applicationActive = true;
+    QDateTime now;  // the system clock while not valid
+    FileAttachment::LoadResult pickedFile;  // what the attach button's dialog gives
+    int dictationStops = 0;
     std::unique_ptr<CommandBarViewModel> viewModel;
 
     // Every state the bar published, and every notification asked for.
     QList<BarState> states;
     QList<Notification> notifications;
+
+private:
+    EngineHarness(bool structuredReplay, std::optional<ToolDispatcher::Services> builtinTools);
 };
 
 // Called once per test binary: no price feed fetch, no keyring.

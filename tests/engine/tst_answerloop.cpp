@@ -102,7 +102,7 @@ private Q_SLOTS:
 
         QCOMPARE(engine.states,
                  (QList<BarState>{BarState::loading(), BarState::loading(QStringLiteral("Let me check.")),
-                                  BarState::loading(QStringLiteral("Thinking\u2026")), BarState::loading(),
+                                  BarState::loading(QStringLiteral("Getting date and time")), BarState::loading(),
                                   BarState::loading(QStringLiteral("It is ")),
                                   BarState::loading(QStringLiteral("It is noon.")), BarState::done()}));
         QCOMPARE(engine.viewModel->lastTokenUsage(), (TokenUsage{150, 30}));

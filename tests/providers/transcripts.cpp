@@ -40,10 +40,14 @@ QList<QByteArray> pieces(const QByteArray &bytes, Chunking chunking)
 
 FakeResponse response(const QString &transcript, Chunking chunking)
 {
-    const QByteArray bytes = TestData::read(transcript + QLatin1String(".sse"));
+    // Server-sent events, or newline-delimited JSON for the local server.
+    const bool ndjson = QFileInfo::exists(TestData::path(transcript + QLatin1String(".ndjson")));
+    const QByteArray bytes =
+        TestData::read(transcript + (ndjson ? QLatin1String(".ndjson") : QLatin1String(".sse")));
     // Random cuts get a small pause between pieces, so the client really sees them apart.
     const bool paused = chunking >= Chunking::Random1;
-    FakeResponse reply = FakeResponse::stream(pieces(bytes, chunking), paused ? 1 : 0);
+    FakeResponse reply = FakeResponse::stream(pieces(bytes, chunking), paused ? 1 : 0,
+                                              ndjson ? "application/x-ndjson" : "text/event-stream");
     if (QFileInfo(transcript).fileName().startsWith(QLatin1String("cut-")))
         reply.endingWith(FakeResponse::Ending::Cut);
     return reply;

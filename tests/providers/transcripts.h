@@ -8,8 +8,8 @@
 #include <QString>
 #include <QStringList>
 
-// Recorded response transcripts under tests/data/providers: NAME.sse holds the bytes a server
-// sent, NAME.events the events (and the ending) a consumer must see, one per line.
+// Recorded response transcripts under tests/data/providers: NAME.sse (or NAME.ndjson) holds the
+// bytes a server sent, NAME.events the events (and the ending) a consumer must see, one per line.
 namespace Transcripts {
 
 // How the recorded bytes are cut into the pieces the fake server writes.

@@ -1,0 +1,67 @@
+#include "geminiservice.h"
+
+#include "geminirequestbody.h"
+#include "geministreamparser.h"
+#include "logging.h"
+#include "requestsetuperror.h"
+#include "streamingrequest.h"
+
+#include <QJsonDocument>
+#include <QNetworkRequest>
+#include <QUrl>
+
+GeminiService::GeminiService(QString apiKey, QString model, QString modelName,
+                             std::optional<ProxyOverride> proxy, QString baseURL,
+                             ProviderTimeouts timeouts)
+    : m_apiKey(std::move(apiKey)),
+      m_model(std::move(model)),
+      m_modelName(std::move(modelName)),
+      m_proxy(std::move(proxy)),
+      m_baseURL(baseURL.isEmpty() ? ProviderEndpoints::gemini : std::move(baseURL)),
+      m_timeouts(timeouts)
+{
+}
+
+QJsonObject GeminiService::functionDeclaration(const AIToolDefinition &tool)
+{
+    return GeminiRequestBody::functionDeclaration(tool);
+}
+
+EventStream GeminiService::stream(const QList<ChatMessage> &messages,
+                                  const QList<AIToolDefinition> &tools)
+{
+    auto channel = channel::make<AIServiceEvent>();
+    EventSink sink = std::move(channel.first);
+
+    const QString base = m_proxy ? m_proxy->baseURL : m_baseURL;
+    // The base is used as given: no slash is added or removed. The model is one path segment,
+    // so an unusual id cannot reach another path or the query.
+    const QString path = (m_proxy ? QLatin1String("/gemini/v1beta/models/")
+                                  : QLatin1String("/v1beta/models/"))
+                         + QString::fromLatin1(QUrl::toPercentEncoding(m_model))
+                         + QLatin1String(":streamGenerateContent?alt=sse");
+    const QUrl url(base + path);
+    if (!isUsableProxyBase(base) || !url.isValid()) {
+        sink.fail(m_proxy ? RequestSetupError::unusableProxy(base)
+                          : RequestSetupError::unusableAddress(base));
+        return std::move(channel.second);
+    }
+
+    QNetworkRequest request(url);
+    if (m_proxy)
+        request.setRawHeader("Authorization", "Bearer " + m_proxy->token.toUtf8());
+    else
+        request.setRawHeader("x-goog-api-key", m_apiKey.toUtf8());
+    request.setRawHeader("Content-Type", "application/json");
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::SameOriginRedirectPolicy);
+
+    const QByteArray body =
+        QJsonDocument(GeminiRequestBody::build(messages, tools)).toJson(QJsonDocument::Compact);
+    qCDebug(apiLogger).noquote() << QStringLiteral("Gemini request [%1]: %2")
+                                        .arg(privateText(m_model), privateText(body));
+
+    StreamingRequest::post({request, body, m_timeouts}, std::move(sink),
+                           std::make_unique<GeminiStreamParser>(m_model));
+    return std::move(channel.second);
+}
