@@ -1,6 +1,7 @@
 #include "commandbaractions.h"
 #include "engineharness.h"
 #include "serviceerror.h"
+#include "slashcommandlistmodel.h"
 #include "uitestsetup.h"
 
 #include <QMimeData>
@@ -8,7 +9,6 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
-#include <QStandardItemModel>
 #include <QtQuickTest/quicktest.h>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
@@ -44,6 +44,7 @@ void findItems(QQuickItem *from, QLatin1String name, QList<QQuickItem *> &found)
 struct Screen {
     Screen()
     {
+        commands.follow(*engine.viewModel, engine.skills);
         engine.service->setFallback([](int) { return ScriptedReply().text(QStringLiteral("Fine.")).turnComplete(); });
         prepareQmlEngine(*view.engine());
         view.resize(580, 520);
@@ -65,10 +66,6 @@ struct Screen {
         }
         view.show();
         view.requestActivate();
-        commands.setItemRoleNames({{Qt::UserRole + 1, "name"},
-                                   {Qt::UserRole + 2, "description"},
-                                   {Qt::UserRole + 3, "icon"},
-                                   {Qt::UserRole + 4, "usage"}});
     }
 
     bool ready()
@@ -86,14 +83,11 @@ struct Screen {
     {
         return engine.threads.activeThread() ? engine.threads.activeThread()->messages : QList<StoredMessage>();
     }
-    void addCommand(const QString &name, const QString &usage)
+    // A picture of the screen for a person to look at, in the build's screenshot folder.
+    void shoot(const QString &name)
     {
-        auto *row = new QStandardItem;
-        row->setData(name, Qt::UserRole + 1);
-        row->setData(QStringLiteral("About ") + name, Qt::UserRole + 2);
-        row->setData(QStringLiteral("magnifyingglass"), Qt::UserRole + 3);
-        row->setData(usage, Qt::UserRole + 4);
-        commands.appendRow(row);
+        QDir().mkpath(QStringLiteral(VELNORA_SHOT_DIR));
+        view.grabWindow().save(QStringLiteral(VELNORA_SHOT_DIR "/") + name + QStringLiteral(".png"));
     }
     // Takes the focus out of the input, as a click elsewhere would.
     void unfocusInput()
@@ -120,7 +114,7 @@ struct Screen {
     }
 
     EngineHarness engine;
-    QStandardItemModel commands;
+    SlashCommandListModel commands;
     QQuickView view;
     std::unique_ptr<QQuickItem> root;
 };
@@ -248,8 +242,8 @@ private Q_SLOTS:
 
     void backspaceRemovesChipsFromTheLast()
     {
-        if (!CommandBarActions::canTakeAttachments())
-            QSKIP("The view model takes no attachments yet");
+        if (!CommandBarActions::canRemoveAttachments())
+            QSKIP("The view model does not let the bar take back an attachment yet");
         Screen screen;
         QVERIFY(screen.ready());
         const QTemporaryDir dir;
@@ -271,8 +265,6 @@ private Q_SLOTS:
     void aSlashOpensThePalette()
     {
         Screen screen;
-        screen.addCommand(QStringLiteral("search"), QStringLiteral("/search "));
-        screen.addCommand(QStringLiteral("new"), QStringLiteral("/new"));
         QVERIFY(screen.ready());
         auto *palette = screen.item("slashCommandPalette");
         QVERIFY(palette);
@@ -280,7 +272,8 @@ private Q_SLOTS:
 
         typeText(&screen.view, QStringLiteral("/"));
         QTRY_VERIFY(palette->isVisible());
-        QCOMPARE(palette->property("count").toInt(), 2);
+        // The general commands, none of the connectors.
+        QCOMPARE(palette->property("count").toInt(), 9);
         QTest::keyClick(&screen.view, Qt::Key_Backspace);
         QTRY_VERIFY(!palette->isVisible());
 
@@ -297,10 +290,34 @@ private Q_SLOTS:
         QVERIFY(row);
         QTRY_VERIFY(row->height() > 0);
         // The column makes room for the palette when it next lays out; click where the row ends up.
-        QVERIFY(QQuickTest::qWaitForItemPolished(screen.item("mainColumn")));
+        QVERIFY(QQuickTest::qWaitForPolish(screen.item("mainColumn")));
         QTest::mouseClick(&screen.view, Qt::LeftButton, {},
                           row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
         QCOMPARE(screen.input(), QStringLiteral("/search "));
+        QVERIFY(screen.messages().isEmpty());
+        // The user goes on typing the argument.
+        QVERIFY(screen.editor()->hasActiveFocus());
+
+        // One that needs no argument runs at once.
+        screen.engine.viewModel->setInputText(QString());
+        typeText(&screen.view, QStringLiteral("/new"));
+        const std::optional<ChatThread> before = screen.engine.threads.activeThread();
+        QQuickItem *newChat = nullptr;
+        QTRY_VERIFY((newChat = [&]() -> QQuickItem * {
+            QList<QQuickItem *> found;
+            findItems(palette, QLatin1String("commandRow"), found);
+            for (QQuickItem *row : found) {
+                if (row->property("name").toString() == QLatin1String("new") && row->height() > 0)
+                    return row;
+            }
+            return nullptr;
+        }()));
+        QVERIFY(QQuickTest::qWaitForPolish(screen.item("mainColumn")));
+        QTest::mouseClick(&screen.view, Qt::LeftButton, {},
+                          newChat->mapToScene(QPointF(newChat->width() / 2, newChat->height() / 2)).toPoint());
+        QCOMPARE(screen.input(), QString());
+        QVERIFY(screen.engine.threads.activeThread());
+        QVERIFY(!before || before->id != screen.engine.threads.activeThread()->id);
         QVERIFY(screen.messages().isEmpty());
     }
 
@@ -394,6 +411,7 @@ private Q_SLOTS:
     {
         Screen screen;
         QVERIFY(screen.ready());
+        screen.shoot(QStringLiteral("chat-before"));
         screen.engine.service->enqueue(ScriptedReply()
                                            .hold()
                                            .text(QStringLiteral("The **answer**"))
@@ -410,11 +428,13 @@ private Q_SLOTS:
         QTRY_VERIFY(screen.item("streamingBubble"));
         QTRY_COMPARE(screen.item("streamingText")->property("markdown").toString(), QStringLiteral("The **answer**"));
         QVERIFY(!screen.item("thinkingBubble"));
+        screen.shoot(QStringLiteral("chat-during"));
 
         screen.engine.service->release();
         QVERIFY(screen.engine.waitUntilIdle());
         QTRY_VERIFY(!screen.item("streamingBubble"));
         QCOMPARE(screen.messages().constLast().content, QStringLiteral("The **answer** is here."));
+        screen.shoot(QStringLiteral("chat-after"));
     }
 
     void tryAgainResendsARefusedQuestion()

@@ -40,6 +40,8 @@ Rectangle {
             color: Qt.rgba(1, 1, 1, 0.55)
         }
         AbstractButton {
+            // Pressing a control leaves the keyboard focus in the input.
+            focusPolicy: Qt.NoFocus
             objectName: "chipRemove"
             anchors.verticalCenter: parent.verticalCenter
             implicitWidth: 12

@@ -16,8 +16,8 @@ Item {
     property QtObject viewModel
     property QtObject threadStore
     property QtObject todoStore
-    // Any list model with the roles "name", "description" and "icon": the slash commands that
-    // match the input.
+    // The slash commands that match the input: the view model's SlashCommandListModel, or any
+    // list model with the roles "trigger", "subtitle" and "icon".
     property var slashCommands: null
 
     // Slots for the views built elsewhere, shown while the view model asks for them.
@@ -198,7 +198,7 @@ Item {
                     objectName: "inputField"
                     viewModel: root.viewModel
                     actions: actions
-                    placeholder: values.placeholder
+                    placeholder: root.viewModel ? root.viewModel.placeholder : ""
                     Layout.fillWidth: true
                     Layout.preferredHeight: implicitHeight
                     Layout.leftMargin: 14

@@ -5,6 +5,8 @@ import Velnora.Conversation
 // One entry of the slash-command palette: its icon, "/" and its name, its title, a "skill" badge
 // for skills, and its description on a second line.
 AbstractButton {
+    // Pressing a control leaves the keyboard focus in the input.
+    focusPolicy: Qt.NoFocus
     id: row
 
     property string name

@@ -13,6 +13,8 @@ RowLayout {
     spacing: 12
 
     AbstractButton {
+        // Pressing a control leaves the keyboard focus in the input.
+        focusPolicy: Qt.NoFocus
         id: attach
         objectName: "attachButton"
         implicitWidth: 20

@@ -4,6 +4,8 @@ import Velnora.Conversation
 
 // The round send button in the colour of the query mode; dim and disabled while the input is empty.
 AbstractButton {
+    // Pressing a control leaves the keyboard focus in the input.
+    focusPolicy: Qt.NoFocus
     id: button
 
     property color modeColor: ChatPalette.accentColor

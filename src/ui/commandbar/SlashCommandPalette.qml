@@ -1,8 +1,8 @@
 import QtQuick
 
-// The slash commands that match the input, over any list model with the roles "name" (the word
-// after the slash), "description" and "icon"; "title", "usage" and "isSkill" are used when the
-// model has them. It shows nothing when no command matches.
+// The slash commands that match the input, over a list model with the roles "trigger" (the word
+// after the slash; or "name"), "subtitle" (or "description"), "icon", and, when the model has
+// them, "title", "usage" and "isSkill". It shows nothing when no command matches.
 Item {
     id: commandPalette
 
@@ -39,9 +39,9 @@ Item {
                     required property var model
                     objectName: "commandRow"
                     width: column.width
-                    name: model.name ?? ""
+                    name: model.trigger ?? model.name ?? ""
                     title: model.title ?? ""
-                    description: model.description ?? ""
+                    description: model.subtitle ?? model.description ?? ""
                     symbol: model.icon ?? ""
                     isSkill: model.isSkill ?? false
                     onClicked: commandPalette.commandChosen(model.usage ?? ("/" + name + " "))

@@ -184,7 +184,12 @@ void CommandBarActions::setThreadStore(QObject *store)
 
 bool CommandBarActions::canTakeAttachments()
 {
-    return AddsAttachments<CommandBarViewModel> && RemovesAttachments<CommandBarViewModel>;
+    return AddsAttachments<CommandBarViewModel>;
+}
+
+bool CommandBarActions::canRemoveAttachments()
+{
+    return RemovesAttachments<CommandBarViewModel>;
 }
 
 bool CommandBarActions::canClearContext()

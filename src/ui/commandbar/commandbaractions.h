@@ -13,7 +13,7 @@ class ThreadStore;
 // What the chat screen's controls do, in one place: every key, button and drop of the command
 // bar calls one of these, and each hands the request to the view model's own operation. Where the
 // view model has no such operation, the action does what it can through the view model's public
-// values and says so with `canTakeAttachments` / `canClearContext`.
+// values and says so with `canTakeAttachments`, `canRemoveAttachments` and `canClearContext`.
 class CommandBarActions : public QObject
 {
     Q_OBJECT
@@ -21,6 +21,7 @@ class CommandBarActions : public QObject
     Q_PROPERTY(QObject *viewModel READ viewModel WRITE setViewModel NOTIFY viewModelChanged)
     Q_PROPERTY(QObject *threadStore READ threadStore WRITE setThreadStore NOTIFY threadStoreChanged)
     Q_PROPERTY(bool canTakeAttachments READ canTakeAttachments CONSTANT)
+    Q_PROPERTY(bool canRemoveAttachments READ canRemoveAttachments CONSTANT)
     Q_PROPERTY(bool canClearContext READ canClearContext CONSTANT)
 
 public:
@@ -32,6 +33,7 @@ public:
     void setThreadStore(QObject *store);
 
     static bool canTakeAttachments();
+    static bool canRemoveAttachments();
     static bool canClearContext();
 
     // Return, Ctrl+Return and the send button: the view model decides what the input does.

@@ -25,7 +25,6 @@ void CommandBarValues::setViewModel(QObject *viewModel)
         connect(m_viewModel, &CommandBarViewModel::contextTextChanged, this, &CommandBarValues::contextChanged);
         connect(m_viewModel, &CommandBarViewModel::attachmentsChanged, this, &CommandBarValues::attachmentsChanged);
         connect(m_viewModel, &CommandBarViewModel::previewCitationChanged, this, &CommandBarValues::previewChanged);
-        connect(m_viewModel, &CommandBarViewModel::activeModeChanged, this, &CommandBarValues::placeholderChanged);
     }
     emit viewModelChanged();
     emitAll();
@@ -44,10 +43,8 @@ void CommandBarValues::setThreadStore(QObject *store)
     if (m_threadStore)
         disconnect(m_threadStore, nullptr, this, nullptr);
     m_threadStore = threads;
-    if (m_threadStore) {
+    if (m_threadStore)
         connect(m_threadStore, &ThreadStore::activeThreadChanged, this, &CommandBarValues::activeThreadChanged);
-        connect(m_threadStore, &ThreadStore::activeThreadChanged, this, &CommandBarValues::placeholderChanged);
-    }
     emit threadStoreChanged();
     emitAll();
 }
@@ -59,7 +56,6 @@ void CommandBarValues::emitAll()
     emit attachmentsChanged();
     emit previewChanged();
     emit activeThreadChanged();
-    emit placeholderChanged();
 }
 
 QString CommandBarValues::stateKind() const
@@ -138,24 +134,4 @@ QString CommandBarValues::activeThreadTitle() const
 bool CommandBarValues::isTemporaryChat() const
 {
     return m_threadStore && m_threadStore->activeThread() && m_threadStore->activeThread()->isTemporary;
-}
-
-QString CommandBarValues::placeholder() const
-{
-    using QueryMode = CommandBarViewModel::QueryMode;
-    switch (m_viewModel ? m_viewModel->activeMode() : QueryMode::normal) {
-    case QueryMode::planning:
-        return QStringLiteral("Describe what to plan…");
-    case QueryMode::brainstorming:
-        return QStringLiteral("What idea do you want to explore?");
-    case QueryMode::explore:
-        return QStringLiteral("What do you want to investigate?");
-    case QueryMode::verify:
-        return QStringLiteral("What to verify? (or send ↑ to review the plan above)");
-    case QueryMode::normal:
-        break;
-    }
-    const bool hasMessages = m_threadStore && m_threadStore->activeThread()
-                             && !m_threadStore->activeThread()->messages.isEmpty();
-    return hasMessages ? QStringLiteral("Ask anything…") : QStringLiteral("Ask anything… or type / for commands");
 }

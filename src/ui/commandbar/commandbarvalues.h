@@ -28,7 +28,6 @@ class CommandBarValues : public QObject
     Q_PROPERTY(QString activeThreadId READ activeThreadId NOTIFY activeThreadChanged)
     Q_PROPERTY(QString activeThreadTitle READ activeThreadTitle NOTIFY activeThreadChanged)
     Q_PROPERTY(bool isTemporaryChat READ isTemporaryChat NOTIFY activeThreadChanged)
-    Q_PROPERTY(QString placeholder READ placeholder NOTIFY placeholderChanged)
 
 public:
     explicit CommandBarValues(QObject *parent = nullptr);
@@ -50,8 +49,6 @@ public:
     QString activeThreadId() const;
     QString activeThreadTitle() const;
     bool isTemporaryChat() const;
-    // The input's placeholder by the query mode and whether the chat has messages yet.
-    QString placeholder() const;
 
 Q_SIGNALS:
     void viewModelChanged();
@@ -61,7 +58,6 @@ Q_SIGNALS:
     void attachmentsChanged();
     void previewChanged();
     void activeThreadChanged();
-    void placeholderChanged();
 
 private:
     void emitAll();

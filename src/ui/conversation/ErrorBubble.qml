@@ -50,6 +50,8 @@ Item {
             }
 
             AbstractButton {
+                // Pressing a control leaves the keyboard focus in the input.
+                focusPolicy: Qt.NoFocus
                 id: retryButton
                 objectName: "tryAgainButton"
                 visible: bubble.canRetry

@@ -3,6 +3,8 @@ import QtQuick.Controls.Basic
 
 // The round button over the transcript's bottom-right corner that jumps to the newest message.
 AbstractButton {
+    // Pressing a control leaves the keyboard focus in the input.
+    focusPolicy: Qt.NoFocus
     id: button
 
     implicitWidth: 28
