@@ -13,7 +13,7 @@
 
 #include <algorithm>
 
-FloatingPanel::FloatingPanel(QSettings *defaults, QQmlEngine *engine, QWindow *parent)
+FloatingPanel::FloatingPanel(UserDefaults &defaults, QQmlEngine *engine, QWindow *parent)
     : QQuickView(engine, parent), m_layout(defaults), m_clicks(GlobalClickMonitor::create())
 {
     setTitle(QStringLiteral("Velnora"));
@@ -48,7 +48,23 @@ std::optional<QRect> FloatingPanel::availableArea() const
 void FloatingPanel::setFrame(const QRect &frame)
 {
     m_layout.endUserResize();
+    m_pendingFrame = frame;
     setGeometry(frame);
+}
+
+QRect FloatingPanel::currentFrame() const
+{
+    // geometry() follows the window manager's answers, which lag behind what was asked (for a
+    // hidden window until it is mapped): the frame asked for counts until its size has arrived.
+    return m_pendingFrame ? *m_pendingFrame : geometry();
+}
+
+void FloatingPanel::notePlaced()
+{
+    // Once the size has arrived the window's own geometry holds, also where the window manager or
+    // the user placed it elsewhere.
+    if (m_pendingFrame && geometry().size() == m_pendingFrame->size())
+        m_pendingFrame.reset();
 }
 
 void FloatingPanel::present(quint32 userTime)
@@ -59,7 +75,7 @@ void FloatingPanel::present(quint32 userTime)
             target = QGuiApplication::primaryScreen();
         if (target) {
             setScreen(target);
-            setFrame(PanelGeometry::positioned(size(), target->availableGeometry()));
+            setFrame(PanelGeometry::positioned(currentFrame().size(), target->availableGeometry()));
         }
         X11WindowHints::prepareForMap(this);
     }
@@ -84,7 +100,7 @@ void FloatingPanel::dismiss()
 
 void FloatingPanel::applyScreen(PanelScreen screen)
 {
-    const QRect next = m_layout.switchScreen(screen, geometry(), availableArea(), m_desiredHeight);
+    const QRect next = m_layout.switchScreen(screen, currentFrame(), availableArea(), m_desiredHeight);
     setFlag(Qt::WindowStaysOnTopHint, screen == PanelScreen::Chat);
     setMinimumSize(PanelGeometry::minimumSize(screen));
     setFrame(next);
@@ -97,7 +113,7 @@ void FloatingPanel::applyScreen(PanelScreen screen)
 void FloatingPanel::setDesiredHeight(int height)
 {
     m_desiredHeight = height;
-    if (const auto frame = m_layout.followDesiredHeight(height, geometry(), isVisible()))
+    if (const auto frame = m_layout.followDesiredHeight(height, currentFrame(), isVisible()))
         setFrame(*frame);
 }
 
@@ -192,6 +208,7 @@ bool FloatingPanel::handleEdgePress(QMouseEvent *event)
     if (event->button() != Qt::LeftButton || !edges)
         return false;
     m_layout.beginUserResize();
+    m_pendingFrame.reset();
     if (!startSystemResize(edges))
         m_manualResize = ManualResize{edges, event->globalPosition(), geometry()};
     event->accept();
@@ -226,7 +243,14 @@ bool FloatingPanel::handleEdgeMove(QMouseEvent *event)
 void FloatingPanel::resizeEvent(QResizeEvent *event)
 {
     QQuickView::resizeEvent(event);
+    notePlaced();
     m_layout.noteResize(event->size(), isVisible());
+}
+
+void FloatingPanel::moveEvent(QMoveEvent *event)
+{
+    QQuickView::moveEvent(event);
+    notePlaced();
 }
 
 void FloatingPanel::exposeEvent(QExposeEvent *event)

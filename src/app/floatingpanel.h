@@ -11,7 +11,7 @@
 #include <optional>
 
 class GlobalClickMonitor;
-class QSettings;
+class UserDefaults;
 
 // The application's one window: a frameless, always-on-top tool window with a translucent background,
 // kept out of task bars, that the hosted views draw entirely. It is resizable by its edges (the
@@ -26,8 +26,8 @@ public:
     static constexpr int initialDesiredHeight = 520;
     static constexpr int resizeMargin = 6;
 
-    // The settings object is not owned and must outlive the panel.
-    explicit FloatingPanel(QSettings *defaults, QQmlEngine *engine = nullptr, QWindow *parent = nullptr);
+    // The defaults must outlive the panel.
+    explicit FloatingPanel(UserDefaults &defaults, QQmlEngine *engine = nullptr, QWindow *parent = nullptr);
     ~FloatingPanel() override;
 
     PanelGeometry &layout() { return m_layout; }
@@ -56,6 +56,7 @@ protected:
     // before the hosted items see the press.
     bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
     void exposeEvent(QExposeEvent *event) override;
 
 private:
@@ -72,6 +73,9 @@ private:
     Qt::Edges edgesAt(const QPointF &point) const;
     void updateEdgeCursor(Qt::Edges edges);
     void setFrame(const QRect &frame);
+    // The frame last asked for until its size has arrived, else the window's geometry.
+    QRect currentFrame() const;
+    void notePlaced();
     std::optional<QRect> availableArea() const;
 
     PanelGeometry m_layout;
@@ -83,4 +87,5 @@ private:
     quint32 m_userTime = 0;
     bool m_edgeCursor = false;
     std::optional<ManualResize> m_manualResize;
+    std::optional<QRect> m_pendingFrame;
 };

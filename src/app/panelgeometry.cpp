@@ -1,7 +1,6 @@
 #include "panelgeometry.h"
 
-#include <QSettings>
-#include <QVariant>
+#include "userdefaults.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,18 +48,14 @@ QRect PanelGeometry::resized(const QRect &frame, QSize size, const std::optional
     return {QPoint(x, y), size};
 }
 
-PanelGeometry::PanelGeometry(QSettings *defaults) : m_defaults(defaults) {}
+PanelGeometry::PanelGeometry(UserDefaults &defaults) : m_defaults(defaults) {}
 
 std::optional<int> PanelGeometry::storedNumber(const QString &key) const
 {
-    if (!m_defaults->contains(key))
+    const std::optional<double> value = m_defaults.number(key);
+    if (!value || !std::isfinite(*value))
         return std::nullopt;
-    // INI keeps no types: a number read back by a new process is text.
-    bool ok = false;
-    const double value = m_defaults->value(key).toString().trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return int(std::lround(std::clamp(value, 0.0, 100000.0)));
+    return int(std::lround(std::clamp(*value, 0.0, 100000.0)));
 }
 
 QSize PanelGeometry::storedChatSize(int desiredHeight)
@@ -112,8 +107,7 @@ bool PanelGeometry::noteResize(QSize size, bool visible)
     if (!visible || m_screen != PanelScreen::Chat || !m_userResizing)
         return false;
     m_userHasResized = true;
-    m_defaults->setValue(heightKey, size.height());
-    m_defaults->setValue(widthKey, size.width());
-    m_defaults->sync();
+    m_defaults.setNumber(heightKey, size.height());
+    m_defaults.setNumber(widthKey, size.width());
     return true;
 }

@@ -8,7 +8,7 @@
 
 #include <optional>
 
-class QSettings;
+class UserDefaults;
 
 // Sizes and places the floating panel; no window involved, so it runs without a display. Frames are
 // in Qt's screen coordinates (origin top left, y down). The chat screen's size is the user's, stored
@@ -35,8 +35,8 @@ public:
     // (the right and top limits win when the panel is larger than the area).
     static QRect resized(const QRect &frame, QSize size, const std::optional<QRect> &available);
 
-    // The settings object is not owned and must outlive the geometry.
-    explicit PanelGeometry(QSettings *defaults);
+    // The defaults must outlive the geometry.
+    explicit PanelGeometry(UserDefaults &defaults);
 
     PanelScreen screen() const { return m_screen; }
     bool userHasResized() const { return m_userHasResized; }
@@ -63,7 +63,7 @@ public:
 private:
     std::optional<int> storedNumber(const QString &key) const;
 
-    QSettings *m_defaults;
+    UserDefaults &m_defaults;
     PanelScreen m_screen = PanelScreen::Chat;
     bool m_userHasResized = false;
     bool m_userResizing = false;

@@ -116,6 +116,9 @@ public:
 
     // Takes in a captured selection or file text for the next question.
     Q_INVOKABLE void setContext(const QString &text);
+    // Drops the captured context: a bar that showed it becomes empty; loading, error and done
+    // stay as they are.
+    void clearContext();
     // The follow-up questions stored with the active chat's last answer.
     QStringList followUpSuggestions() const;
     // The input after a leading "/", lower-cased; empty when the input does not start with "/".
@@ -139,6 +142,9 @@ public:
 
     // Stops the answer being produced; the bar shows the chat as it stands.
     Q_INVOKABLE void stopGeneration();
+    // Settles everything for a hidden panel: the answer and the work after it stop, the
+    // optional rows close and the mode returns to normal.
+    void stopAll();
     // A fresh chat; a running answer stops first, in the chat it belongs to.
     Q_INVOKABLE void startNewChat(bool temporary);
     // Opens a saved chat; a running answer stops first, in the chat it belongs to.

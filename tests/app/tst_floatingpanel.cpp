@@ -2,6 +2,7 @@
 #include "floatingpanel.h"
 #include "panelgeometry.h"
 #include "svgiconprovider.h"
+#include "userdefaults.h"
 
 #include <QApplication>
 #include <QDir>
@@ -9,7 +10,6 @@
 #include <QProcess>
 #include <QQmlEngine>
 #include <QScreen>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -58,8 +58,8 @@ private slots:
     void init()
     {
         QFile::remove(configPath());
-        m_settings = std::make_unique<QSettings>(configPath(), QSettings::IniFormat);
-        m_panel = makePanel(m_settings.get());
+        m_settings = std::make_unique<UserDefaults>(configPath());
+        m_panel = makePanel(*m_settings);
     }
 
     void cleanup()
@@ -96,7 +96,7 @@ private slots:
         QCOMPARE(run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
                                                  QStringLiteral(VELNORA_SHOT_DIR "/panel-desktop.png")}),
                  QString());
-        // The dark backdrop fills the middle; the title is drawn in white above it.
+        // The dark backdrop fills the panel.
         const QColor middle = frame.pixelColor(frame.width() / 2, frame.height() - 40);
         QVERIFY2(middle.lightness() < 60 && middle.alpha() > 200, qPrintable(middle.name(QColor::HexArgb)));
 
@@ -172,8 +172,8 @@ private slots:
         QTest::qWait(200);
         QVERIFY(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
         QTRY_COMPARE_WITH_TIMEOUT(m_panel->geometry().size(), QSize(660, 400), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(m_settings->value(PanelGeometry::widthKey).toInt(), 660, 5000);
-        QCOMPARE(m_settings->value(PanelGeometry::heightKey).toInt(), 400);
+        QTRY_COMPARE_WITH_TIMEOUT(m_settings->number(PanelGeometry::widthKey), std::optional<double>(660), 5000);
+        QCOMPARE(m_settings->number(PanelGeometry::heightKey), std::optional<double>(400));
         QVERIFY(m_panel->layout().userHasResized());
 
         // From now on the height is the user's.
@@ -184,8 +184,8 @@ private slots:
         // A new start reads the stored size from the file.
         m_panel.reset();
         m_settings.reset();
-        QSettings reread(configPath(), QSettings::IniFormat);
-        auto restarted = makePanel(&reread);
+        UserDefaults reread(configPath());
+        auto restarted = makePanel(reread);
         restarted->present();
         QVERIFY(QTest::qWaitForWindowExposed(restarted.get()));
         QTRY_COMPARE_WITH_TIMEOUT(restarted->geometry().size(), QSize(660, 400), 5000);
@@ -234,17 +234,16 @@ private slots:
     }
 
 private:
-    std::unique_ptr<FloatingPanel> makePanel(QSettings *settings)
+    // The panel with the surface the onboarding is drawn on: a dark backdrop that drags the panel.
+    std::unique_ptr<FloatingPanel> makePanel(UserDefaults &settings)
     {
         auto panel = std::make_unique<FloatingPanel>(settings, &m_engine);
-        panel->setInitialProperties({{QStringLiteral("panel"), QVariant::fromValue<QObject *>(panel.get())},
-                                     {QStringLiteral("shortcutText"), QStringLiteral("Ctrl+Shift+Space")}});
-        panel->setSource(QUrl(QStringLiteral("qrc:/qml/PanelPlaceholder.qml")));
+        panel->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Velnora/Shell/PanelSurface.qml")));
         return panel;
     }
 
     QQmlEngine m_engine;
-    std::unique_ptr<QSettings> m_settings;
+    std::unique_ptr<UserDefaults> m_settings;
     std::unique_ptr<FloatingPanel> m_panel;
 };
 

@@ -1,6 +1,6 @@
 #include "panelgeometry.h"
+#include "userdefaults.h"
 
-#include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -19,7 +19,7 @@ private slots:
     void init()
     {
         QFile::remove(path());
-        m_settings = std::make_unique<QSettings>(path(), QSettings::IniFormat);
+        m_settings = std::make_unique<UserDefaults>(path());
     }
     void cleanup() { m_settings.reset(); }
 
@@ -93,18 +93,16 @@ private slots:
         QFETCH(QVariant, height);
         QFETCH(QSize, expected);
         QFETCH(bool, userHasResized);
-        if (width.isValid())
-            m_settings->setValue(PanelGeometry::widthKey, width);
-        if (height.isValid())
-            m_settings->setValue(PanelGeometry::heightKey, height);
-        PanelGeometry geometry(m_settings.get());
+        put(PanelGeometry::widthKey, width);
+        put(PanelGeometry::heightKey, height);
+        PanelGeometry geometry(*m_settings);
         QCOMPARE(geometry.storedChatSize(520), expected);
         QCOMPARE(geometry.userHasResized(), userHasResized);
     }
 
     void screensTakeFixedSizesAndTheChatFrameComesBack()
     {
-        PanelGeometry geometry(m_settings.get());
+        PanelGeometry geometry(*m_settings);
         const QRect chat = geometry.switchScreen(PanelScreen::Chat, QRect(0, 0, 580, 200), screen1080, 520);
         QCOMPARE(chat.size(), QSize(580, 520));
 
@@ -120,7 +118,7 @@ private slots:
 
     void theChatFollowsTheDesiredHeightUntilTheUserResizes()
     {
-        PanelGeometry geometry(m_settings.get());
+        PanelGeometry geometry(*m_settings);
         const QRect frame(670, 324, 580, 520);
         QCOMPARE(geometry.followDesiredHeight(300, frame, true), std::optional(QRect(670, 324, 580, 300)));
         QCOMPARE(geometry.followDesiredHeight(300, frame, false), std::optional<QRect>());
@@ -135,8 +133,8 @@ private slots:
         QVERIFY(!geometry.noteResize(QSize(640, 480), false));  // hidden: not stored
         QVERIFY(geometry.noteResize(QSize(640, 480), true));
         QVERIFY(geometry.noteResize(QSize(650, 490), true));
-        QCOMPARE(m_settings->value(PanelGeometry::widthKey).toInt(), 650);
-        QCOMPARE(m_settings->value(PanelGeometry::heightKey).toInt(), 490);
+        QCOMPARE(m_settings->number(PanelGeometry::widthKey), std::optional<double>(650));
+        QCOMPARE(m_settings->number(PanelGeometry::heightKey), std::optional<double>(490));
         QVERIFY(geometry.userHasResized());
 
         geometry.endUserResize();
@@ -144,14 +142,14 @@ private slots:
         QCOMPARE(geometry.followDesiredHeight(300, frame, true), std::optional<QRect>());
 
         // A new process reads the user's size and keeps heights fixed.
-        PanelGeometry restarted(m_settings.get());
+        PanelGeometry restarted(*m_settings);
         QCOMPARE(restarted.storedChatSize(520), QSize(650, 490));
         QCOMPARE(restarted.followDesiredHeight(300, frame, true), std::optional<QRect>());
     }
 
     void resizesOnOtherScreensAreNotStored()
     {
-        PanelGeometry geometry(m_settings.get());
+        PanelGeometry geometry(*m_settings);
         geometry.switchScreen(PanelScreen::Settings, QRect(0, 0, 580, 520), screen1080, 520);
         geometry.beginUserResize();
         QVERIFY(!geometry.noteResize(QSize(900, 700), true));
@@ -167,7 +165,16 @@ private:
         return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                QStringLiteral("/Velnora/Velnora.conf");
     }
-    std::unique_ptr<QSettings> m_settings;
+    // Numbers as numbers, texts as texts, as they reach the file.
+    void put(const QString &key, const QVariant &value)
+    {
+        if (value.typeId() == QMetaType::QString)
+            m_settings->setString(key, value.toString());
+        else if (value.isValid())
+            m_settings->setNumber(key, value.toDouble());
+    }
+
+    std::unique_ptr<UserDefaults> m_settings;
 };
 
 QTEST_GUILESS_MAIN(TestPanelGeometry)

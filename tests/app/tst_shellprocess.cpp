@@ -4,9 +4,12 @@
 #include <QProcess>
 #include <QRect>
 #include <QRegularExpression>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <functional>
+#include <optional>
 
 namespace {
 QString run(const QString &program, const QStringList &arguments)
@@ -80,7 +83,7 @@ bool panelShown(QRect *rect = nullptr)
 }
 
 // Our icon window inside trayer's panel window.
-bool trayIconDocked()
+std::optional<QRect> trayIcon()
 {
     const QList<XWindow> windows = windowTree();
     for (qsizetype i = 0; i < windows.size(); ++i) {
@@ -88,10 +91,48 @@ bool trayIconDocked()
             continue;
         for (qsizetype j = i + 1; j < windows.size() && windows[j].depth > windows[i].depth; ++j) {
             if (windows[j].wmClass == QStringLiteral("\"velnora\" \"Velnora\""))
-                return true;
+                return windows[j].rect;
         }
     }
-    return false;
+    return std::nullopt;
+}
+
+bool trayIconDocked()
+{
+    return trayIcon().has_value();
+}
+
+// The program answers on the session bus once its start-up is over and its event loop runs: calls
+// to its objects are served on its main thread.
+bool startedUp()
+{
+    QProcess introspect;
+    introspect.start(QStringLiteral("gdbus"),
+                     {QStringLiteral("introspect"), QStringLiteral("--session"), QStringLiteral("--dest"),
+                      QStringLiteral("app.velnora.Velnora"), QStringLiteral("--object-path"),
+                      QStringLiteral("/app/velnora/Velnora")});
+    return introspect.waitForFinished(15000) && introspect.exitStatus() == QProcess::NormalExit &&
+           introspect.exitCode() == 0 && introspect.readAllStandardOutput().contains("Toggle");
+}
+
+QString settingsFile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Velnora/Velnora.conf");
+}
+
+// Opens the tray item's menu with a right click and picks an entry by keyboard.
+bool chooseFromTrayMenu(const QStringList &keys)
+{
+    const std::optional<QRect> icon = trayIcon();
+    if (!icon)
+        return false;
+    if (!xdotool({QStringLiteral("mousemove"), QString::number(icon->center().x()), QString::number(icon->center().y()),
+                  QStringLiteral("click"), QStringLiteral("3")}))
+        return false;
+    QTest::qWait(800);
+    QStringList arguments{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150")};
+    return xdotool(arguments + keys);
 }
 }  // namespace
 
@@ -102,20 +143,19 @@ class TestShellProcess : public QObject
 private slots:
     void initTestCase()
     {
-        m_app.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_app.start(QStringLiteral(VELNORA_BINARY), {});
-        QVERIFY(m_app.waitForStarted(10000));
-        QVERIFY(waitUntil(trayIconDocked, 20000));
-        QVERIFY(!panelShown());
+        // A user who has been through the onboarding; no outside host is ever asked for prices or
+        // model lists.
+        QSettings settings(settingsFile(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("Velnora.hasCompletedOnboarding"), true);
+        settings.setValue(QStringLiteral("pricingFeedBaseURL"), QString());
+        for (const char *backend : {"Claude", "OpenAI", "Gemini", "Grok", "Groq"})
+            settings.setValue(QStringLiteral("modelListBaseURL.") + QLatin1String(backend), QString());
+        settings.sync();
+        QCOMPARE(settings.status(), QSettings::NoError);
+        startApp();
     }
 
-    void cleanupTestCase()
-    {
-        m_app.terminate();
-        if (!m_app.waitForFinished(10000))
-            m_app.kill();
-        m_app.waitForFinished(5000);
-    }
+    void cleanupTestCase() { stopApp(); }
 
     void theHotKeyShowsAndHidesThePanel()
     {
@@ -175,7 +215,91 @@ private slots:
         QVERIFY(waitUntil([] { return !panelShown(); }, 10000));
     }
 
+    void theTrayMenuOpensThePanelAndTheSettings()
+    {
+        QVERIFY(chooseFromTrayMenu({QStringLiteral("Down"), QStringLiteral("Return")}));
+        QVERIFY(waitUntil([] { return panelShown(); }, 10000));
+        QVERIFY(chooseFromTrayMenu({QStringLiteral("Down"), QStringLiteral("Return")}));
+        QVERIFY(waitUntil([] { return !panelShown(); }, 10000));
+
+        QVERIFY(chooseFromTrayMenu({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}));
+        QRect rect;
+        QVERIFY(waitUntil([&rect] { return panelShown(&rect) && rect.size() == QSize(760, 560); }, 10000));
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+        QVERIFY(waitUntil([&rect] { return panelShown(&rect) && rect.size() == QSize(580, 520); }, 10000));
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+space")}));
+        QVERIFY(waitUntil([] { return !panelShown(); }, 10000));
+    }
+
+    void theUsersSizeSurvivesARestart()
+    {
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+space")}));
+        QRect frame;
+        QVERIFY(waitUntil([&frame] { return panelShown(&frame); }, 10000));
+        // Dragging the bottom-right corner, with pauses a hand would make.
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(frame.right() - 1),
+                         QString::number(frame.bottom() - 1)}));
+        QTest::qWait(300);
+        QVERIFY(xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
+        QTest::qWait(300);
+        QVERIFY(xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("50"),
+                         QStringLiteral("60")}));
+        QTest::qWait(200);
+        QVERIFY(xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("10"),
+                         QStringLiteral("20")}));
+        QTest::qWait(200);
+        QVERIFY(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+        const QSize resized = frame.size() + QSize(60, 80);
+        QVERIFY(waitUntil([&] { return panelShown(&frame) && frame.size() == resized; }, 10000));
+        QVERIFY(waitUntil(
+            [&] {
+                QSettings stored(settingsFile(), QSettings::IniFormat);
+                return stored.value(QStringLiteral("Velnora.panelWidth")).toInt() == resized.width() &&
+                       stored.value(QStringLiteral("Velnora.panelHeight")).toInt() == resized.height();
+            },
+            10000));
+
+        stopApp();
+        startApp();
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+space")}));
+        QVERIFY(waitUntil([&] { return panelShown(&frame) && frame.size() == resized; }, 10000));
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+space")}));
+        QVERIFY(waitUntil([] { return !panelShown(); }, 10000));
+    }
+
+    // Last: it ends the program.
+    void quittingFromTheTrayMenuEndsTheProgram()
+    {
+        // Up from no entry chooses the last one.
+        QVERIFY(chooseFromTrayMenu({QStringLiteral("Up"), QStringLiteral("Return")}));
+        QVERIFY(m_app.waitForFinished(10000));
+        QCOMPARE(m_app.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(m_app.exitCode(), 0);
+    }
+
 private:
+    void startApp()
+    {
+        m_app.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_app.start(QStringLiteral(VELNORA_BINARY), {});
+        QVERIFY(m_app.waitForStarted(10000));
+        QVERIFY(waitUntil(startedUp, 30000));
+        QVERIFY(waitUntil(trayIconDocked, 20000));
+        QVERIFY(!panelShown());
+    }
+
+    void stopApp()
+    {
+        if (m_app.state() == QProcess::NotRunning)
+            return;
+        m_app.terminate();
+        if (!m_app.waitForFinished(10000))
+            m_app.kill();
+        m_app.waitForFinished(5000);
+        // The tray host forgets the icon once its window is gone.
+        waitUntil([] { return !trayIconDocked(); }, 10000);
+    }
+
     QProcess m_app;
 };
 

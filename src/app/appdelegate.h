@@ -1,0 +1,77 @@
+#pragma once
+
+#include "knowledgestore.h"
+#include "memorystore.h"
+#include "renderwarmupbinding.h"
+#include "settingsstore.h"
+#include "skillstore.h"
+#include "threadstore.h"
+#include "todostore.h"
+
+#include <QObject>
+#include <QSettings>
+
+#include <memory>
+
+class AppBusService;
+class FloatingPanelController;
+class GlobalShortcutService;
+class ShortcutStore;
+class StatusItem;
+class UserDefaults;
+
+// The application: creates the long-lived stores in a fixed order when it is made, and on launch
+// builds what the user reaches: the tray item, the floating panel, the global toggle shortcut and
+// the session-bus entry. Lives as long as the process, on the GUI thread.
+class AppDelegate : public QObject
+{
+    Q_OBJECT
+public:
+    // `bus` is the object the application serves on its session-bus name; it must outlive the
+    // delegate. The stores read the standard defaults, data folder and keyring.
+    explicit AppDelegate(AppBusService *bus, QObject *parent = nullptr);
+    ~AppDelegate() override;
+
+    // The launch sequence; runs once.
+    void applicationDidFinishLaunching();
+    // Each time the application becomes active: the onboarding comes back until it is completed.
+    void applicationDidBecomeActive();
+
+    StatusItem *statusItem() const { return m_statusItem.get(); }
+    FloatingPanelController *panelController() const { return m_panelController.get(); }
+    GlobalShortcutService *shortcuts() const { return m_shortcuts.get(); }
+    SettingsStore &settingsStore() { return m_settingsStore; }
+    ThreadStore &threadStore() { return m_threadStore; }
+
+    // The status menu's actions.
+    void togglePanel();
+    void openSettings();
+
+private:
+    void setupStatusItem();
+    void setupPanel();
+    void bindToggleShortcut();
+    void serveSessionBus();
+    void refreshConnectorSchemas();
+    void showChat();
+
+    UserDefaults &m_defaults;
+    AppBusService *m_bus;
+    // The stores, in the order they are made; everything below them is destroyed first.
+    SettingsStore m_settingsStore;
+    TodoStore m_todoStore;
+    ThreadStore m_threadStore;
+    MemoryStore m_memoryStore;
+    KnowledgeStore m_knowledgeStore;
+    SkillStore m_skillStore;
+    RenderWarmUpBinding m_renderWarmUp;
+
+    std::unique_ptr<StatusItem> m_statusItem;
+    std::unique_ptr<FloatingPanelController> m_panelController;
+    // The shortcut store reads the same defaults file through QSettings (the platform layer knows
+    // nothing of ours); Qt shares one in-memory copy between both.
+    QSettings m_shortcutDefaults;
+    std::unique_ptr<ShortcutStore> m_shortcutStore;
+    std::unique_ptr<GlobalShortcutService> m_shortcuts;
+    bool m_launched = false;
+};

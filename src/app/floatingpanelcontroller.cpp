@@ -1,0 +1,226 @@
+#include "floatingpanelcontroller.h"
+
+#include "commandbarviewmodel.h"
+#include "floatingpanel.h"
+#include "knowledgestore.h"
+#include "memorystore.h"
+#include "onboardingviewmodel.h"
+#include "panelrouter.h"
+#include "plaintranscript.h"
+#include "settingsstore.h"
+#include "skillstore.h"
+#include "svgiconprovider.h"
+#include "threadstore.h"
+#include "todostore.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+
+#include <cmath>
+
+FloatingPanelController::FloatingPanelController(SettingsStore &settingsStore, TodoStore &todoStore,
+                                                 ThreadStore &threadStore, MemoryStore &memoryStore,
+                                                 KnowledgeStore &knowledgeStore, SkillStore &skillStore, Labs &labs,
+                                                 UserDefaults &defaults, CommandBarServices services, QObject *parent)
+    : QObject(parent),
+      m_settingsStore(settingsStore),
+      m_threadStore(threadStore),
+      m_knowledgeStore(knowledgeStore),
+      m_defaults(defaults)
+{
+    m_router = new PanelRouter(this);
+    m_viewModel = new CommandBarViewModel(settingsStore, threadStore, memoryStore, knowledgeStore, skillStore,
+                                          todoStore, labs, std::move(services), this);
+    m_transcript = new PlainTranscript(*m_viewModel, threadStore, this);
+    m_panel = std::make_unique<FloatingPanel>(defaults);
+
+    // The root view and the environment its screens read.
+    QQmlEngine *engine = m_panel->engine();
+    engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine->addImageProvider(QStringLiteral("icon"), new SvgIconProvider);
+    QQmlContext *environment = m_panel->rootContext();
+    environment->setContextProperty(QStringLiteral("panelRouter"), m_router);
+    environment->setContextProperty(QStringLiteral("commandBarViewModel"), m_viewModel);
+    environment->setContextProperty(QStringLiteral("settingsStore"), &settingsStore);
+    environment->setContextProperty(QStringLiteral("memoryStore"), &memoryStore);
+    environment->setContextProperty(QStringLiteral("knowledgeStore"), &knowledgeStore);
+    environment->setContextProperty(QStringLiteral("skillStore"), &skillStore);
+    m_panel->setInitialProperties({
+        {QStringLiteral("router"), QVariant::fromValue<QObject *>(m_router)},
+        {QStringLiteral("viewModel"), QVariant::fromValue<QObject *>(m_viewModel)},
+        {QStringLiteral("todoStore"), QVariant::fromValue<QObject *>(&todoStore)},
+        {QStringLiteral("transcript"), QVariant::fromValue<QObject *>(m_transcript)},
+        // Without a compositor the corners outside a rounded shape would show black.
+        {QStringLiteral("cornerRadius"), m_panel->isCompositing() ? 16 : 0},
+    });
+    m_panel->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Velnora/Shell/PanelRootView.qml")));
+    if (QQuickItem *root = m_panel->rootObject())
+        connect(root, SIGNAL(closeRequested()), this, SLOT(hide()));
+    else
+        qWarning("The panel's view did not load: %s", qPrintable(m_panel->errors().value(0).toString()));
+
+    // The router's screen is followed on the next turn of the event loop, as views write it.
+    connect(
+        m_router, &PanelRouter::screenChanged, this,
+        [this] {
+            if (m_router->screen() != screen())
+                screenDidChange(m_router->screen());
+        },
+        Qt::QueuedConnection);
+    connect(
+        m_viewModel, &CommandBarViewModel::desiredPanelHeightChanged, this,
+        [this] { m_panel->setDesiredHeight(int(std::lround(m_viewModel->desiredPanelHeight()))); },
+        Qt::QueuedConnection);
+    connect(m_viewModel, &CommandBarViewModel::isPinnedChanged, this,
+            [this] { m_panel->setPinned(m_viewModel->isPinned()); });
+    connect(m_panel.get(), &FloatingPanel::outsideClicked, this, &FloatingPanelController::hide);
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+FloatingPanelController::~FloatingPanelController()
+{
+    QCoreApplication::instance()->removeEventFilter(this);
+    // The views go before the objects they bind to.
+    m_panel.reset();
+}
+
+PanelScreen FloatingPanelController::screen() const
+{
+    return m_panel->panelScreen();
+}
+
+void FloatingPanelController::toggle()
+{
+    if (OnboardingViewModel *onboarding = m_router->onboarding()) {
+        onboarding->handleSummonHotkey();
+        show();
+        return;
+    }
+    if (!m_isVisible) {
+        showWithSelection();
+        return;
+    }
+    if (screen() == PanelScreen::Chat || m_panel->isActive())
+        hide();
+    else
+        show();
+}
+
+void FloatingPanelController::showWithInput(const QString &text)
+{
+    if (!proceedUnlessOnboarding())
+        return;
+    m_viewModel->setInputText(text);
+    m_router->setScreen(PanelScreen::Chat);
+    show();
+}
+
+void FloatingPanelController::showOnboardingIfNeeded()
+{
+    if (OnboardingViewModel::isCompleted(m_defaults))
+        return;
+    m_router->startOnboarding(&m_settingsStore, &m_knowledgeStore, m_defaults);
+    show();
+}
+
+bool FloatingPanelController::proceedUnlessOnboarding()
+{
+    if (!m_router->onboarding())
+        return true;
+    m_router->setScreen(PanelScreen::Onboarding);
+    show();
+    return false;
+}
+
+void FloatingPanelController::showWithSelection()
+{
+    // Read while the other application is still in front.
+    const QString selection = m_selectionReader ? m_selectionReader() : QString();
+    if (!selection.isEmpty())
+        m_viewModel->setContext(selection);
+    else
+        m_viewModel->clearContext();
+    m_router->setScreen(PanelScreen::Chat);
+    show();
+}
+
+void FloatingPanelController::show()
+{
+    m_panel->present();
+    m_isVisible = true;
+    m_viewModel->setIsPanelVisible(true);
+}
+
+void FloatingPanelController::hide()
+{
+    if (!m_isVisible || screen() == PanelScreen::Onboarding)
+        return;
+    m_panel->dismiss();
+    m_isVisible = false;
+    m_viewModel->setIsPanelVisible(false);
+    m_viewModel->setIsPinned(false);
+    m_viewModel->setPreviewCitation(std::nullopt);
+    m_viewModel->setShowSwitcher(false);
+    if (screen() == PanelScreen::Settings)
+        m_router->setScreen(PanelScreen::Chat);
+    // An answer under way goes on with the panel hidden.
+    if (m_viewModel->isStreaming())
+        m_viewModel->setIsInBackground(true);
+    else
+        m_viewModel->stopAll();
+}
+
+void FloatingPanelController::screenDidChange(PanelScreen screen)
+{
+    m_panel->applyScreen(screen);
+}
+
+bool FloatingPanelController::eventFilter(QObject *watched, QEvent *event)
+{
+    // Each key press reaches the filter once for its window and again for the item or widget that
+    // gets it: only the window's turn counts.
+    if (event->type() != QEvent::KeyPress || !watched->isWindowType())
+        return false;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    PanelKeys::State state;
+    state.screen = screen();
+    state.inPanel = watched == m_panel.get();
+    state.showCheatSheet = m_viewModel->showCheatSheet();
+    state.showSwitcher = m_viewModel->showSwitcher();
+    state.showPreview = m_viewModel->previewCitation().has_value();
+    state.showFollowUps = m_viewModel->showFollowUps();
+    state.isStreaming = m_viewModel->isStreaming();
+    state.isPinned = m_viewModel->isPinned();
+    const PanelKeys::Decision decision = PanelKeys::decide(key->key(), key->modifiers(), state);
+    apply(decision);
+    return decision.consumed;
+}
+
+void FloatingPanelController::apply(const PanelKeys::Decision &decision)
+{
+    using Action = PanelKeys::Action;
+    switch (decision.action) {
+    case Action::PassOn: break;
+    case Action::OpenThread: openThread(decision.position); break;
+    case Action::CloseCheatSheet: m_viewModel->setShowCheatSheet(false); break;
+    case Action::CloseSwitcher: m_viewModel->setShowSwitcher(false); break;
+    case Action::ClosePreview: m_viewModel->setPreviewCitation(std::nullopt); break;
+    case Action::CloseFollowUps: m_viewModel->setShowFollowUps(false); break;
+    case Action::StopGeneration: m_viewModel->stopGeneration(); break;
+    case Action::Unpin: m_viewModel->setIsPinned(false); break;
+    case Action::Hide: hide(); break;
+    case Action::BackToChat: m_router->setScreen(PanelScreen::Chat); break;
+    }
+}
+
+void FloatingPanelController::openThread(int position)
+{
+    const QList<ThreadIndexEntry> &index = m_threadStore.index();
+    if (position < 1 || position > index.size())
+        return;
+    m_viewModel->setShowSwitcher(false);
+    m_viewModel->switchToThread(index.at(position - 1).id);
+}

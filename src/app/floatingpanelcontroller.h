@@ -1,0 +1,88 @@
+#pragma once
+
+#include "commandbarservices.h"
+#include "panelkeys.h"
+#include "panelscreen.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class CommandBarViewModel;
+class FloatingPanel;
+class KnowledgeStore;
+class Labs;
+class MemoryStore;
+class PanelRouter;
+class PlainTranscript;
+class SettingsStore;
+class SkillStore;
+class ThreadStore;
+class TodoStore;
+class UserDefaults;
+
+// Owns the floating panel, the command bar's view model and the panel router. It shows, hides and
+// toggles the panel, lays it out for the router's screen, keeps the onboarding in front until it is
+// completed, handles the panel's own keys (Escape and Ctrl with a digit) and hides the unpinned chat
+// when the user clicks elsewhere. Everything that reaches the panel (status menu, shortcuts, the
+// session bus) goes through these operations. Lives on the GUI thread.
+class FloatingPanelController : public QObject
+{
+    Q_OBJECT
+public:
+    // The stores and the defaults must outlive the controller.
+    FloatingPanelController(SettingsStore &settingsStore, TodoStore &todoStore, ThreadStore &threadStore,
+                            MemoryStore &memoryStore, KnowledgeStore &knowledgeStore, SkillStore &skillStore,
+                            Labs &labs, UserDefaults &defaults, CommandBarServices services,
+                            QObject *parent = nullptr);
+    ~FloatingPanelController() override;
+
+    FloatingPanel &panel() const { return *m_panel; }
+    CommandBarViewModel &viewModel() const { return *m_viewModel; }
+    PanelRouter &router() const { return *m_router; }
+    bool isVisible() const { return m_isVisible; }
+    // The screen the panel is laid out for; it follows the router's screen on the next turn of the
+    // event loop.
+    PanelScreen screen() const;
+
+    // Reads the text selected in the application in front, for showWithSelection(); empty when there
+    // is none. Without a reader the chat opens without a context.
+    void setSelectionReader(std::function<QString()> reader) { m_selectionReader = std::move(reader); }
+
+    // Unless onboarding is under way: the text replaces the chat input, and the chat shows.
+    void showWithInput(const QString &text);
+    // Shows the onboarding when it has not been completed.
+    void showOnboardingIfNeeded();
+    // False, after bringing the onboarding forward, while an onboarding is under way.
+    bool proceedUnlessOnboarding();
+    // Takes the current selection as context and shows the chat.
+    void showWithSelection();
+
+public slots:
+    void toggle();
+    // Brings the panel to the front with the keyboard; a hidden panel is placed anew first.
+    void show();
+    // Hides the panel and settles the view model; the onboarding cannot be hidden.
+    void hide();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void screenDidChange(PanelScreen screen);
+    void apply(const PanelKeys::Decision &decision);
+    void openThread(int position);
+
+    SettingsStore &m_settingsStore;
+    ThreadStore &m_threadStore;
+    KnowledgeStore &m_knowledgeStore;
+    UserDefaults &m_defaults;
+    PanelRouter *m_router = nullptr;              // a child
+    CommandBarViewModel *m_viewModel = nullptr;   // a child
+    PlainTranscript *m_transcript = nullptr;      // a child
+    std::unique_ptr<FloatingPanel> m_panel;       // goes before the objects its views bind to
+    bool m_isVisible = false;
+    std::function<QString()> m_selectionReader;
+};

@@ -1,0 +1,51 @@
+#include "panelkeys.h"
+
+namespace {
+PanelKeys::Decision consume(PanelKeys::Action action)
+{
+    return {action, true, 0};
+}
+
+PanelKeys::Decision escapeOnChat(const PanelKeys::State &s)
+{
+    using Action = PanelKeys::Action;
+    if (s.showCheatSheet)
+        return consume(Action::CloseCheatSheet);
+    if (s.showSwitcher)
+        return consume(Action::CloseSwitcher);
+    if (s.showPreview)
+        return consume(Action::ClosePreview);
+    if (s.showFollowUps)
+        return consume(Action::CloseFollowUps);
+    if (s.isStreaming)
+        return consume(Action::StopGeneration);
+    if (s.isPinned)
+        return {Action::Unpin, false, 0};  // unpinned, and the key goes on
+    return consume(Action::Hide);
+}
+}  // namespace
+
+PanelKeys::Decision PanelKeys::decide(int key, Qt::KeyboardModifiers modifiers, const State &state)
+{
+    // Our own menus and dialogs handle their keys themselves.
+    if (!state.inPanel)
+        return {};
+
+    // Lock keys and the keypad flag never matter; Ctrl alone does.
+    const Qt::KeyboardModifiers chord =
+        modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier);
+    if (state.screen == PanelScreen::Chat && chord == Qt::ControlModifier && key >= Qt::Key_1 && key <= Qt::Key_9)
+        return {Action::OpenThread, true, key - Qt::Key_0};
+
+    if (key != Qt::Key_Escape)
+        return {};
+    switch (state.screen) {
+    case PanelScreen::Chat:
+        return escapeOnChat(state);
+    case PanelScreen::Settings:
+        return consume(Action::BackToChat);
+    case PanelScreen::Onboarding:
+        break;
+    }
+    return {};
+}

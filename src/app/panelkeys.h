@@ -1,0 +1,48 @@
+#pragma once
+
+#include "panelscreen.h"
+
+#include <Qt>
+
+// The panel's own keys. Escape goes through one fixed order, the first rule that applies winning:
+// the cheat sheet, the chat switcher, the source preview, the follow-up questions, a running answer,
+// the pin, and last the panel itself. Ctrl with a digit 1-9 opens one of the nine newest chats.
+class PanelKeys
+{
+public:
+    struct State
+    {
+        PanelScreen screen = PanelScreen::Chat;
+        bool inPanel = false;  // the key went to the panel's window
+        bool showCheatSheet = false;
+        bool showSwitcher = false;
+        bool showPreview = false;
+        bool showFollowUps = false;
+        bool isStreaming = false;
+        bool isPinned = false;
+    };
+
+    enum class Action {
+        PassOn,
+        OpenThread,
+        CloseCheatSheet,
+        CloseSwitcher,
+        ClosePreview,
+        CloseFollowUps,
+        StopGeneration,
+        Unpin,
+        Hide,
+        BackToChat,
+    };
+
+    struct Decision
+    {
+        Action action = Action::PassOn;
+        bool consumed = false;
+        int position = 0;  // for OpenThread: 1 to 9
+
+        friend bool operator==(const Decision &, const Decision &) = default;
+    };
+
+    static Decision decide(int key, Qt::KeyboardModifiers modifiers, const State &state);
+};

@@ -1,0 +1,65 @@
+import QtQuick
+import Velnora.Shell
+
+// The floating panel's one view: the screen the router names. Every screen is drawn dark, whatever
+// the desktop's colour scheme. The chat screen is `chatScreen`; until the command bar exists it is
+// the plain chat.
+Item {
+    id: root
+
+    required property QtObject router
+    required property QtObject viewModel
+    property QtObject todoStore: null
+    property QtObject transcript: null
+    property real cornerRadius: 16
+    property Component chatScreen: plainChat
+
+    // The views ask for the panel to close; the controller hides it.
+    signal closeRequested()
+
+    Loader {
+        id: screen
+
+        objectName: "screen"
+        anchors.fill: parent
+        sourceComponent: {
+            switch (root.router.screen) {
+            case PanelScreen.Chat:
+                return root.chatScreen
+            case PanelScreen.Settings:
+                return settings
+            case PanelScreen.Onboarding:
+                return root.router.onboarding ? onboarding : null
+            }
+            return null
+        }
+    }
+
+    Component {
+        id: plainChat
+
+        ChatPlaceholder {
+            viewModel: root.viewModel
+            transcript: root.transcript
+            radius: root.cornerRadius
+        }
+    }
+
+    Component {
+        id: settings
+
+        SettingsPlaceholder {
+            router: root.router
+            radius: root.cornerRadius
+        }
+    }
+
+    Component {
+        id: onboarding
+
+        OnboardingPlaceholder {
+            onboarding: root.router.onboarding
+            radius: root.cornerRadius
+        }
+    }
+}

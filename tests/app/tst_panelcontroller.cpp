@@ -1,0 +1,406 @@
+#include "bundledfont.h"
+#include "commandbarviewmodel.h"
+#include "floatingpanel.h"
+#include "floatingpanelcontroller.h"
+#include "knowledgestore.h"
+#include "labs.h"
+#include "memorystore.h"
+#include "onboardingviewmodel.h"
+#include "panelgeometry.h"
+#include "panelrouter.h"
+#include "pricingstore.h"
+#include "scriptedaiservice.h"
+#include "settingsstore.h"
+#include "skillstore.h"
+#include "threadstore.h"
+#include "todostore.h"
+#include "userdefaults.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QProcess>
+#include <QQuickItem>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Velnora_ShellPlugin)
+
+namespace {
+bool xdotool(const QStringList &arguments)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+}
+
+ScriptedReply answer(const QString &text)
+{
+    return ScriptedReply().text(text).turnComplete();
+}
+}  // namespace
+
+// The panel controller over real stores in the test's own home, with a scripted backend, on a
+// private desktop with openbox and a compositor.
+class TestPanelController : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        QDir().mkpath(QStringLiteral(VELNORA_SHOT_DIR));
+        registerBundledFont();
+        m_defaults = &UserDefaults::standard();
+        m_defaults->setString(PricingStore::feedBaseURLKey, QString());
+        m_settings = std::make_unique<SettingsStore>(*m_defaults);
+        m_todos = std::make_unique<TodoStore>(*m_defaults);
+        m_threads = std::make_unique<ThreadStore>();
+        m_memories = std::make_unique<MemoryStore>();
+        m_knowledge = std::make_unique<KnowledgeStore>();
+        m_skills = std::make_unique<SkillStore>(*m_defaults);
+        m_labs = std::make_unique<Labs>(*m_defaults);
+        m_service = std::make_shared<ScriptedAIService>();
+        CommandBarServices services;
+        const std::shared_ptr<ScriptedAIService> backend = m_service;
+        services.makeService = [backend] { return backend; };
+        m_controller = std::make_unique<FloatingPanelController>(*m_settings, *m_todos, *m_threads, *m_memories,
+                                                                 *m_knowledge, *m_skills, *m_labs, *m_defaults,
+                                                                 std::move(services));
+        m_controller->setSelectionReader([this] { return m_selection; });
+        QVERIFY(m_controller->panel().rootObject());
+    }
+
+    void cleanupTestCase()
+    {
+        m_controller.reset();
+    }
+
+    void cleanup()
+    {
+        // Back to a hidden, unpinned chat with nothing captured.
+        m_selection.clear();
+        m_controller->viewModel().setIsPinned(false);
+        // Hiding the settings also turns the router back to the chat.
+        m_controller->hide();
+        QTRY_VERIFY(!panel().isVisible());
+        QCOMPARE(m_controller->router().screen(), PanelScreen::Chat);
+        QTRY_COMPARE(m_controller->screen(), PanelScreen::Chat);
+    }
+
+    // Runs first: the defaults are fresh, so this is a first run.
+    void theOnboardingStaysUntilItIsFinished()
+    {
+        m_controller->showOnboardingIfNeeded();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel(), 15000));
+        QTRY_COMPARE(m_controller->screen(), PanelScreen::Onboarding);
+        QTRY_COMPARE(panel().geometry().size(), QSize(520, 560));
+        QVERIFY(!(panel().flags() & Qt::WindowStaysOnTopHint));
+
+        // Neither hiding, the toggle nor Escape close it.
+        m_controller->hide();
+        m_controller->toggle();
+        QTest::keyClick(&panel(), Qt::Key_Escape);
+        QTest::qWait(100);
+        QVERIFY(panel().isVisible());
+        QCOMPARE(m_controller->screen(), PanelScreen::Onboarding);
+        // Opening the chat with a text brings the onboarding forward instead.
+        m_controller->showWithInput(QStringLiteral("draft"));
+        QVERIFY(m_controller->viewModel().inputText().isEmpty());
+        QTest::qWait(300);
+        QVERIFY(panel().grabWindow().save(QStringLiteral(VELNORA_SHOT_DIR "/panel-onboarding.png")));
+
+        // Its one button completes it, and the panel turns to the chat.
+        QQuickItem *button = item("finishOnboarding");
+        QVERIFY(button);
+        QTest::mouseClick(&panel(), Qt::LeftButton, {}, center(button));
+        QTRY_VERIFY(OnboardingViewModel::isCompleted(*m_defaults));
+        QCOMPARE(m_controller->router().onboarding(), nullptr);
+        QTRY_COMPARE(m_controller->screen(), PanelScreen::Chat);
+        QTRY_COMPARE(panel().geometry().size(), QSize(580, 520));
+        QVERIFY(panel().flags() & Qt::WindowStaysOnTopHint);
+
+        // From now on nothing is shown unasked.
+        m_controller->hide();
+        QTRY_VERIFY(!panel().isVisible());
+        m_controller->showOnboardingIfNeeded();
+        QTest::qWait(200);
+        QVERIFY(!panel().isVisible());
+    }
+
+    void theToggleShowsAndHidesTheChat()
+    {
+        m_controller->toggle();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel(), 15000));
+        QVERIFY(m_controller->isVisible());
+        QVERIFY(m_controller->viewModel().isPanelVisible());
+        const QRect available = panel().screen()->availableGeometry();
+        QTRY_COMPARE(panel().geometry(), PanelGeometry::positioned(QSize(580, 520), available));
+        QTRY_VERIFY(panel().isActive());
+        // The question field has the keyboard.
+        QQuickItem *input = item("input");
+        QVERIFY(input);
+        QTRY_VERIFY(input->hasActiveFocus());
+
+        m_controller->toggle();
+        QTRY_VERIFY(!panel().isVisible());
+        QVERIFY(!m_controller->isVisible());
+        QVERIFY(!m_controller->viewModel().isPanelVisible());
+    }
+
+    void aQuestionTypedInThePanelIsAnswered()
+    {
+        m_service->enqueue(answer(QStringLiteral("Paris is the capital.")));
+        m_controller->toggle();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel(), 15000));
+        QTRY_VERIFY(item("input")->hasActiveFocus());
+        for (const QChar c : QStringLiteral("Capital of France?"))
+            QTest::keyClick(&panel(), c.toLatin1());
+        QCOMPARE(m_controller->viewModel().inputText(), QStringLiteral("Capital of France?"));
+        QTest::keyClick(&panel(), Qt::Key_Return);
+        QTRY_COMPARE(m_controller->viewModel().state().kind(), BarState::Kind::Done);
+        QVERIFY(m_controller->viewModel().inputText().isEmpty());
+        QCOMPARE(item("conversation")->property("text").toString(),
+                 QStringLiteral("You\nCapital of France?\n\nVelnora\nParis is the capital."));
+        QTest::qWait(200);
+        QVERIFY(panel().grabWindow().save(QStringLiteral(VELNORA_SHOT_DIR "/panel-chat.png")));
+    }
+
+    void aSelectionBecomesTheContextAndNoSelectionClearsOnlyTheContext()
+    {
+        CommandBarViewModel &vm = m_controller->viewModel();
+        vm.startNewChat(false);
+        m_selection = QStringLiteral("selected words");
+        m_controller->toggle();
+        QCOMPARE(vm.contextText(), std::optional<QString>(QStringLiteral("selected words")));
+        QCOMPARE(vm.state(), BarState::withContext(QStringLiteral("selected words")));
+        QTRY_COMPARE(item("status")->property("text").toString(), QStringLiteral("Context: selected words"));
+        m_controller->toggle();
+        QTRY_VERIFY(!panel().isVisible());
+
+        // Reopened without a selection: the context goes, an empty bar stays empty.
+        m_selection.clear();
+        m_controller->toggle();
+        QCOMPARE(vm.contextText(), std::nullopt);
+        QCOMPARE(vm.state().kind(), BarState::Kind::Empty);
+        m_controller->toggle();
+        QTRY_VERIFY(!panel().isVisible());
+
+        // A finished answer keeps its state when the panel opens again without a selection.
+        m_service->enqueue(answer(QStringLiteral("Done.")));
+        vm.send(QStringLiteral("Say done"), {}, CommandBarViewModel::QueryMode::normal);
+        QTRY_COMPARE(vm.state().kind(), BarState::Kind::Done);
+        vm.setContext(QStringLiteral("left over"));
+        m_controller->toggle();
+        QCOMPARE(vm.contextText(), std::nullopt);
+        QCOMPARE(vm.state().kind(), BarState::Kind::Done);
+    }
+
+    void hidingWhileAnsweringLetsTheAnswerGoOn()
+    {
+        CommandBarViewModel &vm = m_controller->viewModel();
+        vm.startNewChat(false);
+        m_controller->toggle();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel(), 15000));
+        m_service->enqueue(ScriptedReply().text(QStringLiteral("Half")).hold().text(QStringLiteral(" and whole.")).turnComplete());
+        vm.send(QStringLiteral("Long one"), {}, CommandBarViewModel::QueryMode::normal);
+        QTRY_COMPARE(m_service->holdingCount(), 1);
+        vm.setIsPinned(true);
+
+        m_controller->hide();
+        QTRY_VERIFY(!panel().isVisible());
+        QVERIFY(vm.isStreaming());
+        QVERIFY(vm.isInBackground());
+        QVERIFY(!vm.isPinned());
+        // Reopened while it streams: it is still loading.
+        m_controller->toggle();
+        QCOMPARE(vm.state().kind(), BarState::Kind::Loading);
+        m_service->release();
+        QTRY_VERIFY(!vm.isStreaming());
+        QCOMPARE(vm.lastAssistantText(), std::optional<QString>(QStringLiteral("Half and whole.")));
+    }
+
+    void hidingWhenIdleSettlesTheViewModel()
+    {
+        CommandBarViewModel &vm = m_controller->viewModel();
+        m_controller->toggle();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel(), 15000));
+        vm.setIsPinned(true);
+        vm.setShowSwitcher(true);
+        vm.setShowThreads(true);
+        vm.setShowTodos(true);
+        vm.setActiveMode(CommandBarViewModel::QueryMode::planning);
+        m_controller->hide();
+        QTRY_VERIFY(!panel().isVisible());
+        QVERIFY(!vm.isPinned());
+        QVERIFY(!vm.showSwitcher());
+        QVERIFY(!vm.showThreads());
+        QVERIFY(!vm.showTodos());
+        QCOMPARE(vm.activeMode(), CommandBarViewModel::QueryMode::normal);
+        QVERIFY(!vm.isPanelVisible());
+    }
+
+    void escapeClosesOneThingAtATime()
+    {
+        CommandBarViewModel &vm = m_controller->viewModel();
+        m_controller->toggle();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel(), 15000));
+        vm.setShowSwitcher(true);
+        vm.setShowFollowUps(true);
+        QTest::keyClick(&panel(), Qt::Key_Escape);
+        QVERIFY(!vm.showSwitcher());
+        QVERIFY(vm.showFollowUps());
+        QTest::keyClick(&panel(), Qt::Key_Escape);
+        QVERIFY(!vm.showFollowUps());
+        QVERIFY(panel().isVisible());
+
+        // Pinned: Escape unpins and the panel stays.
+        vm.setIsPinned(true);
+        QTest::keyClick(&panel(), Qt::Key_Escape);
+        QVERIFY(!vm.isPinned());
+        QTest::qWait(100);
+        QVERIFY(panel().isVisible());
+
+        QTest::keyClick(&panel(), Qt::Key_Escape);
+        QTRY_VERIFY(!panel().isVisible());
+    }
+
+    void theSettingsScreenTakesItsSizeAndGivesTheChatBack()
+    {
+        m_controller->toggle();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel(), 15000));
+        QTRY_VERIFY(panel().isActive());
+        const QRect chat = panel().geometry();
+
+        m_controller->router().setScreen(PanelScreen::Settings);
+        QTRY_COMPARE(m_controller->screen(), PanelScreen::Settings);
+        QTRY_COMPARE(panel().geometry().size(), QSize(760, 560));
+        QVERIFY(item("backToChat"));
+        QTest::qWait(200);
+        QVERIFY(panel().grabWindow().save(QStringLiteral(VELNORA_SHOT_DIR "/panel-settings.png")));
+        // Escape in the panel goes back to the chat, as it was.
+        QTest::keyClick(&panel(), Qt::Key_Escape);
+        QTRY_COMPARE(m_controller->screen(), PanelScreen::Chat);
+        QTRY_COMPARE(panel().geometry(), chat);
+        QVERIFY(!m_defaults->contains(PanelGeometry::widthKey));
+        // So does the placeholder's button.
+        m_controller->router().setScreen(PanelScreen::Settings);
+        QTRY_COMPARE(m_controller->screen(), PanelScreen::Settings);
+        QTRY_VERIFY(item("backToChat"));
+        QTest::mouseClick(&panel(), Qt::LeftButton, {}, center(item("backToChat")));
+        QTRY_COMPARE(m_controller->screen(), PanelScreen::Chat);
+
+        // The toggle on a settings panel that has the keyboard hides it; the next opening is the chat.
+        m_controller->router().setScreen(PanelScreen::Settings);
+        QTRY_COMPARE(m_controller->screen(), PanelScreen::Settings);
+        QTRY_VERIFY(panel().isActive());
+        m_controller->toggle();
+        QTRY_VERIFY(!panel().isVisible());
+        QCOMPARE(m_controller->router().screen(), PanelScreen::Chat);
+        QTRY_COMPARE(m_controller->screen(), PanelScreen::Chat);
+
+        // It opens at the chat's size again, although it was hidden at the settings' size.
+        m_controller->toggle();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel(), 15000));
+        QTRY_COMPARE(panel().geometry().size(), chat.size());
+        QTest::qWait(200);
+        QCOMPARE(panel().geometry().size(), chat.size());
+
+        // On a settings panel without the keyboard the toggle brings the panel forward instead.
+        m_controller->router().setScreen(PanelScreen::Settings);
+        QTRY_COMPARE(m_controller->screen(), PanelScreen::Settings);
+        QWindow other;
+        other.setGeometry(40, 40, 200, 150);
+        other.show();
+        other.requestActivate();
+        QTRY_VERIFY(other.isActive());
+        QVERIFY(!panel().isActive());
+        m_controller->toggle();
+        QVERIFY(panel().isVisible());
+        QTRY_VERIFY(panel().isActive());
+    }
+
+    void ctrlWithADigitOpensARecentChat()
+    {
+        CommandBarViewModel &vm = m_controller->viewModel();
+        for (int i = 0; i < 3; ++i) {
+            vm.startNewChat(false);
+            m_threads->append(StoredMessage::make(StoredMessage::Role::User, QStringLiteral("Question %1").arg(i)));
+        }
+        QVERIFY(m_threads->index().size() >= 3);
+        const QUuid second = m_threads->index().at(1).id;
+        const qsizetype count = m_threads->index().size();
+        m_controller->toggle();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel(), 15000));
+        vm.setShowSwitcher(true);
+        QTest::keyClick(&panel(), Qt::Key_2, Qt::ControlModifier);
+        QVERIFY(!vm.showSwitcher());
+        QTRY_COMPARE(m_threads->activeThread()->id, second);
+
+        // Beyond the list: nothing changes.
+        vm.setShowSwitcher(true);
+        QTest::keyClick(&panel(), Qt::Key(Qt::Key_0 + std::min<qsizetype>(count + 1, 9)), Qt::ControlModifier);
+        QTest::qWait(100);
+        QVERIFY(vm.showSwitcher());
+        QCOMPARE(m_threads->activeThread()->id, second);
+        vm.setShowSwitcher(false);
+    }
+
+    void automaticHeightsAreFollowedAndNeverStored()
+    {
+        m_controller->toggle();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel(), 15000));
+        const QRect start = panel().geometry();
+        m_controller->viewModel().setDesiredPanelHeight(300);
+        QTRY_COMPARE(panel().geometry(), QRect(start.topLeft(), QSize(start.width(), 300)));
+        m_controller->viewModel().setDesiredPanelHeight(520);
+        QTRY_COMPARE(panel().geometry(), start);
+        QVERIFY(!m_defaults->contains(PanelGeometry::heightKey));
+        QVERIFY(!panel().layout().userHasResized());
+    }
+
+    void aClickElsewhereHidesTheUnpinnedChat()
+    {
+        m_controller->toggle();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel(), 15000));
+        m_controller->viewModel().setIsPinned(true);
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QStringLiteral("20"), QStringLiteral("20"), QStringLiteral("click"),
+                         QStringLiteral("1")}));
+        QTest::qWait(300);
+        QVERIFY(panel().isVisible());
+        m_controller->viewModel().setIsPinned(false);
+        QVERIFY(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
+        QTRY_VERIFY(!panel().isVisible());
+        QVERIFY(!m_controller->isVisible());
+        QVERIFY(!m_controller->viewModel().isPanelVisible());
+    }
+
+private:
+    FloatingPanel &panel() const { return m_controller->panel(); }
+
+    QQuickItem *item(const char *name) const
+    {
+        return m_controller->panel().rootObject()->findChild<QQuickItem *>(QString::fromLatin1(name));
+    }
+
+    static QPoint center(QQuickItem *item)
+    {
+        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    }
+
+    UserDefaults *m_defaults = nullptr;
+    std::unique_ptr<SettingsStore> m_settings;
+    std::unique_ptr<TodoStore> m_todos;
+    std::unique_ptr<ThreadStore> m_threads;
+    std::unique_ptr<MemoryStore> m_memories;
+    std::unique_ptr<KnowledgeStore> m_knowledge;
+    std::unique_ptr<SkillStore> m_skills;
+    std::unique_ptr<Labs> m_labs;
+    std::shared_ptr<ScriptedAIService> m_service;
+    std::unique_ptr<FloatingPanelController> m_controller;
+    QString m_selection;
+};
+
+QTEST_MAIN(TestPanelController)
+#include "tst_panelcontroller.moc"
