@@ -15,8 +15,10 @@ function(velnora_add_desktop_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
+  # Alone on the machine: window-manager drags and pointer grabs are paced for an idle display.
   set_tests_properties(${T_NAME} PROPERTIES
     LABELS "${T_LABELS}"
+    RUN_SERIAL TRUE
     TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=xcb;VELNORA_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
 endfunction()
