@@ -9,7 +9,7 @@
 #include "labs.h"
 #include "logging.h"
 #include "panelrouter.h"
-#include "providerservicefactory.h"
+#include "servicefactory.h"
 #include "shortcutnames.h"
 #include "shortcutstore.h"
 #include "statusitem.h"
@@ -76,7 +76,7 @@ void AppDelegate::setupPanel()
     // A fresh client per question, made from the settings as they are when it is asked.
     QPointer<SettingsStore> settings(&m_settingsStore);
     services.makeService = [settings]() -> AIServicePtr {
-        return makeProviderService(settings ? settings->serviceConfiguration() : ServiceConfiguration{});
+        return makeService(settings ? settings->serviceConfiguration() : ServiceConfiguration{});
     };
     m_panelController = std::make_unique<FloatingPanelController>(
         m_settingsStore, m_todoStore, m_threadStore, m_memoryStore, m_knowledgeStore, m_skillStore, Labs::shared(),
