@@ -113,8 +113,7 @@ private slots:
     {
         QSignalSpy outside(m_panel.get(), &FloatingPanel::outsideClicked);
         connect(m_panel.get(), &FloatingPanel::outsideClicked, m_panel.get(), &FloatingPanel::dismiss);
-        m_panel->present();
-        QVERIFY(QTest::qWaitForWindowExposed(m_panel.get()));
+        presentPlaced();
         const QRect frame = m_panel->geometry();
 
         // A click inside, then one outside while pinned: neither hides it.
@@ -145,8 +144,7 @@ private slots:
 
     void theUsersSizeIsStoredAndAutomaticHeightsAreNot()
     {
-        m_panel->present();
-        QVERIFY(QTest::qWaitForWindowExposed(m_panel.get()));
+        presentPlaced();
         const QRect start = m_panel->geometry();
 
         // The conversation asks for a lower panel: it follows, keeping its top edge; nothing is stored.
@@ -194,8 +192,7 @@ private slots:
 
     void draggingTheBackgroundMovesThePanel()
     {
-        m_panel->present();
-        QVERIFY(QTest::qWaitForWindowExposed(m_panel.get()));
+        presentPlaced();
         const QRect start = m_panel->geometry();
         const QPoint grip(start.x() + 100, start.bottom() - 60);  // backdrop, away from text and edges
 
@@ -221,8 +218,7 @@ private slots:
 
     void settingsScreenTakesItsSizeAndTheChatComesBack()
     {
-        m_panel->present();
-        QVERIFY(QTest::qWaitForWindowExposed(m_panel.get()));
+        presentPlaced();
         const QRect chat = m_panel->geometry();
         m_panel->applyScreen(PanelScreen::Settings);
         QTRY_COMPARE_WITH_TIMEOUT(m_panel->geometry().size(), QSize(760, 560), 5000);
@@ -234,6 +230,16 @@ private slots:
     }
 
 private:
+    // Shows the panel and waits until it is where it opens, before anything moves it.
+    void presentPlaced()
+    {
+        m_panel->present();
+        QVERIFY(QTest::qWaitForWindowExposed(m_panel.get()));
+        QTRY_COMPARE_WITH_TIMEOUT(m_panel->geometry(),
+                                  PanelGeometry::positioned(QSize(580, 520), m_panel->screen()->availableGeometry()),
+                                  5000);
+    }
+
     // The panel with the surface the onboarding is drawn on: a dark backdrop that drags the panel.
     std::unique_ptr<FloatingPanel> makePanel(UserDefaults &settings)
     {

@@ -82,9 +82,14 @@ private slots:
         // Back to a hidden, unpinned chat with nothing captured.
         m_selection.clear();
         m_controller->viewModel().setIsPinned(false);
+        // The window manager is given the time a person would: a panel shown and hidden again
+        // within the same instant may be left unmapped by it.
+        if (panel().isVisible())
+            QVERIFY2(QTest::qWaitForWindowExposed(&panel(), 15000), qPrintable(describe()));
         // Hiding the settings also turns the router back to the chat.
         m_controller->hide();
         QTRY_VERIFY(!panel().isVisible());
+        QTRY_VERIFY(!panel().isExposed());
         QCOMPARE(m_controller->router().screen(), PanelScreen::Chat);
         QTRY_COMPARE(m_controller->screen(), PanelScreen::Chat);
     }
@@ -93,7 +98,7 @@ private slots:
     void theOnboardingStaysUntilItIsFinished()
     {
         m_controller->showOnboardingIfNeeded();
-        QVERIFY(QTest::qWaitForWindowExposed(&panel(), 15000));
+        QVERIFY2(QTest::qWaitForWindowExposed(&panel(), 15000), qPrintable(describe()));
         QTRY_COMPARE(m_controller->screen(), PanelScreen::Onboarding);
         QTRY_COMPARE(panel().geometry().size(), QSize(520, 560));
         QVERIFY(!(panel().flags() & Qt::WindowStaysOnTopHint));
@@ -132,7 +137,7 @@ private slots:
     void theToggleShowsAndHidesTheChat()
     {
         m_controller->toggle();
-        QVERIFY(QTest::qWaitForWindowExposed(&panel(), 15000));
+        QVERIFY2(QTest::qWaitForWindowExposed(&panel(), 15000), qPrintable(describe()));
         QVERIFY(m_controller->isVisible());
         QVERIFY(m_controller->viewModel().isPanelVisible());
         const QRect available = panel().screen()->availableGeometry();
@@ -153,7 +158,7 @@ private slots:
     {
         m_service->enqueue(answer(QStringLiteral("Paris is the capital.")));
         m_controller->toggle();
-        QVERIFY(QTest::qWaitForWindowExposed(&panel(), 15000));
+        QVERIFY2(QTest::qWaitForWindowExposed(&panel(), 15000), qPrintable(describe()));
         QTRY_VERIFY(item("input")->hasActiveFocus());
         for (const QChar c : QStringLiteral("Capital of France?"))
             QTest::keyClick(&panel(), c.toLatin1());
@@ -202,7 +207,7 @@ private slots:
         CommandBarViewModel &vm = m_controller->viewModel();
         vm.startNewChat(false);
         m_controller->toggle();
-        QVERIFY(QTest::qWaitForWindowExposed(&panel(), 15000));
+        QVERIFY2(QTest::qWaitForWindowExposed(&panel(), 15000), qPrintable(describe()));
         m_service->enqueue(ScriptedReply().text(QStringLiteral("Half")).hold().text(QStringLiteral(" and whole.")).turnComplete());
         vm.send(QStringLiteral("Long one"), {}, CommandBarViewModel::QueryMode::normal);
         QTRY_COMPARE(m_service->holdingCount(), 1);
@@ -225,7 +230,7 @@ private slots:
     {
         CommandBarViewModel &vm = m_controller->viewModel();
         m_controller->toggle();
-        QVERIFY(QTest::qWaitForWindowExposed(&panel(), 15000));
+        QVERIFY2(QTest::qWaitForWindowExposed(&panel(), 15000), qPrintable(describe()));
         vm.setIsPinned(true);
         vm.setShowSwitcher(true);
         vm.setShowThreads(true);
@@ -245,7 +250,7 @@ private slots:
     {
         CommandBarViewModel &vm = m_controller->viewModel();
         m_controller->toggle();
-        QVERIFY(QTest::qWaitForWindowExposed(&panel(), 15000));
+        QVERIFY2(QTest::qWaitForWindowExposed(&panel(), 15000), qPrintable(describe()));
         vm.setShowSwitcher(true);
         vm.setShowFollowUps(true);
         QTest::keyClick(&panel(), Qt::Key_Escape);
@@ -269,7 +274,7 @@ private slots:
     void theSettingsScreenTakesItsSizeAndGivesTheChatBack()
     {
         m_controller->toggle();
-        QVERIFY(QTest::qWaitForWindowExposed(&panel(), 15000));
+        QVERIFY2(QTest::qWaitForWindowExposed(&panel(), 15000), qPrintable(describe()));
         QTRY_VERIFY(panel().isActive());
         const QRect chat = panel().geometry();
 
@@ -302,7 +307,7 @@ private slots:
 
         // It opens at the chat's size again, although it was hidden at the settings' size.
         m_controller->toggle();
-        QVERIFY(QTest::qWaitForWindowExposed(&panel(), 15000));
+        QVERIFY2(QTest::qWaitForWindowExposed(&panel(), 15000), qPrintable(describe()));
         QTRY_COMPARE(panel().geometry().size(), chat.size());
         QTest::qWait(200);
         QCOMPARE(panel().geometry().size(), chat.size());
@@ -332,7 +337,7 @@ private slots:
         const QUuid second = m_threads->index().at(1).id;
         const qsizetype count = m_threads->index().size();
         m_controller->toggle();
-        QVERIFY(QTest::qWaitForWindowExposed(&panel(), 15000));
+        QVERIFY2(QTest::qWaitForWindowExposed(&panel(), 15000), qPrintable(describe()));
         vm.setShowSwitcher(true);
         QTest::keyClick(&panel(), Qt::Key_2, Qt::ControlModifier);
         QVERIFY(!vm.showSwitcher());
@@ -350,7 +355,7 @@ private slots:
     void automaticHeightsAreFollowedAndNeverStored()
     {
         m_controller->toggle();
-        QVERIFY(QTest::qWaitForWindowExposed(&panel(), 15000));
+        QVERIFY2(QTest::qWaitForWindowExposed(&panel(), 15000), qPrintable(describe()));
         const QRect start = panel().geometry();
         m_controller->viewModel().setDesiredPanelHeight(300);
         QTRY_COMPARE(panel().geometry(), QRect(start.topLeft(), QSize(start.width(), 300)));
@@ -363,7 +368,7 @@ private slots:
     void aClickElsewhereHidesTheUnpinnedChat()
     {
         m_controller->toggle();
-        QVERIFY(QTest::qWaitForWindowExposed(&panel(), 15000));
+        QVERIFY2(QTest::qWaitForWindowExposed(&panel(), 15000), qPrintable(describe()));
         m_controller->viewModel().setIsPinned(true);
         QVERIFY(xdotool({QStringLiteral("mousemove"), QStringLiteral("20"), QStringLiteral("20"), QStringLiteral("click"),
                          QStringLiteral("1")}));
@@ -378,6 +383,27 @@ private slots:
 
 private:
     FloatingPanel &panel() const { return m_controller->panel(); }
+
+    // For a failure message: what the panel and the X server say about it.
+    QString describe() const
+    {
+        const QRect g = panel().geometry();
+        QProcess x;
+        x.start(QStringLiteral("sh"),
+                {QStringLiteral("-c"), QStringLiteral("xwininfo -id %1 | grep -E 'Map State|Absolute'; xprop -id %1 WM_STATE")
+                                           .arg(panel().winId())});
+        x.waitForFinished(5000);
+        return QStringLiteral("shown %1, controller %2, exposed %3, active %4, frame %5,%6 %7x%8\n%9")
+            .arg(panel().isVisible())
+            .arg(m_controller->isVisible())
+            .arg(panel().isExposed())
+            .arg(panel().isActive())
+            .arg(g.x())
+            .arg(g.y())
+            .arg(g.width())
+            .arg(g.height())
+            .arg(QString::fromLocal8Bit(x.readAllStandardOutput()));
+    }
 
     QQuickItem *item(const char *name) const
     {

@@ -121,18 +121,38 @@ QString settingsFile()
            QStringLiteral("/Velnora/Velnora.conf");
 }
 
+// Our menu's window: smaller than the panel, larger than the icon, and mapped.
+bool trayMenuShown()
+{
+    for (const XWindow &window : windowTree()) {
+        if (window.wmClass != QStringLiteral("\"velnora\" \"Velnora\"") || window.rect.width() >= 500 ||
+            window.rect.width() < 60 || window.rect.height() < 40)
+            continue;
+        if (run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window.id}).contains(QStringLiteral("Map State: IsViewable")))
+            return true;
+    }
+    return false;
+}
+
 // Opens the tray item's menu with a right click and picks an entry by keyboard.
 bool chooseFromTrayMenu(const QStringList &keys)
 {
-    const std::optional<QRect> icon = trayIcon();
-    if (!icon)
+    // The tray host may still be laying its icons out (after a restart, say): aim again if the
+    // menu does not come.
+    bool shown = false;
+    for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+        const std::optional<QRect> icon = trayIcon();
+        if (!icon)
+            return false;
+        if (!xdotool({QStringLiteral("mousemove"), QString::number(icon->center().x()),
+                      QString::number(icon->center().y()), QStringLiteral("click"), QStringLiteral("3")}))
+            return false;
+        shown = waitUntil(trayMenuShown, 4000);
+    }
+    if (!shown)
         return false;
-    if (!xdotool({QStringLiteral("mousemove"), QString::number(icon->center().x()), QString::number(icon->center().y()),
-                  QStringLiteral("click"), QStringLiteral("3")}))
-        return false;
-    QTest::qWait(800);
     QStringList arguments{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150")};
-    return xdotool(arguments + keys);
+    return xdotool(arguments + keys) && waitUntil([] { return !trayMenuShown(); }, 10000);
 }
 }  // namespace
 
@@ -160,10 +180,13 @@ private slots:
     void theHotKeyShowsAndHidesThePanel()
     {
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+space")}));
+        // 580 wide, as high as a new conversation asks, centred 30 % down the 1920x1080 screen (once
+        // the window manager has placed it).
+        const QRect expected(670, 324, 580, 520);
         QRect rect;
         QVERIFY(waitUntil([&rect] { return panelShown(&rect); }, 10000));
-        // 580 wide, as high as a new conversation asks, centred 30 % down the 1920x1080 screen.
-        QCOMPARE(rect, QRect(670, 324, 580, 520));
+        waitUntil([&] { return panelShown(&rect) && rect == expected; }, 5000);
+        QCOMPARE(rect, expected);
         // The screenshot is kept for a person to look at, once the panel's dark backdrop is on screen.
         QDir().mkpath(QStringLiteral(VELNORA_SHOT_DIR));
         const QString shot = QStringLiteral(VELNORA_SHOT_DIR "/shell-panel.png");
