@@ -6,9 +6,9 @@
 #include "memorystore.h"
 #include "onboardingviewmodel.h"
 #include "panelrouter.h"
-#include "plaintranscript.h"
 #include "settingsstore.h"
 #include "skillstore.h"
+#include "slashcommandlistmodel.h"
 #include "svgiconprovider.h"
 #include "threadstore.h"
 #include "todostore.h"
@@ -18,8 +18,16 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QtQml/qqmlextensionplugin.h>
 
 #include <cmath>
+
+// The modules the panel's view is drawn with, linked in statically.
+Q_IMPORT_QML_PLUGIN(Velnora_PanelPlugin)
+Q_IMPORT_QML_PLUGIN(Velnora_CommandBarPlugin)
+Q_IMPORT_QML_PLUGIN(Velnora_ConversationPlugin)
+Q_IMPORT_QML_PLUGIN(Velnora_AnswerPlugin)
+Q_IMPORT_QML_PLUGIN(Velnora_ShellPlugin)
 
 FloatingPanelController::FloatingPanelController(SettingsStore &settingsStore, TodoStore &todoStore,
                                                  ThreadStore &threadStore, MemoryStore &memoryStore,
@@ -34,8 +42,12 @@ FloatingPanelController::FloatingPanelController(SettingsStore &settingsStore, T
     m_router = new PanelRouter(this);
     m_viewModel = new CommandBarViewModel(settingsStore, threadStore, memoryStore, knowledgeStore, skillStore,
                                           todoStore, labs, std::move(services), this);
-    m_transcript = new PlainTranscript(*m_viewModel, threadStore, this);
+    m_slashCommands = new SlashCommandListModel(this);
+    m_slashCommands->follow(*m_viewModel, skillStore);
     m_panel = std::make_unique<FloatingPanel>(defaults);
+    m_viewModel->bindActiveKnowledgeBase(m_connections);
+    // Ctrl+V with files or an image on the clipboard attaches them.
+    m_panel->installEventFilter(m_viewModel->pasteMonitor());
 
     // The root view and the environment its screens read.
     QQmlEngine *engine = m_panel->engine();
@@ -52,11 +64,12 @@ FloatingPanelController::FloatingPanelController(SettingsStore &settingsStore, T
         {QStringLiteral("router"), QVariant::fromValue<QObject *>(m_router)},
         {QStringLiteral("viewModel"), QVariant::fromValue<QObject *>(m_viewModel)},
         {QStringLiteral("todoStore"), QVariant::fromValue<QObject *>(&todoStore)},
-        {QStringLiteral("transcript"), QVariant::fromValue<QObject *>(m_transcript)},
+        {QStringLiteral("threadStore"), QVariant::fromValue<QObject *>(&threadStore)},
+        {QStringLiteral("slashCommands"), QVariant::fromValue<QObject *>(m_slashCommands)},
         // Without a compositor the corners outside a rounded shape would show black.
         {QStringLiteral("cornerRadius"), m_panel->isCompositing() ? 16 : 0},
     });
-    m_panel->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Velnora/Shell/PanelRootView.qml")));
+    m_panel->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Velnora/Panel/PanelView.qml")));
     if (QQuickItem *root = m_panel->rootObject())
         connect(root, SIGNAL(closeRequested()), this, SLOT(hide()));
     else
@@ -83,6 +96,8 @@ FloatingPanelController::FloatingPanelController(SettingsStore &settingsStore, T
 FloatingPanelController::~FloatingPanelController()
 {
     QCoreApplication::instance()->removeEventFilter(this);
+    for (const QMetaObject::Connection &connection : std::as_const(m_connections))
+        disconnect(connection);
     // The views go before the objects they bind to.
     m_panel.reset();
 }

@@ -16,9 +16,9 @@ class KnowledgeStore;
 class Labs;
 class MemoryStore;
 class PanelRouter;
-class PlainTranscript;
 class SettingsStore;
 class SkillStore;
+class SlashCommandListModel;
 class ThreadStore;
 class TodoStore;
 class UserDefaults;
@@ -81,7 +81,8 @@ private:
     UserDefaults &m_defaults;
     PanelRouter *m_router = nullptr;              // a child
     CommandBarViewModel *m_viewModel = nullptr;   // a child
-    PlainTranscript *m_transcript = nullptr;      // a child
+    SlashCommandListModel *m_slashCommands = nullptr;  // a child
+    QList<QMetaObject::Connection> m_connections;
     std::unique_ptr<FloatingPanel> m_panel;       // goes before the objects its views bind to
     bool m_isVisible = false;
     std::function<QString()> m_selectionReader;

@@ -4,11 +4,8 @@
 #include "storagequeue.h"
 
 #include <QApplication>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
-
-Q_IMPORT_QML_PLUGIN(Velnora_ShellPlugin)
 
 int main(int argc, char *argv[])
 {

@@ -8,6 +8,21 @@
 
 #include <QPointer>
 
+namespace {
+
+std::optional<QString> lastContent(const std::optional<ChatThread> &thread, StoredMessage::Role role)
+{
+    if (!thread)
+        return std::nullopt;
+    for (auto message = thread->messages.crbegin(); message != thread->messages.crend(); ++message) {
+        if (message->role == role)
+            return message->content;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 CommandBarViewModel::CommandBarViewModel(SettingsStore &settingsStore, ThreadStore &threadStore,
                                          MemoryStore &memoryStore, KnowledgeStore &knowledgeStore,
                                          SkillStore &skillStore, TodoStore &todoStore, Labs &labs,
@@ -224,14 +239,12 @@ QString CommandBarViewModel::slashQuery() const
 
 std::optional<QString> CommandBarViewModel::lastAssistantText() const
 {
-    const std::optional<ChatThread> &thread = m_threadStore.activeThread();
-    if (!thread)
-        return std::nullopt;
-    for (auto message = thread->messages.crbegin(); message != thread->messages.crend(); ++message) {
-        if (message->role == StoredMessage::Role::Assistant)
-            return message->content;
-    }
-    return std::nullopt;
+    return lastContent(m_threadStore.activeThread(), StoredMessage::Role::Assistant);
+}
+
+std::optional<QString> CommandBarViewModel::lastUserText() const
+{
+    return lastContent(m_threadStore.activeThread(), StoredMessage::Role::User);
 }
 
 bool CommandBarViewModel::activeThreadHasAnswer() const

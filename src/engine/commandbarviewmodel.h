@@ -125,6 +125,8 @@ public:
     QString slashQuery() const;
     // The active chat's last answer; none without a chat or an answer.
     std::optional<QString> lastAssistantText() const;
+    // The active chat's last question; none without a chat or a question.
+    std::optional<QString> lastUserText() const;
     // The business connectors with credentials, while the connectors feature is on. Notion needs
     // only its key, so it has no flag.
     bool isFrappeConfigured() const;
@@ -142,6 +144,11 @@ public:
 
     // Stops the answer being produced; the bar shows the chat as it stands.
     Q_INVOKABLE void stopGeneration();
+    // Sends the active chat's last question again, without attachments, in the normal mode.
+    Q_INVOKABLE void retryLast();
+    // Puts the last question into an empty input; false, changing nothing, when the input holds
+    // text or there is no question to recall.
+    Q_INVOKABLE bool recallLastQuery();
     // Settles everything for a hidden panel: the answer and the work after it stop, the
     // optional rows close and the mode returns to normal.
     void stopAll();
@@ -175,6 +182,8 @@ public:
     // A dropped or pasted file: an image becomes a pending attachment, a text file goes into the
     // input. Files are read off the GUI thread and taken in the order they were given.
     Q_INVOKABLE void addAttachment(const QUrl &url);
+    // Takes a pending attachment back; an unknown id changes nothing.
+    void removeAttachment(const QUuid &id);
     // Takes a paste from the clipboard as attachments; false leaves it to the input field.
     bool handlePaste();
     // The same for given clipboard contents: up to five file URLs, else an image.

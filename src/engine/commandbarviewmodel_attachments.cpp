@@ -82,6 +82,13 @@ QCoro::Task<> CommandBarViewModel::loadQueuedAttachments()
     m_loadingAttachments = false;
 }
 
+void CommandBarViewModel::removeAttachment(const QUuid &id)
+{
+    QList<FileAttachment> kept = m_attachments;
+    if (kept.removeIf([&id](const FileAttachment &attachment) { return attachment.id == id; }) > 0)
+        setAttachments(kept);
+}
+
 void CommandBarViewModel::takeAttachment(const FileAttachment &attachment, bool textIntoInput)
 {
     if (attachment.isImage()) {

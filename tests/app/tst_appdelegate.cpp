@@ -15,11 +15,8 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <memory>
-
-Q_IMPORT_QML_PLUGIN(Velnora_ShellPlugin)
 
 namespace {
 QAction *menuAction(StatusItem *item, const QString &text)

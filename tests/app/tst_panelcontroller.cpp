@@ -9,6 +9,7 @@
 #include "panelgeometry.h"
 #include "panelrouter.h"
 #include "pricingstore.h"
+#include "quickitems.h"
 #include "scriptedaiservice.h"
 #include "settingsstore.h"
 #include "skillstore.h"
@@ -23,11 +24,9 @@
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
-#include <QtQml/qqmlextensionplugin.h>
 
+#include <algorithm>
 #include <memory>
-
-Q_IMPORT_QML_PLUGIN(Velnora_ShellPlugin)
 
 namespace {
 bool xdotool(const QStringList &arguments)
@@ -144,7 +143,7 @@ private slots:
         QTRY_COMPARE(panel().geometry(), PanelGeometry::positioned(QSize(580, 520), available));
         QTRY_VERIFY(panel().isActive());
         // The question field has the keyboard.
-        QQuickItem *input = item("input");
+        QQuickItem *input = item("inputEditor");
         QVERIFY(input);
         QTRY_VERIFY(input->hasActiveFocus());
 
@@ -159,17 +158,16 @@ private slots:
         m_service->enqueue(answer(QStringLiteral("Paris is the capital.")));
         m_controller->toggle();
         QVERIFY2(QTest::qWaitForWindowExposed(&panel(), 15000), qPrintable(describe()));
-        QTRY_VERIFY(item("input")->hasActiveFocus());
+        QTRY_VERIFY(item("inputEditor")->hasActiveFocus());
         for (const QChar c : QStringLiteral("Capital of France?"))
             QTest::keyClick(&panel(), c.toLatin1());
         QCOMPARE(m_controller->viewModel().inputText(), QStringLiteral("Capital of France?"));
         QTest::keyClick(&panel(), Qt::Key_Return);
         QTRY_COMPARE(m_controller->viewModel().state().kind(), BarState::Kind::Done);
         QVERIFY(m_controller->viewModel().inputText().isEmpty());
-        QCOMPARE(item("conversation")->property("text").toString(),
-                 QStringLiteral("You\nCapital of France?\n\nVelnora\nParis is the capital."));
         QTest::qWait(200);
         QVERIFY(panel().grabWindow().save(QStringLiteral(VELNORA_SHOT_DIR "/panel-chat.png")));
+        QTRY_COMPARE(bubbleTexts(), (QStringList{QStringLiteral("Capital of France?"), QStringLiteral("Paris is the capital.")}));
     }
 
     void aSelectionBecomesTheContextAndNoSelectionClearsOnlyTheContext()
@@ -180,7 +178,8 @@ private slots:
         m_controller->toggle();
         QCOMPARE(vm.contextText(), std::optional<QString>(QStringLiteral("selected words")));
         QCOMPARE(vm.state(), BarState::withContext(QStringLiteral("selected words")));
-        QTRY_COMPARE(item("status")->property("text").toString(), QStringLiteral("Context: selected words"));
+        QTRY_VERIFY(item("contextChip")->isVisible());
+        QCOMPARE(item("contextText")->property("text").toString(), QStringLiteral("selected words"));
         m_controller->toggle();
         QTRY_VERIFY(!panel().isVisible());
 
@@ -407,7 +406,22 @@ private:
 
     QQuickItem *item(const char *name) const
     {
-        return m_controller->panel().rootObject()->findChild<QQuickItem *>(QString::fromLatin1(name));
+        return findItem(m_controller->panel().rootObject(), QLatin1String(name));
+    }
+
+    // The transcript's message texts, top to bottom.
+    QStringList bubbleTexts() const
+    {
+        QList<QQuickItem *> bubbles;
+        findItems(m_controller->panel().rootObject(), QLatin1String("bubbleText"), bubbles);
+        bubbles.removeIf([](QQuickItem *bubble) { return !bubble->isVisible(); });
+        std::sort(bubbles.begin(), bubbles.end(), [](QQuickItem *a, QQuickItem *b) {
+            return a->mapToScene(QPointF()).y() < b->mapToScene(QPointF()).y();
+        });
+        QStringList texts;
+        for (QQuickItem *bubble : std::as_const(bubbles))
+            texts << bubble->property("text").toString();
+        return texts;
     }
 
     static QPoint center(QQuickItem *item)

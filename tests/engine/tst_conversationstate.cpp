@@ -2,6 +2,7 @@
 #include "pastekeyfilter.h"
 #include "storedrecords.h"
 
+#include <QImage>
 #include <QKeyEvent>
 #include <QtTest>
 
@@ -107,6 +108,58 @@ private Q_SLOTS:
         engine.threads.setActiveThread(chatWith({question(QStringLiteral("q")), withFollowUps, answer(QString())}));
         QCOMPARE(model.lastAssistantText(), QString());
         QVERIFY(model.followUpSuggestions().isEmpty());
+    }
+
+    // Retry and the Up key both take the chat's last question, wherever its answer stands.
+    void theLastQuestionAgain()
+    {
+        EngineHarness engine;
+        CommandBarViewModel &model = *engine.viewModel;
+        engine.threads.setActiveThread(std::nullopt);
+        model.retryLast();
+        QVERIFY(!model.recallLastQuery());
+        QCOMPARE(engine.service->streamCount(), 0);
+
+        engine.threads.setActiveThread(
+            chatWith({question(QStringLiteral("old")), answer(QStringLiteral("a")), question(QStringLiteral("last")),
+                      answer(QStringLiteral("b"))}));
+        model.setInputText(QStringLiteral("typed"));
+        QVERIFY(!model.recallLastQuery());
+        QCOMPARE(model.inputText(), QStringLiteral("typed"));
+        model.setInputText(QString());
+        QVERIFY(model.recallLastQuery());
+        QCOMPARE(model.inputText(), QStringLiteral("last"));
+
+        model.setActiveMode(CommandBarViewModel::QueryMode::planning);
+        engine.service->enqueue(ScriptedReply().text(QStringLiteral("again")));
+        model.retryLast();
+        QVERIFY(engine.waitUntilIdle());
+        QCOMPARE(engine.service->streamCount(), 1);
+        const QList<StoredMessage> &messages = engine.threads.activeThread()->messages;
+        QCOMPARE(messages.size(), 6);
+        QCOMPARE(messages.at(4).content, QStringLiteral("last"));
+        QCOMPARE(messages.at(5).content, QStringLiteral("again"));
+        QVERIFY(engine.service->requests().first().messages.constLast().imageAttachments.isEmpty());
+        QCOMPARE(model.state(), BarState::done());
+    }
+
+    void takingBackAnAttachment()
+    {
+        EngineHarness engine;
+        CommandBarViewModel &model = *engine.viewModel;
+        QImage image(2, 2, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        model.addPastedImage(image);
+        model.addPastedImage(image);
+        const QUuid first = model.attachments().first().id;
+        const QUuid second = model.attachments().last().id;
+        QSignalSpy changes(&model, &CommandBarViewModel::attachmentsChanged);
+        model.removeAttachment(QUuid::createUuid());
+        QCOMPARE(changes.size(), 0);
+        model.removeAttachment(first);
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(model.attachments().size(), 1);
+        QCOMPARE(model.attachments().first().id, second);
     }
 
     void configuredConnectors_data()

@@ -1,5 +1,6 @@
 #include "commandbaractions.h"
 #include "engineharness.h"
+#include "quickitems.h"
 #include "serviceerror.h"
 #include "slashcommandlistmodel.h"
 #include "uitestsetup.h"
@@ -19,25 +20,6 @@ Q_IMPORT_QML_PLUGIN(Velnora_AnswerPlugin)
 Q_IMPORT_QML_PLUGIN(Velnora_ShellPlugin)
 
 namespace {
-
-QQuickItem *findItem(QQuickItem *from, QLatin1String name)
-{
-    if (from->objectName() == name)
-        return from;
-    for (QQuickItem *child : from->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-void findItems(QQuickItem *from, QLatin1String name, QList<QQuickItem *> &found)
-{
-    if (from->objectName() == name)
-        found.append(from);
-    for (QQuickItem *child : from->childItems())
-        findItems(child, name, found);
-}
 
 // The chat screen in a window of its own, over a view model of real stores with a scripted
 // backend that answers every question with "Fine." unless a test queues something else.
@@ -232,8 +214,6 @@ private Q_SLOTS:
         typeText(&screen.view, QStringLiteral("x"));
         QTest::keyClick(&screen.view, Qt::Key_Backspace);
         QVERIFY(screen.engine.viewModel->contextText());
-        if (!CommandBarActions::canClearContext())
-            QSKIP("The view model does not let the bar clear its context yet");
         QTest::keyClick(&screen.view, Qt::Key_Backspace);
         QVERIFY(!screen.engine.viewModel->contextText());
         QCOMPARE(screen.engine.viewModel->state(), BarState::empty());
@@ -242,8 +222,6 @@ private Q_SLOTS:
 
     void backspaceRemovesChipsFromTheLast()
     {
-        if (!CommandBarActions::canRemoveAttachments())
-            QSKIP("The view model does not let the bar take back an attachment yet");
         Screen screen;
         QVERIFY(screen.ready());
         const QTemporaryDir dir;
@@ -349,8 +327,6 @@ private Q_SLOTS:
 
     void aDroppedImageBecomesAChip()
     {
-        if (!CommandBarActions::canTakeAttachments())
-            QSKIP("The view model takes no attachments yet");
         Screen screen;
         QVERIFY(screen.ready());
         const QTemporaryDir dir;

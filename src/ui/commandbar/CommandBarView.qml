@@ -28,6 +28,8 @@ Item {
     property Component cheatSheet: null
 
     property bool isDragTargeted: false
+    // Square without a compositor, where the corners outside a rounded shape would show black.
+    property real cornerRadius: 16
 
     readonly property alias values: values
     readonly property alias actions: actions
@@ -83,11 +85,11 @@ Item {
 
         VisualEffectBackground {
             anchors.fill: parent
-            radius: 16
+            radius: root.cornerRadius
         }
         Rectangle {
             anchors.fill: parent
-            radius: 16
+            radius: root.cornerRadius
             color: Qt.rgba(0, 0, 0, 0.6)
         }
 
@@ -247,6 +249,7 @@ Item {
         objectName: "temporaryChatBorder"
         anchors.fill: parent
         shown: values.isTemporaryChat && root.viewModel !== null && root.viewModel.isPanelVisible
+        radius: root.cornerRadius
     }
 
     Loader {

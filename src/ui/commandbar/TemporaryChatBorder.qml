@@ -8,6 +8,7 @@ Item {
 
     property bool shown: false
     property real breath: 0.25
+    property real radius: 16
 
     // The breathing opacity at a time in seconds.
     function breathAt(seconds) {
@@ -30,7 +31,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        radius: 16
+        radius: outline.radius
         color: "transparent"
         border.width: 1.5
         border.color: Qt.rgba(ChatPalette.accentColor.r, ChatPalette.accentColor.g, ChatPalette.accentColor.b,

@@ -11,18 +11,13 @@ class CommandBarViewModel;
 class ThreadStore;
 
 // What the chat screen's controls do, in one place: every key, button and drop of the command
-// bar calls one of these, and each hands the request to the view model's own operation. Where the
-// view model has no such operation, the action does what it can through the view model's public
-// values and says so with `canTakeAttachments`, `canRemoveAttachments` and `canClearContext`.
+// bar calls one of these, and each hands the request to the view model's own operation.
 class CommandBarActions : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QObject *viewModel READ viewModel WRITE setViewModel NOTIFY viewModelChanged)
     Q_PROPERTY(QObject *threadStore READ threadStore WRITE setThreadStore NOTIFY threadStoreChanged)
-    Q_PROPERTY(bool canTakeAttachments READ canTakeAttachments CONSTANT)
-    Q_PROPERTY(bool canRemoveAttachments READ canRemoveAttachments CONSTANT)
-    Q_PROPERTY(bool canClearContext READ canClearContext CONSTANT)
 
 public:
     explicit CommandBarActions(QObject *parent = nullptr);
@@ -31,10 +26,6 @@ public:
     void setViewModel(QObject *viewModel);
     QObject *threadStore() const;
     void setThreadStore(QObject *store);
-
-    static bool canTakeAttachments();
-    static bool canRemoveAttachments();
-    static bool canClearContext();
 
     // Return, Ctrl+Return and the send button: the view model decides what the input does.
     Q_INVOKABLE void submit();
@@ -60,8 +51,6 @@ Q_SIGNALS:
     void threadStoreChanged();
 
 private:
-    void addAttachment(const QString &path);
-
     QPointer<CommandBarViewModel> m_viewModel;
     QPointer<ThreadStore> m_threadStore;
 };

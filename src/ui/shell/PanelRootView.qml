@@ -2,17 +2,16 @@ import QtQuick
 import Velnora.Shell
 
 // The floating panel's one view: the screen the router names. Every screen is drawn dark, whatever
-// the desktop's colour scheme. The chat screen is `chatScreen`; until the command bar exists it is
-// the plain chat.
+// the desktop's colour scheme. The chat screen is `chatScreen`, handed in by the module that draws
+// it.
 Item {
     id: root
 
     required property QtObject router
     required property QtObject viewModel
     property QtObject todoStore: null
-    property QtObject transcript: null
     property real cornerRadius: 16
-    property Component chatScreen: plainChat
+    property Component chatScreen: null
 
     // The views ask for the panel to close; the controller hides it.
     signal closeRequested()
@@ -32,16 +31,6 @@ Item {
                 return root.router.onboarding ? onboarding : null
             }
             return null
-        }
-    }
-
-    Component {
-        id: plainChat
-
-        ChatPlaceholder {
-            viewModel: root.viewModel
-            transcript: root.transcript
-            radius: root.cornerRadius
         }
     }
 
