@@ -1,125 +1,17 @@
+#include "desktopprobe.h"
+
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
 #include <QRect>
-#include <QRegularExpression>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTest>
 
-#include <functional>
 #include <optional>
 
 namespace {
-QString run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(15000);
-    return QString::fromLocal8Bit(process.readAllStandardOutput());
-}
 
-bool xdotool(const QStringList &arguments)
-{
-    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
-}
-
-// Polls a check that runs other programs, for at most `ms` of wall-clock time.
-bool waitUntil(const std::function<bool()> &check, int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!check()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QTest::qWait(100);
-    }
-    return true;
-}
-
-struct XWindow
-{
-    QString id;
-    QString name;
-    QString wmClass;
-    QRect rect;  // on screen
-    int depth = 0;
-};
-
-// Every window below the root, from `xwininfo -root -tree`.
-QList<XWindow> windowTree()
-{
-    static const QRegularExpression line(QStringLiteral(
-        R"re(^(\s*)(0x[0-9a-f]+) (?:"([^"]*)"|\(has no name\)): \(([^)]*)\)\s+(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+))re"));
-    QList<XWindow> windows;
-    const QStringList lines = run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")})
-                                  .split(QLatin1Char('\n'));
-    for (const QString &text : lines) {
-        const QRegularExpressionMatch m = line.match(text);
-        if (!m.hasMatch())
-            continue;
-        windows << XWindow{m.captured(2), m.captured(3), m.captured(4),
-                           QRect(m.captured(7).toInt(), m.captured(8).toInt(), m.captured(5).toInt(),
-                                 m.captured(6).toInt()),
-                           int(m.captured(1).size())};
-    }
-    return windows;
-}
-
-bool panelShown(QRect *rect = nullptr)
-{
-    for (const XWindow &window : windowTree()) {
-        if (window.name != QStringLiteral("Velnora") || window.rect.width() < 500)
-            continue;
-        const QString state = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window.id});
-        if (state.contains(QStringLiteral("Map State: IsViewable"))) {
-            if (rect)
-                *rect = window.rect;
-            return true;
-        }
-    }
-    return false;
-}
-
-// Our icon window inside trayer's panel window.
-std::optional<QRect> trayIcon()
-{
-    const QList<XWindow> windows = windowTree();
-    for (qsizetype i = 0; i < windows.size(); ++i) {
-        if (windows[i].wmClass != QStringLiteral("\"panel\" \"trayer\""))
-            continue;
-        for (qsizetype j = i + 1; j < windows.size() && windows[j].depth > windows[i].depth; ++j) {
-            if (windows[j].wmClass == QStringLiteral("\"velnora\" \"Velnora\""))
-                return windows[j].rect;
-        }
-    }
-    return std::nullopt;
-}
-
-bool trayIconDocked()
-{
-    return trayIcon().has_value();
-}
-
-// The program answers on the session bus once its start-up is over and its event loop runs: calls
-// to its objects are served on its main thread.
-bool startedUp()
-{
-    QProcess introspect;
-    introspect.start(QStringLiteral("gdbus"),
-                     {QStringLiteral("introspect"), QStringLiteral("--session"), QStringLiteral("--dest"),
-                      QStringLiteral("app.velnora.Velnora"), QStringLiteral("--object-path"),
-                      QStringLiteral("/app/velnora/Velnora")});
-    return introspect.waitForFinished(15000) && introspect.exitStatus() == QProcess::NormalExit &&
-           introspect.exitCode() == 0 && introspect.readAllStandardOutput().contains("Toggle");
-}
-
-QString settingsFile()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/Velnora/Velnora.conf");
-}
+using namespace DesktopProbe;
 
 // Our menu's window: smaller than the panel, larger than the icon, and mapped.
 bool trayMenuShown()
@@ -165,13 +57,7 @@ private slots:
     {
         // A user who has been through the onboarding; no outside host is ever asked for prices or
         // model lists.
-        QSettings settings(settingsFile(), QSettings::IniFormat);
-        settings.setValue(QStringLiteral("Velnora.hasCompletedOnboarding"), true);
-        settings.setValue(QStringLiteral("pricingFeedBaseURL"), QString());
-        for (const char *backend : {"Claude", "OpenAI", "Gemini", "Grok", "Groq"})
-            settings.setValue(QStringLiteral("modelListBaseURL.") + QLatin1String(backend), QString());
-        settings.sync();
-        QCOMPARE(settings.status(), QSettings::NoError);
+        QVERIFY(writeReturningUserSettings());
         startApp();
     }
 
@@ -226,7 +112,7 @@ private slots:
             QCOMPARE(second.exitCode(), 0);
             QVERIFY(waitUntil([shownAfter] { return panelShown() == shownAfter; }, 10000));
         }
-        QCOMPARE(m_app.state(), QProcess::Running);
+        QCOMPARE(m_app.process().state(), QProcess::Running);
     }
 
     void aClickOutsideHidesThePanel()
@@ -295,35 +181,21 @@ private slots:
     {
         // Up from no entry chooses the last one.
         QVERIFY(chooseFromTrayMenu({QStringLiteral("Up"), QStringLiteral("Return")}));
-        QVERIFY(m_app.waitForFinished(10000));
-        QCOMPARE(m_app.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(m_app.exitCode(), 0);
+        QVERIFY(m_app.process().waitForFinished(10000));
+        QCOMPARE(m_app.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(m_app.process().exitCode(), 0);
     }
 
 private:
     void startApp()
     {
-        m_app.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_app.start(QStringLiteral(VELNORA_BINARY), {});
-        QVERIFY(m_app.waitForStarted(10000));
-        QVERIFY(waitUntil(startedUp, 30000));
-        QVERIFY(waitUntil(trayIconDocked, 20000));
+        QVERIFY(m_app.start());
         QVERIFY(!panelShown());
     }
 
-    void stopApp()
-    {
-        if (m_app.state() == QProcess::NotRunning)
-            return;
-        m_app.terminate();
-        if (!m_app.waitForFinished(10000))
-            m_app.kill();
-        m_app.waitForFinished(5000);
-        // The tray host forgets the icon once its window is gone.
-        waitUntil([] { return !trayIconDocked(); }, 10000);
-    }
+    void stopApp() { m_app.stop(); }
 
-    QProcess m_app;
+    AppProcess m_app;
 };
 
 QTEST_GUILESS_MAIN(TestShellProcess)

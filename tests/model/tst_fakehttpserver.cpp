@@ -300,6 +300,34 @@ private Q_SLOTS:
         QCOMPARE(QCoro::waitFor(readAll(reply.get())).status, 500);
         QCOMPARE(server.requests().size(), 4);
     }
+
+    // A held chunk waits for release(), oldest reply first, however long that takes.
+    void heldChunksWaitForTheirRelease()
+    {
+        FakeHttpServer server;
+        server.enqueue(FakeResponse::stream({"data: a\n\n"}).thenHeld("data: b\n\n").thenHeld("data: c\n\n"));
+        ReplyPtr reply = get(server.url("/stream"));
+        QTRY_COMPARE(server.heldCount(), 1);
+        QTest::qWait(200);
+        QCOMPARE(reply->readAll(), QByteArray("data: a\n\n"));
+        QVERIFY(!reply->isFinished());
+        server.release();
+        QTRY_COMPARE(reply->bytesAvailable(), qint64(9));
+        QCOMPARE(server.heldCount(), 1);
+        server.release();
+        QTRY_VERIFY(reply->isFinished());
+        QCOMPARE(reply->readAll(), QByteArray("data: b\n\ndata: c\n\n"));
+        QCOMPARE(server.heldCount(), 0);
+
+        // Released before it is reached, a held chunk does not wait.
+        server.enqueue(FakeResponse::stream({"data: a\n\n"}).thenHeld("data: b\n\n").thenHeld("data: c\n\n"));
+        reply = get(server.url("/stream"));
+        QTRY_COMPARE(server.heldCount(), 1);
+        server.release();
+        server.release();
+        QTRY_VERIFY(reply->isFinished());
+        QCOMPARE(reply->readAll(), QByteArray("data: a\n\ndata: b\n\ndata: c\n\n"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestFakeHttpServer)

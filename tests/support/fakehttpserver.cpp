@@ -1,5 +1,7 @@
 #include "fakehttpserver.h"
 
+#include <algorithm>
+
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <QTimer>
@@ -45,6 +47,12 @@ FakeResponse FakeResponse::stream(const QList<QByteArray> &chunks, int delayMs,
     for (const QByteArray &bytes : chunks)
         response.chunks.append({bytes, delayMs});
     return response;
+}
+
+FakeResponse &FakeResponse::thenHeld(const QByteArray &bytes)
+{
+    chunks.append(Chunk{bytes, 0, true});
+    return *this;
 }
 
 FakeResponse &FakeResponse::withHeader(const QByteArray &name, const QByteArray &value)
@@ -238,6 +246,36 @@ void FakeHttpServer::sendChunk(QTcpSocket *socket, const FakeResponse &response,
         close(socket);
         return;
     }
+    if (response.chunks[index].held) {
+        if (m_releases == 0) {
+            m_held.append(Held{socket, response, index});
+            return;
+        }
+        --m_releases;
+    }
+    scheduleChunk(socket, response, index);
+}
+
+int FakeHttpServer::heldCount() const
+{
+    return int(std::count_if(m_held.cbegin(), m_held.cend(), [](const Held &held) { return !held.socket.isNull(); }));
+}
+
+void FakeHttpServer::release()
+{
+    while (!m_held.isEmpty()) {
+        const Held held = m_held.takeFirst();
+        if (held.socket) {
+            scheduleChunk(held.socket, held.response, held.index);
+            return;
+        }
+    }
+    ++m_releases;
+}
+
+void FakeHttpServer::scheduleChunk(QTcpSocket *socket, const FakeResponse &response, int index)
+{
+    const bool chunked = response.framing == FakeResponse::Framing::Chunked;
     const FakeResponse::Chunk &chunk = response.chunks[index];
     // The socket is the timer's context: a connection that went away stops the script.
     QTimer::singleShot(chunk.delayMs, Qt::PreciseTimer, socket,

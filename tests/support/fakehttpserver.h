@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTcpServer>
 #include <QUrl>
@@ -21,6 +22,8 @@ struct FakeResponse {
     struct Chunk {
         QByteArray bytes;
         int delayMs = 0;
+        // Waits for FakeHttpServer::release() before its delay starts.
+        bool held = false;
     };
     enum class Framing { Chunked, ContentLength };
     enum class Ending {
@@ -45,6 +48,8 @@ struct FakeResponse {
     static FakeResponse stream(const QList<QByteArray> &chunks, int delayMs = 0,
                                const QByteArray &contentType = "text/event-stream");
     FakeResponse &withHeader(const QByteArray &name, const QByteArray &value);
+    // Appends a chunk that waits for FakeHttpServer::release().
+    FakeResponse &thenHeld(const QByteArray &bytes);
     FakeResponse &endingWith(Ending how);
 };
 
@@ -82,6 +87,10 @@ public:
     int pendingResponses() const;
 
     const QList<RecordedRequest> &requests() const { return m_requests; }
+    // Replies waiting at a held chunk. release() lets the one that has waited longest go on; with
+    // none waiting, the next held chunk goes without waiting.
+    int heldCount() const;
+    void release();
     // Connections the client closed before the server was done with them (an abort, a time-out).
     int clientClosedCount() const { return m_clientClosed; }
 
@@ -104,6 +113,7 @@ private:
     FakeResponse takeResponse(const QString &path);
     void respond(QTcpSocket *socket, const FakeResponse &response);
     void sendChunk(QTcpSocket *socket, const FakeResponse &response, int index);
+    void scheduleChunk(QTcpSocket *socket, const FakeResponse &response, int index);
     void close(QTcpSocket *socket);
 
     QTcpServer m_server;
@@ -111,5 +121,12 @@ private:
     QList<FakeResponse> m_common;
     QHash<QString, QList<FakeResponse>> m_byPath;
     QList<RecordedRequest> m_requests;
+    struct Held {
+        QPointer<QTcpSocket> socket;
+        FakeResponse response;
+        int index = 0;
+    };
+    QList<Held> m_held;
+    int m_releases = 0;
     int m_clientClosed = 0;
 };

@@ -424,7 +424,11 @@ private Q_SLOTS:
         QCOMPARE(screen.engine.viewModel->state().kind(), BarState::Kind::Error);
         QQuickItem *button = nullptr;
         QTRY_VERIFY((button = screen.item("tryAgainButton")) && button->isVisible() && button->width() > 0);
-        QVERIFY(!screen.item("errorMessage")->property("text").toString().isEmpty());
+        QQuickItem *message = screen.item("errorMessage");
+        QVERIFY(!message->property("text").toString().isEmpty());
+        // The card holds its message.
+        QQuickItem *card = screen.item("errorCard");
+        QVERIFY(message->mapRectToItem(card, message->boundingRect()).right() <= card->width());
 
         QTest::mouseClick(&screen.view, Qt::LeftButton, {},
                           button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());

@@ -15,8 +15,11 @@ Item {
 
     Rectangle {
         id: card
+        objectName: "errorCard"
         y: 2
-        width: Math.min(bubble.width - 60, content.implicitWidth + 24)
+        // As wide as the message needs, at most the row's width less the margin of a reply.
+        width: Math.min(bubble.width - 60,
+                        Math.max(messageRow.naturalWidth, retryButton.visible ? retryButton.implicitWidth : 0) + 24)
         height: content.implicitHeight + 20
         radius: 12
         color: Qt.rgba(ChatPalette.red.r, ChatPalette.red.g, ChatPalette.red.b, 0.1)
@@ -28,19 +31,26 @@ Item {
             width: card.width - 24
             spacing: 8
 
-            Row {
-                spacing: 6
+            Item {
+                id: messageRow
+
+                readonly property real naturalWidth: icon.width + 6 + message.implicitWidth
+
                 width: parent.width
+                implicitHeight: Math.max(icon.height + 1, message.height)
 
                 SymbolIcon {
+                    id: icon
                     name: "triangle-alert"
                     size: 13
                     color: Qt.rgba(ChatPalette.red.r, ChatPalette.red.g, ChatPalette.red.b, 0.85)
                     y: 1
                 }
                 Text {
+                    id: message
                     objectName: "errorMessage"
-                    width: Math.min(implicitWidth, bubble.width - 60 - 24 - 19)
+                    x: icon.width + 6
+                    width: messageRow.width - x
                     text: bubble.message
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap

@@ -1,0 +1,141 @@
+#include "desktopprobe.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTest>
+
+namespace DesktopProbe {
+
+QString run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(15000);
+    return QString::fromLocal8Bit(process.readAllStandardOutput());
+}
+
+bool xdotool(const QStringList &arguments)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+}
+
+bool waitUntil(const std::function<bool()> &check, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!check()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QTest::qWait(100);
+    }
+    return true;
+}
+
+QList<XWindow> windowTree()
+{
+    static const QRegularExpression line(QStringLiteral(
+        R"re(^(\s*)(0x[0-9a-f]+) (?:"([^"]*)"|\(has no name\)): \(([^)]*)\)\s+(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+))re"));
+    QList<XWindow> windows;
+    const QStringList lines = run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")})
+                                  .split(QLatin1Char('\n'));
+    for (const QString &text : lines) {
+        const QRegularExpressionMatch m = line.match(text);
+        if (!m.hasMatch())
+            continue;
+        windows << XWindow{m.captured(2), m.captured(3), m.captured(4),
+                           QRect(m.captured(7).toInt(), m.captured(8).toInt(), m.captured(5).toInt(),
+                                 m.captured(6).toInt()),
+                           int(m.captured(1).size())};
+    }
+    return windows;
+}
+
+bool panelShown(QRect *rect)
+{
+    for (const XWindow &window : windowTree()) {
+        if (window.name != QStringLiteral("Velnora") || window.rect.width() < 500)
+            continue;
+        const QString state = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window.id});
+        if (state.contains(QStringLiteral("Map State: IsViewable"))) {
+            if (rect)
+                *rect = window.rect;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<QRect> trayIcon()
+{
+    const QList<XWindow> windows = windowTree();
+    for (qsizetype i = 0; i < windows.size(); ++i) {
+        if (windows[i].wmClass != QStringLiteral("\"panel\" \"trayer\""))
+            continue;
+        for (qsizetype j = i + 1; j < windows.size() && windows[j].depth > windows[i].depth; ++j) {
+            if (windows[j].wmClass == QStringLiteral("\"velnora\" \"Velnora\""))
+                return windows[j].rect;
+        }
+    }
+    return std::nullopt;
+}
+
+bool trayIconDocked()
+{
+    return trayIcon().has_value();
+}
+
+bool startedUp()
+{
+    QProcess introspect;
+    introspect.start(QStringLiteral("gdbus"),
+                     {QStringLiteral("introspect"), QStringLiteral("--session"), QStringLiteral("--dest"),
+                      QStringLiteral("app.velnora.Velnora"), QStringLiteral("--object-path"),
+                      QStringLiteral("/app/velnora/Velnora")});
+    return introspect.waitForFinished(15000) && introspect.exitStatus() == QProcess::NormalExit &&
+           introspect.exitCode() == 0 && introspect.readAllStandardOutput().contains("Toggle");
+}
+
+QString settingsFile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Velnora/Velnora.conf");
+}
+
+bool writeReturningUserSettings()
+{
+    QSettings settings(settingsFile(), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("Velnora.hasCompletedOnboarding"), true);
+    settings.setValue(QStringLiteral("pricingFeedBaseURL"), QString());
+    for (const char *backend : {"Claude", "OpenAI", "Gemini", "Grok", "Groq"})
+        settings.setValue(QStringLiteral("modelListBaseURL.") + QLatin1String(backend), QString());
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}
+
+AppProcess::~AppProcess()
+{
+    stop();
+}
+
+bool AppProcess::start()
+{
+    m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+    m_process.start(QStringLiteral(VELNORA_BINARY), {});
+    return m_process.waitForStarted(10000) && waitUntil(startedUp, 30000) && waitUntil(trayIconDocked, 20000);
+}
+
+void AppProcess::stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(10000))
+        m_process.kill();
+    m_process.waitForFinished(5000);
+    // The tray host forgets the icon once its window is gone.
+    waitUntil([] { return !trayIconDocked(); }, 10000);
+}
+
+}  // namespace DesktopProbe

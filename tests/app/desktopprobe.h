@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QProcess>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+// What a person sees of the real program on the private desktop, asked of the X server with the
+// standard X tools, and the program itself started and stopped as a user would.
+namespace DesktopProbe {
+
+// A program's standard output; empty when it did not finish within 15 s.
+QString run(const QString &program, const QStringList &arguments);
+bool xdotool(const QStringList &arguments);
+// Polls a check that runs other programs, for at most `ms` of wall-clock time.
+bool waitUntil(const std::function<bool()> &check, int ms);
+
+struct XWindow
+{
+    QString id;
+    QString name;
+    QString wmClass;
+    QRect rect;  // on screen
+    int depth = 0;
+};
+
+// Every window below the root, from `xwininfo -root -tree`.
+QList<XWindow> windowTree();
+// The panel mapped on screen, with its frame.
+bool panelShown(QRect *rect = nullptr);
+// Our icon window inside trayer's panel window.
+std::optional<QRect> trayIcon();
+bool trayIconDocked();
+// The program answers on the session bus once its start-up is over and its event loop runs.
+bool startedUp();
+// The program's defaults file in the test's home.
+QString settingsFile();
+// Marks the onboarding done and keeps every outside host (prices, model lists) unasked.
+bool writeReturningUserSettings();
+
+// The real program: started and waited for until its tray icon is docked, stopped with SIGTERM.
+class AppProcess
+{
+public:
+    ~AppProcess();
+    bool start();
+    void stop();
+    QProcess &process() { return m_process; }
+
+private:
+    QProcess m_process;
+};
+
+}  // namespace DesktopProbe

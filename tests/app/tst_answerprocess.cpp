@@ -1,0 +1,310 @@
+#include "desktopprobe.h"
+#include "fakehttpserver.h"
+
+#include <QDir>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <cstdlib>
+#include <optional>
+
+using namespace DesktopProbe;
+
+namespace {
+
+// One line of the local model server's streamed chat reply.
+QByteArray ollamaLine(const QString &content, bool done = false)
+{
+    QJsonObject line{{QStringLiteral("model"), QStringLiteral("llama3.2")},
+                     {QStringLiteral("created_at"), QStringLiteral("2026-12-21T10:00:00Z")},
+                     {QStringLiteral("message"),
+                      QJsonObject{{QStringLiteral("role"), QStringLiteral("assistant")},
+                                  {QStringLiteral("content"), content}}},
+                     {QStringLiteral("done"), done}};
+    if (done) {
+        line.insert(QStringLiteral("done_reason"), QStringLiteral("stop"));
+        line.insert(QStringLiteral("prompt_eval_count"), 120);
+        line.insert(QStringLiteral("eval_count"), 9);
+    }
+    return QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
+}
+
+FakeResponse ndjson(const QList<QByteArray> &lines)
+{
+    return FakeResponse::stream(lines, 0, "application/x-ndjson");
+}
+
+// The last user message of a chat request the server received.
+QString lastQuestion(const RecordedRequest &request)
+{
+    const QJsonArray messages = QJsonDocument::fromJson(request.body).object().value(QStringLiteral("messages")).toArray();
+    for (qsizetype i = messages.size() - 1; i >= 0; --i) {
+        const QJsonObject message = messages.at(i).toObject();
+        if (message.value(QStringLiteral("role")).toString() == QStringLiteral("user"))
+            return message.value(QStringLiteral("content")).toString();
+    }
+    return {};
+}
+
+// Every message of every stored chat, as "role: content".
+QStringList storedMessages()
+{
+    const QDir threads(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                       QStringLiteral("/Velnora/threads"));
+    QStringList messages;
+    for (const QFileInfo &info : threads.entryInfoList({QStringLiteral("*.json")}, QDir::Files)) {
+        if (info.fileName() == QStringLiteral("index.json"))
+            continue;
+        QFile file(info.filePath());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QJsonArray stored = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("messages")).toArray();
+        for (const QJsonValue &message : stored) {
+            messages << message.toObject().value(QStringLiteral("role")).toString() + QStringLiteral(": ") +
+                            message.toObject().value(QStringLiteral("content")).toString();
+        }
+    }
+    return messages;
+}
+
+int lightness(const QImage &image, int x, int y)
+{
+    return image.pixelColor(x, y).lightness();
+}
+
+// The left column of the transcript, where answers are written: below the chat's title and above
+// the input.
+QRect answerArea(const QImage &panel)
+{
+    return QRect(0, 40, 200, panel.height() - 40 - 110);
+}
+
+// The three thinking dots: on one row of the answer column, exactly three lit spans of a dot's
+// width (text strokes are thinner) with a dot's spacing between them.
+bool showsThinkingDots(const QImage &panel)
+{
+    const QRect area = answerArea(panel);
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        QList<std::pair<int, int>> spans;  // start, length
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (lightness(panel, x, y) <= 45)
+                continue;
+            if (!spans.isEmpty() && spans.last().first + spans.last().second == x)
+                ++spans.last().second;
+            else
+                spans.append({x, 1});
+        }
+        if (spans.size() != 3)
+            continue;
+        bool dots = true;
+        for (qsizetype i = 0; i < spans.size() && dots; ++i) {
+            dots = spans[i].second >= 5 && spans[i].second <= 9;
+            if (i > 0) {
+                const int gap = spans[i].first - (spans[i - 1].first + spans[i - 1].second);
+                dots = dots && gap >= 2 && gap <= 9;
+            }
+        }
+        if (dots)
+            return true;
+    }
+    return false;
+}
+
+// Written text in the answer column: rows with bright strokes.
+bool showsAnswerText(const QImage &panel)
+{
+    const QRect area = answerArea(panel);
+    int rows = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        int bright = 0;
+        for (int x = area.left(); x <= area.right(); ++x)
+            bright += lightness(panel, x, y) > 150 ? 1 : 0;
+        rows += bright >= 3 ? 1 : 0;
+    }
+    return rows >= 6;
+}
+
+bool isRed(const QColor &c)
+{
+    return c.red() > 120 && c.red() - c.green() > 70 && c.red() - c.blue() > 70;
+}
+
+// The error card's faint red fill over the dark backdrop.
+bool isTinted(const QColor &c)
+{
+    return c.red() < 90 && c.red() - c.green() >= 12 && c.red() - c.blue() >= 12 && std::abs(c.green() - c.blue()) <= 8;
+}
+
+// The error card: the box of its tinted pixels, when there are enough of them for a card.
+std::optional<QRect> errorCard(const QImage &panel)
+{
+    QRect box;
+    int count = 0;
+    for (int y = 0; y < panel.height(); ++y) {
+        for (int x = 0; x < panel.width(); ++x) {
+            if (!isTinted(panel.pixelColor(x, y)))
+                continue;
+            box = box.united(QRect(x, y, 1, 1));
+            ++count;
+        }
+    }
+    if (count < 800)
+        return std::nullopt;
+    return box;
+}
+
+// "Try again": the lowest band of red text in the error card, below its message.
+std::optional<QRect> tryAgainButton(const QImage &panel)
+{
+    const std::optional<QRect> card = errorCard(panel);
+    if (!card)
+        return std::nullopt;
+    std::optional<QRect> band;
+    int lastRedRow = -10;
+    for (int y = card->top(); y <= card->bottom(); ++y) {
+        int left = -1;
+        int right = -1;
+        for (int x = card->left(); x <= card->right(); ++x) {
+            if (!isRed(panel.pixelColor(x, y)))
+                continue;
+            left = left < 0 ? x : left;
+            right = x;
+        }
+        if (left < 0)
+            continue;
+        const QRect row(left, y, right - left + 1, 1);
+        band = band && y - lastRedRow <= 3 ? band->united(row) : row;
+        lastRedRow = y;
+    }
+    return band;
+}
+
+}  // namespace
+
+// The real program asking the local model server, played by a fake one on loopback, as a user
+// would: the hot key, a typed question, Return, and the answer streaming into the panel.
+class TestAnswerProcess : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_server.isListening());
+        QVERIFY(writeReturningUserSettings());
+        QSettings settings(settingsFile(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("selectedBackend"), QStringLiteral("Ollama"));
+        settings.setValue(QStringLiteral("ollamaBaseURL"), m_server.baseUrl());
+        settings.setValue(QStringLiteral("ollamaModel"), QStringLiteral("llama3.2"));
+        settings.sync();
+        QCOMPARE(settings.status(), QSettings::NoError);
+        QDir().mkpath(QStringLiteral(VELNORA_SHOT_DIR));
+        QVERIFY(m_app.start());
+    }
+
+    void aQuestionIsAnsweredAsItStreams()
+    {
+        m_server.enqueue(QStringLiteral("/api/chat"),
+                         ndjson({})
+                             .thenHeld(ollamaLine(QStringLiteral("Paris is the capital")))
+                             .thenHeld(ollamaLine(QStringLiteral(" of France. It lies on the Seine,")))
+                             .thenHeld(ollamaLine(QStringLiteral(" in the north of the country."), true)));
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+space")}));
+        QVERIFY(waitUntil([this] { return panelShown(&m_frame); }, 10000));
+        // Once the panel's dark backdrop is on screen.
+        QImage shot;
+        QVERIFY(waitUntil([&] { shot = grab(); return !shot.isNull() && lightness(shot, shot.width() / 2, shot.height() - 30) < 60; },
+                          10000));
+        save(shot, "answer-before");
+
+        QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"),
+                         QStringLiteral("Capital of France?")}));
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+        QVERIFY(waitUntil([this] { return m_server.heldCount() == 1; }, 15000));
+        QCOMPARE(lastQuestion(chatRequests().constLast()), QStringLiteral("Capital of France?"));
+
+        // Nothing written yet: the dots.
+        QVERIFY2(waitUntil([&] { return showsThinkingDots(shot = grab()); }, 10000), "no thinking dots");
+        QVERIFY(!showsAnswerText(shot));
+        save(shot, "answer-thinking");
+
+        // The first words replace the dots while the rest is still to come.
+        m_server.release();
+        QVERIFY2(waitUntil([&] { shot = grab(); return showsAnswerText(shot) && !showsThinkingDots(shot); }, 10000),
+                 "no streamed text");
+        save(shot, "answer-during");
+        m_server.release();
+        m_server.release();
+        const QString answer =
+            QStringLiteral("assistant: Paris is the capital of France. It lies on the Seine, in the north of the country.");
+        QVERIFY2(waitUntil([&] { return storedMessages().contains(answer); }, 15000),
+                 qPrintable(storedMessages().join(QLatin1Char('\n'))));
+        QVERIFY(storedMessages().contains(QStringLiteral("user: Capital of France?")));
+        QTest::qWait(300);
+        save(grab(), "answer-after");
+    }
+
+    void aRefusedQuestionCanBeTriedAgain()
+    {
+        m_server.enqueue(QStringLiteral("/api/chat"),
+                         FakeResponse::reply(404, "{\"error\":\"model 'llama3.2' not found, try pulling it first\"}"));
+        QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"),
+                         QStringLiteral("And of Italy?")}));
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+        std::optional<QRect> button;
+        QImage shot;
+        QVERIFY2(waitUntil([&] { return (button = tryAgainButton(shot = grab())).has_value(); }, 15000),
+                 "no error bubble");
+        save(shot, "answer-error");
+        const qsizetype refused = chatRequests().size();
+        QCOMPARE(lastQuestion(chatRequests().constLast()), QStringLiteral("And of Italy?"));
+
+        m_server.enqueue(QStringLiteral("/api/chat"), ndjson({ollamaLine(QStringLiteral("Rome."), true)}));
+        const QPoint target = m_frame.topLeft() + button->center();
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(target.x()), QString::number(target.y()),
+                         QStringLiteral("click"), QStringLiteral("1")}));
+        QVERIFY(waitUntil([&] { return chatRequests().size() == refused + 1; }, 15000));
+        QCOMPARE(lastQuestion(chatRequests().constLast()), QStringLiteral("And of Italy?"));
+        QVERIFY(waitUntil([] { return storedMessages().contains(QStringLiteral("assistant: Rome.")); }, 15000));
+        QVERIFY2(waitUntil([&] { return !tryAgainButton(shot = grab()); }, 10000), "the error bubble stayed");
+        save(shot, "answer-retried");
+    }
+
+    void cleanupTestCase() { m_app.stop(); }
+
+private:
+    // The panel as it is on screen now; null when it could not be taken.
+    QImage grab() const
+    {
+        const QString path = QDir::temp().filePath(QStringLiteral("velnora-answer-screen.png"));
+        if (QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path}) != 0)
+            return {};
+        return QImage(path).copy(m_frame);
+    }
+
+    static void save(const QImage &image, const char *name)
+    {
+        QVERIFY(image.save(QStringLiteral(VELNORA_SHOT_DIR "/%1.png").arg(QLatin1String(name))));
+    }
+
+    QList<RecordedRequest> chatRequests() const
+    {
+        QList<RecordedRequest> chats;
+        for (const RecordedRequest &request : m_server.requests()) {
+            if (request.path() == QStringLiteral("/api/chat"))
+                chats << request;
+        }
+        return chats;
+    }
+
+    FakeHttpServer m_server;
+    AppProcess m_app;
+    QRect m_frame;
+};
+
+QTEST_GUILESS_MAIN(TestAnswerProcess)
+#include "tst_answerprocess.moc"
