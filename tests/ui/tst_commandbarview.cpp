@@ -338,6 +338,14 @@ private Q_SLOTS:
         auto *name = screen.item("chipName");
         QVERIFY(name);
         QCOMPARE(name->property("text").toString(), QStringLiteral("shot.png"));
+
+        // A file that cannot be attached says why above the input.
+        screen.drop({QUrl::fromLocalFile(writeFile(dir, QStringLiteral("data.bin"), QByteArray("a\0b", 3)))});
+        QQuickItem *refusal = screen.item("attachmentRefusal");
+        QTRY_VERIFY(refusal->isVisible());
+        QCOMPARE(refusal->property("text").toString(),
+                 QStringLiteral("“data.bin” is not a text file, so it can’t be attached."));
+        QCOMPARE(screen.engine.viewModel->attachments().size(), 1);
     }
 
     // After each of these the keyboard focus is back in the input.

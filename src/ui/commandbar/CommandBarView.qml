@@ -76,6 +76,17 @@ Item {
             if (root.viewModel.inputText !== "" && root.viewModel.showFollowUps)
                 root.viewModel.showFollowUps = false
         }
+        // A file that cannot be attached says why, for a few seconds.
+        function onAttachmentRefused(message) {
+            refusal.text = message
+            refusalTimer.restart()
+        }
+    }
+
+    Timer {
+        id: refusalTimer
+        interval: 6000
+        onTriggered: refusal.text = ""
     }
 
     Item {
@@ -193,6 +204,22 @@ Item {
                     Layout.leftMargin: 14
                     Layout.rightMargin: 14
                     Layout.topMargin: 4
+                }
+
+                Text {
+                    id: refusal
+                    objectName: "attachmentRefusal"
+                    visible: text.length > 0
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 3
+                    elide: Text.ElideRight
+                    font.pixelSize: 12
+                    color: Qt.rgba(ChatPalette.red.r, ChatPalette.red.g, ChatPalette.red.b, 0.85)
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 14
+                    Layout.rightMargin: 14
+                    Layout.topMargin: 8
                 }
 
                 ChatInputField {
