@@ -58,7 +58,6 @@ Item {
     CommandBarActions {
         id: actions
         viewModel: root.viewModel
-        threadStore: root.threadStore
     }
 
     Connections {

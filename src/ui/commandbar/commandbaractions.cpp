@@ -1,7 +1,7 @@
 #include "commandbaractions.h"
 
 #include "commandbarviewmodel.h"
-#include "threadstore.h"
+#include "objectbinding.h"
 
 #include <algorithm>
 
@@ -14,25 +14,8 @@ QObject *CommandBarActions::viewModel() const
 
 void CommandBarActions::setViewModel(QObject *viewModel)
 {
-    auto *model = qobject_cast<CommandBarViewModel *>(viewModel);
-    if (m_viewModel == model)
-        return;
-    m_viewModel = model;
-    emit viewModelChanged();
-}
-
-QObject *CommandBarActions::threadStore() const
-{
-    return m_threadStore;
-}
-
-void CommandBarActions::setThreadStore(QObject *store)
-{
-    auto *threads = qobject_cast<ThreadStore *>(store);
-    if (m_threadStore == threads)
-        return;
-    m_threadStore = threads;
-    emit threadStoreChanged();
+    if (rebind(m_viewModel, viewModel, this, [](CommandBarViewModel *) {}))
+        emit viewModelChanged();
 }
 
 void CommandBarActions::submit()

@@ -8,7 +8,6 @@
 #include <QtQmlIntegration>
 
 class CommandBarViewModel;
-class ThreadStore;
 
 // What the chat screen's controls do, in one place: every key, button and drop of the command
 // bar calls one of these, and each hands the request to the view model's own operation.
@@ -17,15 +16,12 @@ class CommandBarActions : public QObject
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QObject *viewModel READ viewModel WRITE setViewModel NOTIFY viewModelChanged)
-    Q_PROPERTY(QObject *threadStore READ threadStore WRITE setThreadStore NOTIFY threadStoreChanged)
 
 public:
     explicit CommandBarActions(QObject *parent = nullptr);
 
     QObject *viewModel() const;
     void setViewModel(QObject *viewModel);
-    QObject *threadStore() const;
-    void setThreadStore(QObject *store);
 
     // Return, Ctrl+Return and the send button: the view model decides what the input does.
     Q_INVOKABLE void submit();
@@ -48,9 +44,7 @@ public:
 
 Q_SIGNALS:
     void viewModelChanged();
-    void threadStoreChanged();
 
 private:
     QPointer<CommandBarViewModel> m_viewModel;
-    QPointer<ThreadStore> m_threadStore;
 };

@@ -1,6 +1,7 @@
 #include "commandbarvalues.h"
 
 #include "commandbarviewmodel.h"
+#include "objectbinding.h"
 #include "threadstore.h"
 
 #include <QVariantMap>
@@ -14,18 +15,14 @@ QObject *CommandBarValues::viewModel() const
 
 void CommandBarValues::setViewModel(QObject *viewModel)
 {
-    auto *model = qobject_cast<CommandBarViewModel *>(viewModel);
-    if (m_viewModel == model)
+    const bool changed = rebind(m_viewModel, viewModel, this, [this](CommandBarViewModel *model) {
+        connect(model, &CommandBarViewModel::stateChanged, this, &CommandBarValues::stateChanged);
+        connect(model, &CommandBarViewModel::contextTextChanged, this, &CommandBarValues::contextChanged);
+        connect(model, &CommandBarViewModel::attachmentsChanged, this, &CommandBarValues::attachmentsChanged);
+        connect(model, &CommandBarViewModel::previewCitationChanged, this, &CommandBarValues::previewChanged);
+    });
+    if (!changed)
         return;
-    if (m_viewModel)
-        disconnect(m_viewModel, nullptr, this, nullptr);
-    m_viewModel = model;
-    if (m_viewModel) {
-        connect(m_viewModel, &CommandBarViewModel::stateChanged, this, &CommandBarValues::stateChanged);
-        connect(m_viewModel, &CommandBarViewModel::contextTextChanged, this, &CommandBarValues::contextChanged);
-        connect(m_viewModel, &CommandBarViewModel::attachmentsChanged, this, &CommandBarValues::attachmentsChanged);
-        connect(m_viewModel, &CommandBarViewModel::previewCitationChanged, this, &CommandBarValues::previewChanged);
-    }
     emit viewModelChanged();
     emitAll();
 }
@@ -37,14 +34,11 @@ QObject *CommandBarValues::threadStore() const
 
 void CommandBarValues::setThreadStore(QObject *store)
 {
-    auto *threads = qobject_cast<ThreadStore *>(store);
-    if (m_threadStore == threads)
+    const bool changed = rebind(m_threadStore, store, this, [this](ThreadStore *threads) {
+        connect(threads, &ThreadStore::activeThreadChanged, this, &CommandBarValues::activeThreadChanged);
+    });
+    if (!changed)
         return;
-    if (m_threadStore)
-        disconnect(m_threadStore, nullptr, this, nullptr);
-    m_threadStore = threads;
-    if (m_threadStore)
-        connect(m_threadStore, &ThreadStore::activeThreadChanged, this, &CommandBarValues::activeThreadChanged);
     emit threadStoreChanged();
     emitAll();
 }

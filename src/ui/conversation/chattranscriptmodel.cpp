@@ -1,6 +1,7 @@
 #include "chattranscriptmodel.h"
 
 #include "commandbarviewmodel.h"
+#include "objectbinding.h"
 #include "threadstore.h"
 
 namespace {
@@ -27,14 +28,11 @@ QObject *ChatTranscriptModel::threadStore() const
 
 void ChatTranscriptModel::setThreadStore(QObject *store)
 {
-    auto *threads = qobject_cast<ThreadStore *>(store);
-    if (m_threadStore == threads)
+    const bool changed = rebind(m_threadStore, store, this, [this](ThreadStore *threads) {
+        connect(threads, &ThreadStore::activeThreadChanged, this, &ChatTranscriptModel::followActiveThread);
+    });
+    if (!changed)
         return;
-    if (m_threadStore)
-        disconnect(m_threadStore, nullptr, this, nullptr);
-    m_threadStore = threads;
-    if (m_threadStore)
-        connect(m_threadStore, &ThreadStore::activeThreadChanged, this, &ChatTranscriptModel::followActiveThread);
     emit threadStoreChanged();
     followActiveThread();
 }
@@ -46,14 +44,11 @@ QObject *ChatTranscriptModel::viewModel() const
 
 void ChatTranscriptModel::setViewModel(QObject *viewModel)
 {
-    auto *model = qobject_cast<CommandBarViewModel *>(viewModel);
-    if (m_viewModel == model)
+    const bool changed = rebind(m_viewModel, viewModel, this, [this](CommandBarViewModel *model) {
+        connect(model, &CommandBarViewModel::stateChanged, this, &ChatTranscriptModel::followState);
+    });
+    if (!changed)
         return;
-    if (m_viewModel)
-        disconnect(m_viewModel, nullptr, this, nullptr);
-    m_viewModel = model;
-    if (m_viewModel)
-        connect(m_viewModel, &CommandBarViewModel::stateChanged, this, &ChatTranscriptModel::followState);
     emit viewModelChanged();
     followState();
 }
