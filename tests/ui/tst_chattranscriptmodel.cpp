@@ -129,12 +129,12 @@ private Q_SLOTS:
         engine.service->release();
         QVERIFY(engine.waitUntilIdle());
 
-        // Each delta changed the live row and nothing else; the answer came in as one row.
+        // The three deltas changed the live text, not the rows: the live row changed only its
+        // kind (the dots turning into text, and back as the turn ended), and the answer came in
+        // as one row.
         QCOMPARE(log.resets.size(), 0);
-        QVERIFY(log.changes.size() >= 3);
-        const QList<int> rows = log.changedRows();
-        const int liveRow = 1;
-        QCOMPARE(std::count(rows.cbegin(), rows.cend(), liveRow) >= 3, true);
+        QCOMPARE(log.changedRows(), QList<int>(log.changes.size(), 1));
+        QVERIFY(log.changes.size() <= 2);
         QCOMPARE(live.size() >= 3, true);
         QCOMPARE(log.inserts.size(), 1);
         QCOMPARE(log.removes.size(), 1);
@@ -151,10 +151,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("text");
         QTest::newRow("loading without text") << BarState::loading() << QStringLiteral("thinking") << QString();
+        // A streaming row carries no text of its own: the transcript's liveText holds it.
         QTest::newRow("streamed text") << BarState::loading(QStringLiteral("An answer"))
-                                       << QStringLiteral("streaming") << QStringLiteral("An answer");
+                                       << QStringLiteral("streaming") << QString();
         QTest::newRow("tool label") << BarState::loading(QStringLiteral("Searching the web"))
-                                    << QStringLiteral("streaming") << QStringLiteral("Searching the web");
+                                    << QStringLiteral("streaming") << QString();
         QTest::newRow("error") << BarState::error(QStringLiteral("The server refused")) << QStringLiteral("error")
                                << QStringLiteral("The server refused");
         QTest::newRow("done") << BarState::done() << QString() << QString();
@@ -274,6 +275,7 @@ private Q_SLOTS:
         // The answer's text changes: that row alone.
         chat.messages[1].content = QStringLiteral("a, corrected");
         engine.threads.setActiveThread(chat);
+        qDebug() << log.changedRows() << log.changes.size();
         QCOMPARE(log.changedRows(), QList<int>{1});
 
         // Two messages more: one insert of two rows.

@@ -75,6 +75,7 @@ Item {
         }
 
         delegate: TranscriptRowView {
+            transcript: root.transcript
             x: 14
             width: list.width - 28
             onRetry: root.retry()

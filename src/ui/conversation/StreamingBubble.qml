@@ -8,19 +8,25 @@ import Velnora.Answer
 Item {
     id: bubble
 
-    property string text
+    // The transcript whose live text this shows. The text is read when it is laid out, never per
+    // delta: every read puts a copy of the whole answer into the script engine's heap, and with
+    // one per delta its garbage collections would grow with the answer.
+    property QtObject transcript
 
     implicitHeight: view.implicitHeight + 4
 
     function showLatest() {
         const started = Date.now()
-        view.markdown = bubble.text
+        view.markdown = bubble.transcript ? bubble.transcript.liveText : ""
         coalesce.interval = Math.min(250, Math.max(16, 2 * (Date.now() - started)))
     }
 
-    onTextChanged: {
-        if (!coalesce.running)
-            coalesce.start()
+    Connections {
+        target: bubble.transcript
+        function onLiveTextChanged() {
+            if (!coalesce.running)
+                coalesce.start()
+        }
     }
     Component.onCompleted: showLatest()
 

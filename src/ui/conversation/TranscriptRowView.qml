@@ -14,6 +14,8 @@ Item {
     required property var attachmentNames
     required property string contextText
     required property var toolNames
+    // The transcript the live bubble reads its text from.
+    property QtObject transcript: null
 
     signal retry()
 
@@ -62,7 +64,7 @@ Item {
         StreamingBubble {
             objectName: "streamingBubble"
             width: row.width
-            text: row.text
+            transcript: row.transcript
         }
     }
     Component {

@@ -38,7 +38,8 @@ LiveRow LiveRow::from(const BarState &state)
 {
     switch (state.kind()) {
     case BarState::Kind::Loading:
-        return state.text().isEmpty() ? LiveRow{Kind::Thinking, {}} : LiveRow{Kind::Streaming, state.text()};
+        // The streamed text itself is the model's liveText, so that a delta changes no row.
+        return state.text().isEmpty() ? LiveRow{Kind::Thinking, {}} : LiveRow{Kind::Streaming, {}};
     case BarState::Kind::Error:
         return {Kind::Error, state.text()};
     case BarState::Kind::Empty:

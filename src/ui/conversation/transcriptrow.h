@@ -29,7 +29,8 @@ struct TranscriptRow {
 };
 
 // The live row after the stored messages: the thinking dots before the first text of a model
-// turn, the streamed text (or a tool's label), or the error.
+// turn, the streamed text (or a tool's label), or the error. Only the error carries its text; the
+// streamed text is the transcript's liveText, so that deltas change no row.
 struct LiveRow {
     enum class Kind { None, Thinking, Streaming, Error };
 
