@@ -126,11 +126,16 @@ int main(int argc, char *argv[])
     });
     QElapsedTimer turnClock;
     double longestTurn = 0;
+    double longestStreamingTurn = 0;
     QTimer pulse;
     pulse.setInterval(0);
     QObject::connect(&pulse, &QTimer::timeout, [&] {
-        if (turnClock.isValid())
-            longestTurn = std::max(longestTurn, double(turnClock.nsecsElapsed()) / 1e6);
+        if (turnClock.isValid()) {
+            const double turn = double(turnClock.nsecsElapsed()) / 1e6;
+            longestTurn = std::max(longestTurn, turn);
+            if (engine.viewModel->isStreaming())
+                longestStreamingTurn = std::max(longestStreamingTurn, turn);
+        }
         turnClock.start();
     });
 
@@ -160,7 +165,8 @@ int main(int argc, char *argv[])
                 mean(deltaMicros, n / 4, n / 2), mean(deltaMicros, n / 2, 3 * n / 4), mean(deltaMicros, 3 * n / 4, n));
     std::printf("frames: %zu, longest interval %.1f ms, p99 %.1f ms\n", frameMillis.size(),
                 percentile(frameMillis, 1.0), percentile(frameMillis, 0.99));
-    std::printf("longest GUI-thread turn (Markdown layout included): %.1f ms\n", longestTurn);
+    std::printf("longest GUI-thread turn while streaming (Markdown layout included): %.1f ms\n", longestStreamingTurn);
+    std::printf("longest GUI-thread turn overall (the stored answer's row included): %.1f ms\n", longestTurn);
     const auto *list = root->findChild<QObject *>(QStringLiteral("transcriptList"));
     std::printf("transcript rows at the end: %d\n", list ? list->property("count").toInt() : -1);
     return 0;

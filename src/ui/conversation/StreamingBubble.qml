@@ -1,10 +1,11 @@
 import QtQuick
 import Velnora.Answer
+import Velnora.Conversation
 
 // The answer as it streams in, or the label of the tool at work, rendered as chat Markdown. The
-// text may change with every delta; the Markdown is laid out again at most once per frame, and
-// less often when laying it out takes longer, so that a long answer leaves the thread at least
-// two thirds of its time for drawing and input.
+// settled chunks of a long answer are laid out once each; only the tail is laid out again, at
+// most once per frame, and less often when that takes longer, so that a long answer leaves the
+// thread at least two thirds of its time for drawing and input.
 Item {
     id: bubble
 
@@ -13,11 +14,11 @@ Item {
     // one per delta its garbage collections would grow with the answer.
     property QtObject transcript
 
-    implicitHeight: view.implicitHeight + 4
+    implicitHeight: column.implicitHeight + 4
 
     function showLatest() {
         const started = Date.now()
-        view.markdown = bubble.transcript ? bubble.transcript.liveText : ""
+        chunks.update(bubble.transcript ? bubble.transcript.liveText : "")
         coalesce.interval = Math.min(250, Math.max(16, 2 * (Date.now() - started)))
     }
 
@@ -36,11 +37,33 @@ Item {
         onTriggered: bubble.showLatest()
     }
 
-    SelectableMarkdownView {
-        id: view
-        objectName: "streamingText"
-        theme: "chat"
+    LiveMarkdownChunks {
+        id: chunks
+    }
+
+    Column {
+        id: column
         y: 2
         width: Math.max(0, bubble.width - 60)
+
+        Repeater {
+            model: chunks
+
+            SelectableMarkdownView {
+                // The chunk's text, from the model's "markdown" role.
+                required markdown
+                objectName: "settledChunk"
+                theme: "chat"
+                width: column.width
+            }
+        }
+
+        SelectableMarkdownView {
+            id: view
+            objectName: "streamingText"
+            theme: "chat"
+            width: column.width
+            markdown: chunks.tail
+        }
     }
 }
