@@ -51,6 +51,13 @@ QString lastQuestion(const RecordedRequest &request)
     return {};
 }
 
+// The questions the test types, as the program sends them.
+bool isUserQuestion(const RecordedRequest &request)
+{
+    const QString question = lastQuestion(request);
+    return question == QStringLiteral("Capital of France?") || question == QStringLiteral("And of Italy?");
+}
+
 // Every message of every stored chat, as "role: content".
 QStringList storedMessages()
 {
@@ -195,6 +202,13 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_server.isListening());
+        // Only the user's questions take the scripted replies; the work the program does after an
+        // answer (follow-up questions, to-dos) is told there is nothing to suggest.
+        m_server.setResponder([](const RecordedRequest &request) -> std::optional<FakeResponse> {
+            if (request.path() != QStringLiteral("/api/chat") || isUserQuestion(request))
+                return std::nullopt;
+            return ndjson({ollamaLine(QStringLiteral("[]"), true)});
+        });
         QVERIFY(writeReturningUserSettings());
         QSettings settings(settingsFile(), QSettings::IniFormat);
         settings.setValue(QStringLiteral("selectedBackend"), QStringLiteral("Ollama"));
@@ -269,7 +283,8 @@ private slots:
                          QStringLiteral("click"), QStringLiteral("1")}));
         QVERIFY(waitUntil([&] { return chatRequests().size() == refused + 1; }, 15000));
         QCOMPARE(lastQuestion(chatRequests().constLast()), QStringLiteral("And of Italy?"));
-        QVERIFY(waitUntil([] { return storedMessages().contains(QStringLiteral("assistant: Rome.")); }, 15000));
+        QVERIFY2(waitUntil([] { return storedMessages().contains(QStringLiteral("assistant: Rome.")); }, 15000),
+                 qPrintable(whatTheProgramDid()));
         QVERIFY2(waitUntil([&] { return !tryAgainButton(shot = grab()); }, 10000), "the error bubble stayed");
         save(shot, "answer-retried");
     }
@@ -286,16 +301,29 @@ private:
         return QImage(path).copy(m_frame);
     }
 
+    // For a failure message: whether the program still runs, and what the chats hold.
+    QString whatTheProgramDid()
+    {
+        QProcess &app = m_app.process();
+        const QString state = app.state() != QProcess::NotRunning ? QStringLiteral("running")
+            : app.exitStatus() == QProcess::CrashExit
+                ? QStringLiteral("crashed with signal %1").arg(app.exitCode())
+                : QStringLiteral("exited with %1").arg(app.exitCode());
+        return QStringLiteral("the program is %1; the chats hold:\n%2")
+            .arg(state, storedMessages().join(QLatin1Char('\n')));
+    }
+
     static void save(const QImage &image, const char *name)
     {
         QVERIFY(image.save(QStringLiteral(VELNORA_SHOT_DIR "/%1.png").arg(QLatin1String(name))));
     }
 
+    // The chat requests that asked the user's questions.
     QList<RecordedRequest> chatRequests() const
     {
         QList<RecordedRequest> chats;
         for (const RecordedRequest &request : m_server.requests()) {
-            if (request.path() == QStringLiteral("/api/chat"))
+            if (request.path() == QStringLiteral("/api/chat") && isUserQuestion(request))
                 chats << request;
         }
         return chats;

@@ -295,10 +295,21 @@ private Q_SLOTS:
         QCOMPARE(bodyOf(server.url("/api/show")), QByteArray("second"));
         QCOMPARE(server.pendingResponses(), 0);
 
+        // A responder answers the requests it picks; the others go to the queues.
+        server.enqueue(FakeResponse::reply(200, "queued"));
+        server.setResponder([](const RecordedRequest &request) -> std::optional<FakeResponse> {
+            if (request.query().hasQueryItem(QStringLiteral("mine")))
+                return FakeResponse::reply(200, "chosen");
+            return std::nullopt;
+        });
+        QCOMPARE(bodyOf(server.url("/api/tags?mine=1")), QByteArray("chosen"));
+        QCOMPARE(bodyOf(server.url("/api/tags")), QByteArray("queued"));
+        server.setResponder({});
+
         QTest::ignoreMessage(QtWarningMsg, "FakeHttpServer: no scripted reply for /api/version");
         ReplyPtr reply = get(server.url("/api/version"));
         QCOMPARE(QCoro::waitFor(readAll(reply.get())).status, 500);
-        QCOMPARE(server.requests().size(), 4);
+        QCOMPARE(server.requests().size(), 6);
     }
 
     // A held chunk waits for release(), oldest reply first, however long that takes.

@@ -185,6 +185,12 @@ void FakeHttpServer::readFrom(QTcpSocket *socket)
     m_requests.append(request);
     // A test may enqueue the reply in answer to this signal.
     Q_EMIT requestArrived(int(m_requests.size() - 1));
+    if (m_responder) {
+        if (std::optional<FakeResponse> chosen = m_responder(request)) {
+            respond(socket, *chosen);
+            return;
+        }
+    }
     respond(socket, takeResponse(request.path()));
 }
 

@@ -9,6 +9,8 @@
 #include <QTcpServer>
 #include <QUrl>
 #include <QUrlQuery>
+#include <functional>
+#include <optional>
 #include <utility>
 
 class QTcpSocket;
@@ -84,6 +86,9 @@ public:
 
     void enqueue(const FakeResponse &response);
     void enqueue(const QString &path, const FakeResponse &response);
+    // Asked first for every request: a reply of its own choosing, or none to take the queues'.
+    using Responder = std::function<std::optional<FakeResponse>(const RecordedRequest &)>;
+    void setResponder(Responder responder) { m_responder = std::move(responder); }
     int pendingResponses() const;
 
     const QList<RecordedRequest> &requests() const { return m_requests; }
@@ -127,6 +132,7 @@ private:
         int index = 0;
     };
     QList<Held> m_held;
+    Responder m_responder;
     int m_releases = 0;
     int m_clientClosed = 0;
 };

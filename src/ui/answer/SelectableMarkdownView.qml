@@ -37,9 +37,17 @@ TextEdit {
 
     // Filled once the edit is complete: completing it resets its document.
     Component.onCompleted: content.document = view.textDocument
-    onSelectionStartChanged: Qt.callLater(reportSelection)
-    onSelectionEndChanged: Qt.callLater(reportSelection)
-    onSelectedTextChanged: Qt.callLater(reportSelection)
+    onSelectionStartChanged: selectionReport.start()
+    onSelectionEndChanged: selectionReport.start()
+    onSelectedTextChanged: selectionReport.start()
+
+    // On the next turn of the event loop, once per turn. A timer of the view's own goes with the
+    // view, where a delayed call would still run after a streamed answer's view is gone.
+    Timer {
+        id: selectionReport
+        interval: 0
+        onTriggered: view.reportSelection()
+    }
     onLinkActivated: link => content.openLink(link)
 
     HoverHandler {

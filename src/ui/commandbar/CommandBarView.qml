@@ -39,8 +39,15 @@ Item {
     // The close action of the panel, for the chat header.
     signal closeRequested()
 
+    // On the next turn of the event loop; the timer goes with the view.
     function focusInput() {
-        Qt.callLater(inputField.focusEditor)
+        focusLater.start()
+    }
+
+    Timer {
+        id: focusLater
+        interval: 0
+        onTriggered: inputField.focusEditor()
     }
 
     CommandBarValues {

@@ -21,8 +21,15 @@ Item {
     function scrollToBottom() {
         list.positionViewAtEnd()
     }
+    // On the next turn of the event loop; the timer goes with the view.
     function scheduleScrollToBottom() {
-        Qt.callLater(root.scrollToBottom)
+        scrollLater.start()
+    }
+
+    Timer {
+        id: scrollLater
+        interval: 0
+        onTriggered: root.scrollToBottom()
     }
 
     ChatTranscriptModel {
