@@ -168,8 +168,16 @@ int main(int argc, char **argv)
     if (!mkdtemp(home))
         return 2;
     const std::string base = home;
-    for (const char *sub : {"/config", "/data", "/runtime"})
+    for (const char *sub : {"/config", "/config/Velnora", "/data", "/runtime"})
         mkdir((base + sub).c_str(), 0700);
+    // A returning user (the onboarding cannot be hidden), with no outside host to ask for prices
+    // or model lists.
+    {
+        std::ofstream settings(base + "/config/Velnora/Velnora.conf");
+        settings << "[General]\nVelnora.hasCompletedOnboarding=true\npricingFeedBaseURL=\n";
+        for (const char *backend : {"Claude", "OpenAI", "Gemini", "Grok", "Groq"})
+            settings << "modelListBaseURL." << backend << "=\n";
+    }
 
     const auto started = Clock::now();
     const pid_t pid = fork();
