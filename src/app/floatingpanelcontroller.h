@@ -79,11 +79,11 @@ private:
     ThreadStore &m_threadStore;
     KnowledgeStore &m_knowledgeStore;
     UserDefaults &m_defaults;
-    PanelRouter *m_router = nullptr;              // a child
-    CommandBarViewModel *m_viewModel = nullptr;   // a child
-    SlashCommandListModel *m_slashCommands = nullptr;  // a child
-    QList<QMetaObject::Connection> m_connections;
-    std::unique_ptr<FloatingPanel> m_panel;       // goes before the objects its views bind to
+    PanelRouter *m_router = nullptr;                   // a child
+    CommandBarViewModel *m_viewModel = nullptr;        // a child
+    SlashCommandListModel *m_slashCommands = nullptr;  // a child, the palette's rows
+    QList<QMetaObject::Connection> m_connections;      // the view model's subscriptions
+    std::unique_ptr<FloatingPanel> m_panel;            // goes before the objects its views bind to
     bool m_isVisible = false;
     std::function<QString()> m_selectionReader;
 };
