@@ -1,10 +1,10 @@
 #include "claudeservice.h"
 
-#include "claudestreamparser.h"
 #include "clauderequestbody.h"
+#include "claudestreamparser.h"
+#include "hostedrequest.h"
 #include "logging.h"
 #include "proxyoverride.h"
-#include "requestsetuperror.h"
 #include "streamingrequest.h"
 
 #include <QJsonDocument>
@@ -33,28 +33,18 @@ EventStream ClaudeService::stream(const QList<ChatMessage> &messages,
     // The base is used as given: no slash is added or removed.
     const QUrl url(base + (m_proxy ? QLatin1String("/anthropic/v1/messages")
                                    : QLatin1String("/v1/messages")));
-    if (!isUsableProxyBase(base) || !url.isValid()) {
-        sink.fail(m_proxy ? RequestSetupError::unusableProxy(base)
-                          : RequestSetupError::unusableAddress(base));
+    std::optional<QNetworkRequest> request = HostedRequest::to(base, url, m_proxy.has_value(), sink);
+    if (!request)
         return std::move(channel.second);
-    }
-
-    QNetworkRequest request(url);
-    if (m_proxy)
-        request.setRawHeader("Authorization", "Bearer " + m_proxy->token.toUtf8());
-    else
-        request.setRawHeader("x-api-key", m_apiKey.toUtf8());
-    request.setRawHeader("anthropic-version", "2023-06-01");
-    request.setRawHeader("anthropic-beta", "prompt-caching-2024-07-31");
-    request.setRawHeader("Content-Type", "application/json");
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::SameOriginRedirectPolicy);
+    HostedRequest::authorize(*request, m_proxy, "x-api-key", m_apiKey.toUtf8());
+    request->setRawHeader("anthropic-version", "2023-06-01");
+    request->setRawHeader("anthropic-beta", "prompt-caching-2024-07-31");
 
     const QByteArray body =
         QJsonDocument(ClaudeRequestBody::build(m_model, messages, tools)).toJson(QJsonDocument::Compact);
     qCDebug(apiLogger).noquote() << "Claude request:" << privateText(body);
 
-    StreamingRequest::post({request, body, m_timeouts}, std::move(sink),
+    StreamingRequest::post({*request, body, m_timeouts}, std::move(sink),
                            std::make_unique<ClaudeStreamParser>());
     return std::move(channel.second);
 }

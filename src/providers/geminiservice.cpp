@@ -2,8 +2,8 @@
 
 #include "geminirequestbody.h"
 #include "geministreamparser.h"
+#include "hostedrequest.h"
 #include "logging.h"
-#include "requestsetuperror.h"
 #include "streamingrequest.h"
 
 #include <QJsonDocument>
@@ -41,27 +41,17 @@ EventStream GeminiService::stream(const QList<ChatMessage> &messages,
                          + QString::fromLatin1(QUrl::toPercentEncoding(m_model))
                          + QLatin1String(":streamGenerateContent?alt=sse");
     const QUrl url(base + path);
-    if (!isUsableProxyBase(base) || !url.isValid()) {
-        sink.fail(m_proxy ? RequestSetupError::unusableProxy(base)
-                          : RequestSetupError::unusableAddress(base));
+    std::optional<QNetworkRequest> request = HostedRequest::to(base, url, m_proxy.has_value(), sink);
+    if (!request)
         return std::move(channel.second);
-    }
-
-    QNetworkRequest request(url);
-    if (m_proxy)
-        request.setRawHeader("Authorization", "Bearer " + m_proxy->token.toUtf8());
-    else
-        request.setRawHeader("x-goog-api-key", m_apiKey.toUtf8());
-    request.setRawHeader("Content-Type", "application/json");
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::SameOriginRedirectPolicy);
+    HostedRequest::authorize(*request, m_proxy, "x-goog-api-key", m_apiKey.toUtf8());
 
     const QByteArray body =
         QJsonDocument(GeminiRequestBody::build(messages, tools)).toJson(QJsonDocument::Compact);
     qCDebug(apiLogger).noquote() << QStringLiteral("Gemini request [%1]: %2")
                                         .arg(privateText(m_model), privateText(body));
 
-    StreamingRequest::post({request, body, m_timeouts}, std::move(sink),
+    StreamingRequest::post({*request, body, m_timeouts}, std::move(sink),
                            std::make_unique<GeminiStreamParser>(m_model));
     return std::move(channel.second);
 }

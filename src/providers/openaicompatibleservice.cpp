@@ -1,10 +1,10 @@
 #include "openaicompatibleservice.h"
 
+#include "hostedrequest.h"
 #include "logging.h"
 #include "ollamaservice.h"
 #include "openaistreamparser.h"
 #include "proxyoverride.h"
-#include "requestsetuperror.h"
 #include "streamingrequest.h"
 
 #include <QJsonArray>
@@ -94,16 +94,10 @@ EventStream OpenAICompatibleService::stream(const QList<ChatMessage> &messages,
 
     // The root may be the workspace proxy's, so it gets the same check before a key goes out.
     const QUrl url(m_baseURL + QLatin1String("/chat/completions"));
-    if (!isUsableProxyBase(m_baseURL) || !url.isValid()) {
-        sink.fail(RequestSetupError::unusableAddress(m_baseURL));
+    std::optional<QNetworkRequest> request = HostedRequest::to(m_baseURL, url, false, sink);
+    if (!request)
         return std::move(channel.second);
-    }
-
-    QNetworkRequest request(url);
-    request.setRawHeader("Authorization", "Bearer " + m_apiKey.toUtf8());
-    request.setRawHeader("Content-Type", "application/json");
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::SameOriginRedirectPolicy);
+    request->setRawHeader("Authorization", "Bearer " + m_apiKey.toUtf8());
 
     QJsonArray encodedMessages;
     for (const ChatMessage &message : messages)
@@ -124,7 +118,7 @@ EventStream OpenAICompatibleService::stream(const QList<ChatMessage> &messages,
     qCDebug(apiLogger).noquote() << QStringLiteral("OpenAI request [%1]: %2")
                                         .arg(privateText(m_modelName), privateText(bytes));
 
-    StreamingRequest::post({request, bytes, m_timeouts}, std::move(sink),
+    StreamingRequest::post({*request, bytes, m_timeouts}, std::move(sink),
                            std::make_unique<OpenAIStreamParser>(m_modelName));
     return std::move(channel.second);
 }
