@@ -1,8 +1,9 @@
-#include "claudeservice.h"
 #include "clauderequestbody.h"
+#include "claudeservice.h"
 #include "fakehttpserver.h"
 #include "logcapture.h"
 #include "requestcheck.h"
+#include "requestfixtures.h"
 #include "serviceerror.h"
 #include "streamconsumer.h"
 #include "transcripts.h"
@@ -15,37 +16,9 @@
 
 using Transcripts::Chunking;
 
+using namespace RequestFixtures;
+
 namespace {
-
-FileAttachment image(const QString &base64, const QString &mimeType)
-{
-    return {QUuid::createUuid(), QStringLiteral("picture"), FileAttachment::Image{base64, mimeType}};
-}
-
-FileAttachment textFile(const QString &text)
-{
-    return {QUuid::createUuid(), QStringLiteral("notes.txt"), FileAttachment::Text{text}};
-}
-
-ChatMessage toolResultWithoutId(const QString &output)
-{
-    ChatMessage message = ChatMessage::tool(QString(), output);
-    message.toolCallId.reset();
-    return message;
-}
-
-AIToolDefinition weatherTool()
-{
-    AIToolDefinition tool;
-    tool.name = QStringLiteral("get_weather");
-    tool.description = QStringLiteral("Current weather for a city.");
-    tool.inputSchema.properties = {
-        {QStringLiteral("city"), {QStringLiteral("string"), QStringLiteral("The city name.")}},
-        {QStringLiteral("days"), {QStringLiteral("integer"), QStringLiteral("Days ahead.")}},
-    };
-    tool.inputSchema.required = {QStringLiteral("city")};
-    return tool;
-}
 
 struct Call {
     QList<ChatMessage> messages;

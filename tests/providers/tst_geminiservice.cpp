@@ -2,6 +2,7 @@
 #include "geminiservice.h"
 #include "logcapture.h"
 #include "requestcheck.h"
+#include "requestfixtures.h"
 #include "serviceerror.h"
 #include "streamconsumer.h"
 #include "transcripts.h"
@@ -11,52 +12,11 @@
 
 using Transcripts::Chunking;
 
+using namespace RequestFixtures;
+
 namespace {
 
 const QString streamPath = QStringLiteral("/v1beta/models/gemini-test:streamGenerateContent");
-
-FileAttachment image(const QString &base64, const QString &mimeType)
-{
-    return {QUuid::createUuid(), QStringLiteral("picture"), FileAttachment::Image{base64, mimeType}};
-}
-
-FileAttachment textFile(const QString &text)
-{
-    return {QUuid::createUuid(), QStringLiteral("notes.txt"), FileAttachment::Text{text}};
-}
-
-ChatMessage toolResultWithoutId(const QString &output)
-{
-    ChatMessage message = ChatMessage::tool(QString(), output);
-    message.toolCallId.reset();
-    return message;
-}
-
-AIToolDefinition weatherTool()
-{
-    AIToolDefinition tool;
-    tool.name = QStringLiteral("get_weather");
-    tool.description = QStringLiteral("Current weather for a city.");
-    tool.inputSchema.properties = {
-        {QStringLiteral("city"), {QStringLiteral("string"), QStringLiteral("The city name.")}},
-        {QStringLiteral("days"), {QStringLiteral("integer"), QStringLiteral("Days ahead.")}},
-    };
-    tool.inputSchema.required = {QStringLiteral("city")};
-    return tool;
-}
-
-// A schema of another type that allows extra properties: neither reaches the declaration.
-AIToolDefinition listTool()
-{
-    AIToolDefinition tool;
-    tool.name = QStringLiteral("list_todos");
-    tool.description = QStringLiteral("The open to-dos.");
-    tool.inputSchema.type = QStringLiteral("dictionary");
-    tool.inputSchema.additionalProperties = true;
-    tool.inputSchema.properties = {
-        {QStringLiteral("status"), {QStringLiteral("String"), QStringLiteral("Open or done.")}}};
-    return tool;
-}
 
 struct Call {
     QList<ChatMessage> messages;

@@ -1,5 +1,6 @@
 #include "fakehttpserver.h"
 #include "ollamaservice.h"
+#include "requestfixtures.h"
 #include "versionorder.h"
 
 #include <QCoroTask>
@@ -11,13 +12,9 @@
 
 using namespace std::chrono_literals;
 
-namespace {
+using namespace RequestFixtures;
 
-QString closedBaseUrl()
-{
-    FakeHttpServer gone;
-    return gone.baseUrl();
-}
+namespace {
 
 // Limits short enough that a probe against a silent server gives up at once.
 const OllamaProbeTimeouts quick{150ms, 150ms, 150ms, 150ms};

@@ -2,6 +2,7 @@
 #include "logcapture.h"
 #include "ollamaservice.h"
 #include "requestcheck.h"
+#include "requestfixtures.h"
 #include "streamconsumer.h"
 #include "transcripts.h"
 
@@ -12,37 +13,9 @@
 using Transcripts::Chunking;
 using namespace std::chrono_literals;
 
+using namespace RequestFixtures;
+
 namespace {
-
-FileAttachment image(const QString &base64, const QString &mimeType)
-{
-    return {QUuid::createUuid(), QStringLiteral("picture"), FileAttachment::Image{base64, mimeType}};
-}
-
-AIToolDefinition weatherTool()
-{
-    AIToolDefinition tool;
-    tool.name = QStringLiteral("get_weather");
-    tool.description = QStringLiteral("Current weather for a city.");
-    tool.inputSchema.properties = {
-        {QStringLiteral("city"), {QStringLiteral("string"), QStringLiteral("The city name.")}},
-        {QStringLiteral("days"), {QStringLiteral("integer"), QStringLiteral("Days ahead.")}},
-    };
-    tool.inputSchema.required = {QStringLiteral("city")};
-    return tool;
-}
-
-AIToolDefinition listTool()
-{
-    AIToolDefinition tool;
-    tool.name = QStringLiteral("list_todos");
-    tool.description = QStringLiteral("The open to-dos.");
-    tool.inputSchema.type = QStringLiteral("dictionary");
-    tool.inputSchema.additionalProperties = true;
-    tool.inputSchema.properties = {
-        {QStringLiteral("status"), {QStringLiteral("String"), QStringLiteral("Open or done.")}}};
-    return tool;
-}
 
 FakeResponse capabilitiesReply(const QByteArray &list)
 {
@@ -60,12 +33,6 @@ const OllamaProbeTimeouts quickProbes{200ms, 200ms, 200ms, 200ms};
 ConsumedStream ask(OllamaService &service, const QList<AIToolDefinition> &tools = {})
 {
     return readAll(service.stream({ChatMessage::user(QStringLiteral("Hi"))}, tools));
-}
-
-QString closedBaseUrl()
-{
-    FakeHttpServer gone;
-    return gone.baseUrl();
 }
 
 }  // namespace

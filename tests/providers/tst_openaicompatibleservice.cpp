@@ -2,6 +2,7 @@
 #include "logcapture.h"
 #include "openaicompatibleservice.h"
 #include "requestcheck.h"
+#include "requestfixtures.h"
 #include "serviceerror.h"
 #include "streamconsumer.h"
 #include "transcripts.h"
@@ -12,40 +13,16 @@
 
 using Transcripts::Chunking;
 
+using namespace RequestFixtures;
+
 namespace {
 
-FileAttachment image(const QString &base64, const QString &mimeType)
+// The shared list tool without its properties: the function form still says "object" and
+// leaves additionalProperties out.
+AIToolDefinition propertylessListTool()
 {
-    return {QUuid::createUuid(), QStringLiteral("picture"), FileAttachment::Image{base64, mimeType}};
-}
-
-FileAttachment textFile(const QString &text)
-{
-    return {QUuid::createUuid(), QStringLiteral("notes.txt"), FileAttachment::Text{text}};
-}
-
-AIToolDefinition weatherTool()
-{
-    AIToolDefinition tool;
-    tool.name = QStringLiteral("get_weather");
-    tool.description = QStringLiteral("Current weather for a city.");
-    tool.inputSchema.properties = {
-        {QStringLiteral("city"), {QStringLiteral("string"), QStringLiteral("The city name.")}},
-        {QStringLiteral("days"), {QStringLiteral("integer"), QStringLiteral("Days ahead.")}},
-    };
-    tool.inputSchema.required = {QStringLiteral("city")};
-    return tool;
-}
-
-// A schema that claims another type and allows extra properties: the function form still says
-// "object" and leaves additionalProperties out.
-AIToolDefinition listTool()
-{
-    AIToolDefinition tool;
-    tool.name = QStringLiteral("list_todos");
-    tool.description = QStringLiteral("The open to-dos.");
-    tool.inputSchema.type = QStringLiteral("dictionary");
-    tool.inputSchema.additionalProperties = true;
+    AIToolDefinition tool = listTool();
+    tool.inputSchema.properties.clear();
     return tool;
 }
 
@@ -134,7 +111,7 @@ private Q_SLOTS:
                      ChatMessage::tool(QStringLiteral("call_1"), QStringLiteral("Rain")),
                      orphanResult,
                      ChatMessage::assistant(QStringLiteral("Take an umbrella."))},
-                    {weatherTool(), listTool()}}
+                    {weatherTool(), propertylessListTool()}}
             << QStringLiteral("openai-conversation.json");
     }
     void requestBodies()
