@@ -20,7 +20,8 @@ QString realisticPage(qsizetype size)
 {
     const QString unit = QStringLiteral(
         "<div class=\"post\"><h2>Title &amp; more</h2><p>Some text with <a href=\"/x?a=1&amp;b=2\">a link</a>"
-        " and&nbsp;entities &quot;here&quot;.</p>\n<script>var x = 1 < 2;</script><style>p{}</style></div>\n");
+        " and&nbsp;entities &quot;here&quot;.</p>\n<script>var x = 1 < "
+        "2;</script><style>p{}</style></div>\n");
     QString page;
     page.reserve(size + unit.size());
     while (page.size() < size)

@@ -21,11 +21,15 @@ QString answerOf20KB()
         text += QStringLiteral("## Step %1 for HD-%2\n\n").arg(i).arg(1000 + i);
         text += QStringLiteral("We checked the **queue** and the *retry* policy of `worker-%1`, see "
                                "[the runbook](https://example.com/runbook/%1) and ISS-2024-%2.\n"
-                               "It was slow because of the lock.\n\n").arg(i).arg(10000 + i);
+                               "It was slow because of the lock.\n\n")
+                    .arg(i)
+                    .arg(10000 + i);
         text += QStringLiteral("- first point about item %1\n- second point with ~~old~~ text\n"
-                               "  1. nested detail\n  2. another one\n\n").arg(i);
+                               "  1. nested detail\n  2. another one\n\n")
+                    .arg(i);
         if (i % 3 == 0)
-            text += QStringLiteral("```sh\nsystemctl restart worker-%1\njournalctl -u worker-%1 | tail\n```\n\n").arg(i);
+            text
+                += QStringLiteral("```sh\nsystemctl restart worker-%1\njournalctl -u worker-%1 | tail\n```\n\n").arg(i);
         if (i % 4 == 0)
             text += QStringLiteral("| Host | State |\n|---|---|\n| a%1 | up |\n| b%1 | down |\n\n").arg(i);
         text += QStringLiteral("> A quoted remark on step %1.\n\nSources: notes/step-%1.md\n\n").arg(i);
@@ -91,8 +95,7 @@ BENCHMARK(renderCached);
 BENCHMARK(renderColdChatTheme);
 
 // Keeps the time per iteration of every run, for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter
-{
+class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run> &runs) override
     {

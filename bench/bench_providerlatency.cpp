@@ -55,26 +55,36 @@ public:
             &m_context,
             [this] {
                 m_server = std::make_unique<FakeHttpServer>();
-                QObject::connect(m_server.get(), &FakeHttpServer::chunkWritten, m_server.get(),
-                                 [this](int index) { m_written[index].store(nowNs()); },
-                                 Qt::DirectConnection);
+                QObject::connect(
+                    m_server.get(), &FakeHttpServer::chunkWritten, m_server.get(),
+                    [this](int index) { m_written[index].store(nowNs()); }, Qt::DirectConnection);
             },
             Qt::BlockingQueuedConnection);
     }
     ~ServerThread()
     {
-        QMetaObject::invokeMethod(&m_context, [this] { m_server.reset(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &m_context, [this] { m_server.reset(); }, Qt::BlockingQueuedConnection);
         m_thread.quit();
         m_thread.wait();
     }
     void enqueue(const FakeResponse &response)
     {
-        QMetaObject::invokeMethod(&m_context, [this, response] { m_server->enqueue(response); },
-                                  Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &m_context, [this, response] { m_server->enqueue(response); }, Qt::BlockingQueuedConnection);
     }
-    QString baseUrl() const { return m_server->baseUrl(); }
-    quint16 port() const { return m_server->port(); }
-    qint64 written(int index) const { return m_written[index].load(); }
+    QString baseUrl() const
+    {
+        return m_server->baseUrl();
+    }
+    quint16 port() const
+    {
+        return m_server->port();
+    }
+    qint64 written(int index) const
+    {
+        return m_written[index].load();
+    }
 
 private:
     QThread m_thread;
@@ -131,7 +141,8 @@ void readThroughSocket(quint16 port, std::vector<qint64> &arrived)
     socket.connectToHost(QStringLiteral("127.0.0.1"), port);
     const QByteArray body = "{}";
     socket.write("POST /v1/messages HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
-                 "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                 "Content-Length: "
+                 + QByteArray::number(body.size()) + "\r\n\r\n" + body);
     while (!done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
@@ -184,8 +195,8 @@ int main(int argc, char **argv)
                 QCoro::waitFor(readThroughClient(service, arrived));
             }
             const Summary s = summarise(server, arrived);
-            std::printf("%-8d %-8s %12.1f %12.1f %8d\n", round, bare ? "socket" : "client", s.medianUs,
-                        s.p99Us, s.samples);
+            std::printf("%-8d %-8s %12.1f %12.1f %8d\n", round, bare ? "socket" : "client", s.medianUs, s.p99Us,
+                        s.samples);
             (bare ? bareMedians : clientMedians).push_back(s.medianUs);
             (bare ? bareP99s : clientP99s).push_back(s.p99Us);
         }

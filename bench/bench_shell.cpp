@@ -114,8 +114,7 @@ bool waitFor(Display *d, Window window, int type)
     return false;
 }
 
-struct Figures
-{
+struct Figures {
     double median = 0, p90 = 0;
 };
 

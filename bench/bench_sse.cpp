@@ -37,7 +37,7 @@ const QByteArray &transcript()
     return bytes;
 }
 
-template<typename Chunk>
+template <typename Chunk>
 void forEachChunk(const QByteArray &bytes, Chunk &&chunk)
 {
     for (qsizetype at = 0; at < bytes.size(); at += chunkSize)

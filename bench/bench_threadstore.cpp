@@ -23,17 +23,17 @@ using Clock = std::chrono::steady_clock;
 StoredMessage sampleMessage(int i)
 {
     const bool question = i % 2 == 0;
-    StoredMessage message = StoredMessage::make(
-        question ? StoredMessage::Role::User : StoredMessage::Role::Assistant,
-        QStringLiteral("Paragraph %1 with **bold** text and a [link](https://example.org). ")
-            .arg(i)
-            .repeated(question ? 2 : 8));
+    StoredMessage message
+        = StoredMessage::make(question ? StoredMessage::Role::User : StoredMessage::Role::Assistant,
+                              QStringLiteral("Paragraph %1 with **bold** text and a [link](https://example.org). ")
+                                  .arg(i)
+                                  .repeated(question ? 2 : 8));
     if (!question && i % 10 == 1) {
-        message.toolCalls.append(ToolCall {QStringLiteral("call_%1").arg(i),
-                                           QStringLiteral("read_file"),
-                                           {{QStringLiteral("path"), AnyCodable("notes/plan.md")},
-                                            {QStringLiteral("limit"), AnyCodable(40)}},
-                                           std::nullopt});
+        message.toolCalls.append(
+            ToolCall{QStringLiteral("call_%1").arg(i),
+                     QStringLiteral("read_file"),
+                     {{QStringLiteral("path"), AnyCodable("notes/plan.md")}, {QStringLiteral("limit"), AnyCodable(40)}},
+                     std::nullopt});
     }
     if (!question) {
         message.inputTokens = 1000 + i;
@@ -56,8 +56,7 @@ struct Fixture {
         index.append(ThreadIndexEntry::of(big));
         const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-1);
         for (int i = 1; i < 5000; ++i)
-            index.append(
-                {QUuid::createUuid(), QStringLiteral("Chat number %1").arg(i), start.addSecs(-60 * i), 12});
+            index.append({QUuid::createUuid(), QStringLiteral("Chat number %1").arg(i), start.addSecs(-60 * i), 12});
         JsonWriter::writeFileNow(AppPaths::threadFile(big.id), JsonCoding::encode(toJson(big)));
         JsonWriter::writeFileNow(AppPaths::threadIndexFile(), JsonCoding::encode(toJson(index)));
         store = std::make_unique<ThreadStore>();
@@ -88,8 +87,7 @@ void appendToLargeChat(benchmark::State &state)
         state.SetIterationTime(std::chrono::duration<double>(appended - start).count());
         storageSeconds += std::chrono::duration<double>(written - appended).count();
     }
-    state.counters["storage_ms"]
-        = benchmark::Counter(storageSeconds * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["storage_ms"] = benchmark::Counter(storageSeconds * 1000, benchmark::Counter::kAvgIterations);
     state.counters["index_entries"] = double(f.store->index().size());
     state.counters["messages"] = double(f.store->activeThread()->messages.size());
 }

@@ -57,9 +57,9 @@ void checkRichCopy(const QString &answer)
         const QString t = it.next().captured(0);
         if (!known.match(t).hasMatch())
             fail("unexpected tag in the HTML", t);
-        if (t.startsWith(QLatin1String("<a ")) && !(t.contains(QLatin1String("href=\"http://"))
-                                                 || t.contains(QLatin1String("href=\"https://"))
-                                                 || t.contains(QLatin1String("href=\"mailto:"))))
+        if (t.startsWith(QLatin1String("<a "))
+            && !(t.contains(QLatin1String("href=\"http://")) || t.contains(QLatin1String("href=\"https://"))
+                 || t.contains(QLatin1String("href=\"mailto:"))))
             fail("link with another scheme", t);
     }
     QString rest = html;

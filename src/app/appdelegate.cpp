@@ -28,8 +28,7 @@ AppDelegate::AppDelegate(AppBusService *bus, QObject *parent)
       m_skillStore(m_defaults),
       m_renderWarmUp(m_settingsStore),
       m_shortcutDefaults(UserDefaults::standardFilePath(), QSettings::IniFormat)
-{
-}
+{}
 
 AppDelegate::~AppDelegate() = default;
 
@@ -78,9 +77,9 @@ void AppDelegate::setupPanel()
     services.makeService = [settings]() -> AIServicePtr {
         return makeService(settings ? settings->serviceConfiguration() : ServiceConfiguration{});
     };
-    m_panelController = std::make_unique<FloatingPanelController>(
-        m_settingsStore, m_todoStore, m_threadStore, m_memoryStore, m_knowledgeStore, m_skillStore, Labs::shared(),
-        m_defaults, std::move(services));
+    m_panelController = std::make_unique<FloatingPanelController>(m_settingsStore, m_todoStore, m_threadStore,
+                                                                  m_memoryStore, m_knowledgeStore, m_skillStore,
+                                                                  Labs::shared(), m_defaults, std::move(services));
 }
 
 void AppDelegate::bindToggleShortcut()

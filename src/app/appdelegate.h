@@ -23,8 +23,7 @@ class UserDefaults;
 // The application: creates the long-lived stores in a fixed order when it is made, and on launch
 // builds what the user reaches: the tray item, the floating panel, the global toggle shortcut and
 // the session-bus entry. Lives as long as the process, on the GUI thread.
-class AppDelegate : public QObject
-{
+class AppDelegate : public QObject {
     Q_OBJECT
 public:
     // `bus` is the object the application serves on its session-bus name; it must outlive the
@@ -37,11 +36,26 @@ public:
     // Each time the application becomes active: the onboarding comes back until it is completed.
     void applicationDidBecomeActive();
 
-    StatusItem *statusItem() const { return m_statusItem.get(); }
-    FloatingPanelController *panelController() const { return m_panelController.get(); }
-    GlobalShortcutService *shortcuts() const { return m_shortcuts.get(); }
-    SettingsStore &settingsStore() { return m_settingsStore; }
-    ThreadStore &threadStore() { return m_threadStore; }
+    StatusItem *statusItem() const
+    {
+        return m_statusItem.get();
+    }
+    FloatingPanelController *panelController() const
+    {
+        return m_panelController.get();
+    }
+    GlobalShortcutService *shortcuts() const
+    {
+        return m_shortcuts.get();
+    }
+    SettingsStore &settingsStore()
+    {
+        return m_settingsStore;
+    }
+    ThreadStore &threadStore()
+    {
+        return m_threadStore;
+    }
 
     // The status menu's actions.
     void togglePanel();

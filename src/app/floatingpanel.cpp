@@ -122,7 +122,7 @@ void FloatingPanel::setPinned(bool pinned)
     if (m_pinned == pinned)
         return;
     m_pinned = pinned;
-    emit pinnedChanged();
+    Q_EMIT pinnedChanged();
 }
 
 void FloatingPanel::handleGlobalClick()
@@ -136,12 +136,12 @@ void FloatingPanel::handleGlobalClick()
         if (!window->isVisible())
             continue;
         // Mapped to the root, so that a tray icon embedded in a tray reports where it is on screen.
-        windows << OutsideClickRule::AppWindow{QRect(window->mapToGlobal(QPoint(0, 0)), window->size()),
-                                               window != this && (window->type() == Qt::Dialog ||
-                                                                  window->modality() != Qt::NonModal)};
+        windows << OutsideClickRule::AppWindow{
+            QRect(window->mapToGlobal(QPoint(0, 0)), window->size()),
+            window != this && (window->type() == Qt::Dialog || window->modality() != Qt::NonModal)};
     }
     if (OutsideClickRule::isOutside(QCursor::pos(), windows))
-        emit outsideClicked();
+        Q_EMIT outsideClicked();
 }
 
 Qt::Edges FloatingPanel::edgesAt(const QPointF &point) const

@@ -17,8 +17,7 @@ class UserDefaults;
 // kept out of task bars, that the hosted views draw entirely. It is resizable by its edges (the
 // window manager does the resize) and lays itself out per screen through PanelGeometry. A left click
 // anywhere outside the application's windows while it shows the chat unpinned emits outsideClicked().
-class FloatingPanel : public QQuickView
-{
+class FloatingPanel : public QQuickView {
     Q_OBJECT
     Q_PROPERTY(bool pinned READ isPinned WRITE setPinned NOTIFY pinnedChanged)
     Q_PROPERTY(bool compositing READ isCompositing CONSTANT)
@@ -30,8 +29,14 @@ public:
     explicit FloatingPanel(UserDefaults &defaults, QQmlEngine *engine = nullptr, QWindow *parent = nullptr);
     ~FloatingPanel() override;
 
-    PanelGeometry &layout() { return m_layout; }
-    PanelScreen panelScreen() const { return m_layout.screen(); }
+    PanelGeometry &layout()
+    {
+        return m_layout;
+    }
+    PanelScreen panelScreen() const
+    {
+        return m_layout.screen();
+    }
 
     // Brings the panel to the front with the keyboard. A hidden panel is first placed on the screen
     // under the pointer; a shown one keeps its place. `userTime` is the X time of the user's action.
@@ -41,13 +46,22 @@ public:
     void applyScreen(PanelScreen screen);
     // The height the conversation asks for; followed on the chat until the user resizes it.
     void setDesiredHeight(int height);
-    int desiredHeight() const { return m_desiredHeight; }
+    int desiredHeight() const
+    {
+        return m_desiredHeight;
+    }
 
-    bool isPinned() const { return m_pinned; }
+    bool isPinned() const
+    {
+        return m_pinned;
+    }
     void setPinned(bool pinned);
-    bool isCompositing() const { return m_compositing; }
+    bool isCompositing() const
+    {
+        return m_compositing;
+    }
 
-signals:
+Q_SIGNALS:
     void pinnedChanged();
     void outsideClicked();
 
@@ -60,8 +74,7 @@ protected:
     void exposeEvent(QExposeEvent *event) override;
 
 private:
-    struct ManualResize
-    {
+    struct ManualResize {
         Qt::Edges edges;
         QPointF pressPoint;
         QRect startFrame;

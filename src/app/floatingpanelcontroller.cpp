@@ -218,16 +218,35 @@ void FloatingPanelController::apply(const PanelKeys::Decision &decision)
 {
     using Action = PanelKeys::Action;
     switch (decision.action) {
-    case Action::PassOn: break;
-    case Action::OpenThread: openThread(decision.position); break;
-    case Action::CloseCheatSheet: m_viewModel->setShowCheatSheet(false); break;
-    case Action::CloseSwitcher: m_viewModel->setShowSwitcher(false); break;
-    case Action::ClosePreview: m_viewModel->setPreviewCitation(std::nullopt); break;
-    case Action::CloseFollowUps: m_viewModel->setShowFollowUps(false); break;
-    case Action::StopGeneration: m_viewModel->stopGeneration(); break;
-    case Action::Unpin: m_viewModel->setIsPinned(false); break;
-    case Action::Hide: hide(); break;
-    case Action::BackToChat: m_router->setScreen(PanelScreen::Chat); break;
+    case Action::PassOn:
+        break;
+    case Action::OpenThread:
+        openThread(decision.position);
+        break;
+    case Action::CloseCheatSheet:
+        m_viewModel->setShowCheatSheet(false);
+        break;
+    case Action::CloseSwitcher:
+        m_viewModel->setShowSwitcher(false);
+        break;
+    case Action::ClosePreview:
+        m_viewModel->setPreviewCitation(std::nullopt);
+        break;
+    case Action::CloseFollowUps:
+        m_viewModel->setShowFollowUps(false);
+        break;
+    case Action::StopGeneration:
+        m_viewModel->stopGeneration();
+        break;
+    case Action::Unpin:
+        m_viewModel->setIsPinned(false);
+        break;
+    case Action::Hide:
+        hide();
+        break;
+    case Action::BackToChat:
+        m_router->setScreen(PanelScreen::Chat);
+        break;
     }
 }
 

@@ -28,28 +28,41 @@ class UserDefaults;
 // completed, handles the panel's own keys (Escape and Ctrl with a digit) and hides the unpinned chat
 // when the user clicks elsewhere. Everything that reaches the panel (status menu, shortcuts, the
 // session bus) goes through these operations. Lives on the GUI thread.
-class FloatingPanelController : public QObject
-{
+class FloatingPanelController : public QObject {
     Q_OBJECT
 public:
     // The stores and the defaults must outlive the controller.
     FloatingPanelController(SettingsStore &settingsStore, TodoStore &todoStore, ThreadStore &threadStore,
                             MemoryStore &memoryStore, KnowledgeStore &knowledgeStore, SkillStore &skillStore,
-                            Labs &labs, UserDefaults &defaults, CommandBarServices services,
-                            QObject *parent = nullptr);
+                            Labs &labs, UserDefaults &defaults, CommandBarServices services, QObject *parent = nullptr);
     ~FloatingPanelController() override;
 
-    FloatingPanel &panel() const { return *m_panel; }
-    CommandBarViewModel &viewModel() const { return *m_viewModel; }
-    PanelRouter &router() const { return *m_router; }
-    bool isVisible() const { return m_isVisible; }
+    FloatingPanel &panel() const
+    {
+        return *m_panel;
+    }
+    CommandBarViewModel &viewModel() const
+    {
+        return *m_viewModel;
+    }
+    PanelRouter &router() const
+    {
+        return *m_router;
+    }
+    bool isVisible() const
+    {
+        return m_isVisible;
+    }
     // The screen the panel is laid out for; it follows the router's screen on the next turn of the
     // event loop.
     PanelScreen screen() const;
 
     // Reads the text selected in the application in front, for showWithSelection(); empty when there
     // is none. Without a reader the chat opens without a context.
-    void setSelectionReader(std::function<QString()> reader) { m_selectionReader = std::move(reader); }
+    void setSelectionReader(std::function<QString()> reader)
+    {
+        m_selectionReader = std::move(reader);
+    }
 
     // Unless onboarding is under way: the text replaces the chat input, and the chat shows.
     void showWithInput(const QString &text);
@@ -60,7 +73,7 @@ public:
     // Takes the current selection as context and shows the chat.
     void showWithSelection();
 
-public slots:
+public Q_SLOTS:
     void toggle();
     // Brings the panel to the front with the keyboard; a hidden panel is placed anew first.
     void show();
@@ -79,11 +92,11 @@ private:
     ThreadStore &m_threadStore;
     KnowledgeStore &m_knowledgeStore;
     UserDefaults &m_defaults;
-    PanelRouter *m_router = nullptr;                   // a child
-    CommandBarViewModel *m_viewModel = nullptr;        // a child
+    PanelRouter *m_router = nullptr;  // a child
+    CommandBarViewModel *m_viewModel = nullptr;  // a child
     SlashCommandListModel *m_slashCommands = nullptr;  // a child, the palette's rows
-    QList<QMetaObject::Connection> m_connections;      // the view model's subscriptions
-    std::unique_ptr<FloatingPanel> m_panel;            // goes before the objects its views bind to
+    QList<QMetaObject::Connection> m_connections;  // the view model's subscriptions
+    std::unique_ptr<FloatingPanel> m_panel;  // goes before the objects its views bind to
     bool m_isVisible = false;
     std::function<QString()> m_selectionReader;
 };

@@ -5,8 +5,7 @@
 OnboardingViewModel::OnboardingViewModel(SettingsStore *settingsStore, KnowledgeStore *knowledgeStore,
                                          UserDefaults &defaults, QObject *parent)
     : QObject(parent), m_settingsStore(settingsStore), m_knowledgeStore(knowledgeStore), m_defaults(defaults)
-{
-}
+{}
 
 bool OnboardingViewModel::isCompleted(const UserDefaults &defaults)
 {

@@ -12,8 +12,7 @@ class UserDefaults;
 
 // The first-run onboarding's state: its steps and its end. Finishing stores
 // "Velnora.hasCompletedOnboarding" and calls the completion the panel router set.
-class OnboardingViewModel : public QObject
-{
+class OnboardingViewModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(Step step READ step NOTIFY stepChanged)
 public:
@@ -28,17 +27,29 @@ public:
 
     static bool isCompleted(const UserDefaults &defaults);
 
-    Step step() const { return m_step; }
-    SettingsStore *settingsStore() const { return m_settingsStore; }
-    KnowledgeStore *knowledgeStore() const { return m_knowledgeStore; }
+    Step step() const
+    {
+        return m_step;
+    }
+    SettingsStore *settingsStore() const
+    {
+        return m_settingsStore;
+    }
+    KnowledgeStore *knowledgeStore() const
+    {
+        return m_knowledgeStore;
+    }
     // Called by finish(), after the completed flag is stored.
-    void setOnComplete(std::function<void()> onComplete) { m_onComplete = std::move(onComplete); }
+    void setOnComplete(std::function<void()> onComplete)
+    {
+        m_onComplete = std::move(onComplete);
+    }
 
     Q_INVOKABLE void finish();
     // The toggle shortcut pressed during onboarding: on the last step it ends the onboarding.
     void handleSummonHotkey();
 
-signals:
+Q_SIGNALS:
     void stepChanged();
 
 private:

@@ -7,11 +7,9 @@
 // Whether a press somewhere on the desktop is a click outside the application, which closes an
 // unpinned panel. A visible file dialog of ours keeps the panel open whatever is clicked, since the
 // dialog belongs to it.
-class OutsideClickRule
-{
+class OutsideClickRule {
 public:
-    struct AppWindow
-    {
+    struct AppWindow {
         QRect frame;
         bool isDialog = false;
     };

@@ -8,9 +8,12 @@
 QSize PanelGeometry::minimumSize(PanelScreen screen)
 {
     switch (screen) {
-    case PanelScreen::Chat: return {560, 160};
-    case PanelScreen::Settings: return {760, 560};
-    case PanelScreen::Onboarding: return {520, 560};
+    case PanelScreen::Chat:
+        return {560, 160};
+    case PanelScreen::Settings:
+        return {760, 560};
+    case PanelScreen::Onboarding:
+        return {520, 560};
     }
     return {560, 160};
 }
@@ -18,9 +21,12 @@ QSize PanelGeometry::minimumSize(PanelScreen screen)
 std::optional<QSize> PanelGeometry::fixedSize(PanelScreen screen)
 {
     switch (screen) {
-    case PanelScreen::Chat: return std::nullopt;
-    case PanelScreen::Settings: return QSize(760, 560);
-    case PanelScreen::Onboarding: return QSize(520, 560);
+    case PanelScreen::Chat:
+        return std::nullopt;
+    case PanelScreen::Settings:
+        return QSize(760, 560);
+    case PanelScreen::Onboarding:
+        return QSize(520, 560);
     }
     return std::nullopt;
 }

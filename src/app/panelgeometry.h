@@ -15,8 +15,7 @@ class UserDefaults;
 // under "Velnora.panelWidth"/"Velnora.panelHeight"; until the user resizes the chat, its height follows
 // the height the conversation asks for. Only resizes that follow a user's resize gesture count: sizes
 // the application applies itself never reach the stored values.
-class PanelGeometry
-{
+class PanelGeometry {
 public:
     static inline const QString widthKey = QStringLiteral("Velnora.panelWidth");
     static inline const QString heightKey = QStringLiteral("Velnora.panelHeight");
@@ -38,9 +37,18 @@ public:
     // The defaults must outlive the geometry.
     explicit PanelGeometry(UserDefaults &defaults);
 
-    PanelScreen screen() const { return m_screen; }
-    bool userHasResized() const { return m_userHasResized; }
-    std::optional<QRect> chatFrame() const { return m_chatFrame; }
+    PanelScreen screen() const
+    {
+        return m_screen;
+    }
+    bool userHasResized() const
+    {
+        return m_userHasResized;
+    }
+    std::optional<QRect> chatFrame() const
+    {
+        return m_chatFrame;
+    }
 
     // Width stored or 580; height stored (which turns automatic heights off) or `desiredHeight`.
     QSize storedChatSize(int desiredHeight);
@@ -56,7 +64,10 @@ public:
     void beginUserResize();
     // The application sets the size itself (or hid the panel): later changes are not the user's.
     void endUserResize();
-    bool isUserResizing() const { return m_userResizing; }
+    bool isUserResizing() const
+    {
+        return m_userResizing;
+    }
     // A size change of the window; stores it and returns true when it was the user's on the chat.
     bool noteResize(QSize size, bool visible);
 

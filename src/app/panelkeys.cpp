@@ -32,8 +32,8 @@ PanelKeys::Decision PanelKeys::decide(int key, Qt::KeyboardModifiers modifiers, 
         return {};
 
     // Lock keys and the keypad flag never matter; Ctrl alone does.
-    const Qt::KeyboardModifiers chord =
-        modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier);
+    const Qt::KeyboardModifiers chord
+        = modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier);
     if (state.screen == PanelScreen::Chat && chord == Qt::ControlModifier && key >= Qt::Key_1 && key <= Qt::Key_9)
         return {Action::OpenThread, true, key - Qt::Key_0};
 

@@ -7,11 +7,9 @@
 // The panel's own keys. Escape goes through one fixed order, the first rule that applies winning:
 // the cheat sheet, the chat switcher, the source preview, the follow-up questions, a running answer,
 // the pin, and last the panel itself. Ctrl with a digit 1-9 opens one of the nine newest chats.
-class PanelKeys
-{
+class PanelKeys {
 public:
-    struct State
-    {
+    struct State {
         PanelScreen screen = PanelScreen::Chat;
         bool inPanel = false;  // the key went to the panel's window
         bool showCheatSheet = false;
@@ -35,8 +33,7 @@ public:
         BackToChat,
     };
 
-    struct Decision
-    {
+    struct Decision {
         Action action = Action::PassOn;
         bool consumed = false;
         int position = 0;  // for OpenThread: 1 to 9

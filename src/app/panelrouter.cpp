@@ -9,7 +9,7 @@ void PanelRouter::setScreen(PanelScreen screen)
     if (m_screen == screen)
         return;
     m_screen = screen;
-    emit screenChanged();
+    Q_EMIT screenChanged();
 }
 
 void PanelRouter::setSettingsSection(SettingsSection section)
@@ -17,7 +17,7 @@ void PanelRouter::setSettingsSection(SettingsSection section)
     if (m_settingsSection == section)
         return;
     m_settingsSection = section;
-    emit settingsSectionChanged();
+    Q_EMIT settingsSectionChanged();
 }
 
 void PanelRouter::startOnboarding(SettingsStore *settings, KnowledgeStore *knowledge, UserDefaults &defaults)
@@ -29,7 +29,7 @@ void PanelRouter::startOnboarding(SettingsStore *settings, KnowledgeStore *knowl
             if (self)
                 self->completeOnboarding();
         });
-        emit onboardingChanged();
+        Q_EMIT onboardingChanged();
     }
     setScreen(PanelScreen::Onboarding);
 }
@@ -39,6 +39,6 @@ void PanelRouter::completeOnboarding()
     // Called from inside the onboarding's finish(): it goes once that has returned.
     if (OnboardingViewModel *finished = std::exchange(m_onboarding, nullptr))
         finished->deleteLater();
-    emit onboardingChanged();
+    Q_EMIT onboardingChanged();
     setScreen(PanelScreen::Chat);
 }

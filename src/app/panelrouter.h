@@ -12,8 +12,7 @@ class UserDefaults;
 
 // Which screen the panel shows: the chat, the settings (at a section) or the onboarding. Views
 // navigate by writing `screen`; the panel controller follows it to size the panel.
-class PanelRouter : public QObject
-{
+class PanelRouter : public QObject {
     Q_OBJECT
     Q_PROPERTY(PanelScreens::Screen screen READ screen WRITE setScreen NOTIFY screenChanged)
     Q_PROPERTY(SettingsSections::Section settingsSection READ settingsSection WRITE setSettingsSection NOTIFY
@@ -22,17 +21,26 @@ class PanelRouter : public QObject
 public:
     using QObject::QObject;
 
-    PanelScreen screen() const { return m_screen; }
+    PanelScreen screen() const
+    {
+        return m_screen;
+    }
     void setScreen(PanelScreen screen);
-    SettingsSection settingsSection() const { return m_settingsSection; }
+    SettingsSection settingsSection() const
+    {
+        return m_settingsSection;
+    }
     void setSettingsSection(SettingsSection section);
     // Present from the start of an onboarding until it completes.
-    OnboardingViewModel *onboarding() const { return m_onboarding; }
+    OnboardingViewModel *onboarding() const
+    {
+        return m_onboarding;
+    }
 
     // Shows the onboarding, starting one unless one is under way (which then keeps its step).
     void startOnboarding(SettingsStore *settings, KnowledgeStore *knowledge, UserDefaults &defaults);
 
-signals:
+Q_SIGNALS:
     void screenChanged();
     void settingsSectionChanged();
     void onboardingChanged();

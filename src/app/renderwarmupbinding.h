@@ -13,8 +13,7 @@ class SettingsStore;
 // chat draws its answers from a warm render cache. The warm-up runs on the store's worker thread;
 // the render settings it needs (the ERP base URL) belong to the GUI thread, so it reads a copy that
 // is kept under a lock and replaced whenever the setting changes.
-class RenderWarmUpBinding : public QObject
-{
+class RenderWarmUpBinding : public QObject {
     Q_OBJECT
 public:
     // The settings must outlive the binding.
@@ -25,8 +24,7 @@ public:
     RenderOptions options() const;
 
 private:
-    struct Shared
-    {
+    struct Shared {
         mutable QMutex mutex;
         RenderOptions options;
     };

@@ -46,7 +46,8 @@ void StatusIconEngine::paint(QPainter *painter, const QRect &rect, QIcon::Mode m
     painter->save();
     painter->setRenderHint(QPainter::TextAntialiasing);
     painter->setFont(font);
-    painter->setPen(palette.color(mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active, QPalette::WindowText));
+    painter->setPen(
+        palette.color(mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active, QPalette::WindowText));
     painter->drawText(box, Qt::AlignCenter, letter);
     painter->restore();
 }

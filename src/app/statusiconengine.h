@@ -5,8 +5,7 @@
 // The status item's icon: the product's initial "V" in a bold serif, drawn at whatever size the tray
 // asks for. Trays here do not tint template images, so the letter takes the desktop palette's text
 // colour.
-class StatusIconEngine : public QIconEngine
-{
+class StatusIconEngine : public QIconEngine {
 public:
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override;
     QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override;

@@ -9,8 +9,7 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 
-StatusItem::StatusItem(QObject *parent)
-    : QObject(parent), m_tray(new QSystemTrayIcon(this)), m_menu(new QMenu)
+StatusItem::StatusItem(QObject *parent) : QObject(parent), m_tray(new QSystemTrayIcon(this)), m_menu(new QMenu)
 {
     m_tray->setIcon(QIcon(new StatusIconEngine));
     // Built once now for trays that read the menu without announcing that they open it.

@@ -12,9 +12,8 @@
 
 namespace {
 
-constexpr std::array<ConnectorPlatform, 4> kPlatforms{
-    ConnectorPlatform::frappe, ConnectorPlatform::notion, ConnectorPlatform::airtable,
-    ConnectorPlatform::linear};
+constexpr std::array<ConnectorPlatform, 4> kPlatforms{ConnectorPlatform::frappe, ConnectorPlatform::notion,
+                                                      ConnectorPlatform::airtable, ConnectorPlatform::linear};
 
 std::optional<ConnectorPlatform> platformFromName(const QString &name)
 {
@@ -138,8 +137,7 @@ void ConnectorSchemaStore::refresh(Platform platform, SettingsStore &settings, b
     fetch(platform, s.fetcher, &settings);  // runs on; ends by clearing `inflight`
 }
 
-QCoro::Task<> ConnectorSchemaStore::fetch(Platform platform, DigestFetcher fetcher,
-                                          SettingsStore *settings)
+QCoro::Task<> ConnectorSchemaStore::fetch(Platform platform, DigestFetcher fetcher, SettingsStore *settings)
 {
     QPointer<ConnectorSchemaStore> self(this);
     QPointer<SettingsStore> source(settings);
@@ -161,8 +159,7 @@ void ConnectorSchemaStore::persistSchemaCache()
             continue;
         byPlatform.append(platformName(platform));
         byPlatform.append(QJsonObject{{QStringLiteral("digest"), *s.digest},
-                                      {QStringLiteral("fetchedAt"),
-                                       JsonCoding::encodeDate(*s.fetchedAt)}});
+                                      {QStringLiteral("fetchedAt"), JsonCoding::encodeDate(*s.fetchedAt)}});
     }
     writeJSONAsync(QJsonObject{{QStringLiteral("byPlatform"), byPlatform}}, m_cacheFile);
 }
@@ -186,10 +183,8 @@ void ConnectorSchemaStore::loadSchemaCache()
         const auto platform = platformFromName(pairs.at(i).toString());
         const QJsonObject entry = pairs.at(i + 1).toObject();
         const QJsonValue digest = entry.value(QLatin1String("digest"));
-        const auto fetchedAt =
-            JsonCoding::decodeDate(entry.value(QLatin1String("fetchedAt")).toString());
-        if (!pairs.at(i).isString() || !platform || !pairs.at(i + 1).isObject()
-            || !digest.isString() || !fetchedAt)
+        const auto fetchedAt = JsonCoding::decodeDate(entry.value(QLatin1String("fetchedAt")).toString());
+        if (!pairs.at(i).isString() || !platform || !pairs.at(i + 1).isObject() || !digest.isString() || !fetchedAt)
             return;
         entries[std::size_t(*platform)] = std::make_pair(digest.toString(), *fetchedAt);
     }

@@ -31,12 +31,27 @@ public:
     // A store over its own cache file; loads it at once.
     explicit ConnectorSchemaStore(const QString &cacheFile, QObject *parent = nullptr);
 
-    QString cacheURL() const { return m_cacheFile; }
+    QString cacheURL() const
+    {
+        return m_cacheFile;
+    }
 
-    std::optional<QString> frappeDigest() const { return digest(Platform::frappe); }
-    std::optional<QString> notionDigest() const { return digest(Platform::notion); }
-    std::optional<QString> airtableDigest() const { return digest(Platform::airtable); }
-    std::optional<QString> linearDigest() const { return digest(Platform::linear); }
+    std::optional<QString> frappeDigest() const
+    {
+        return digest(Platform::frappe);
+    }
+    std::optional<QString> notionDigest() const
+    {
+        return digest(Platform::notion);
+    }
+    std::optional<QString> airtableDigest() const
+    {
+        return digest(Platform::airtable);
+    }
+    std::optional<QString> linearDigest() const
+    {
+        return digest(Platform::linear);
+    }
     std::optional<QString> digest(Platform platform) const;
     std::optional<QDateTime> lastFetchedAt(Platform platform) const;
     bool isFetching(Platform platform) const;

@@ -46,12 +46,14 @@ AnyCodable::Array AnyCodable::toArray() const
 AnyCodable AnyCodable::fromJson(const QJsonValue &value)
 {
     switch (value.type()) {
-    case QJsonValue::Bool: return AnyCodable(value.toBool());
+    case QJsonValue::Bool:
+        return AnyCodable(value.toBool());
     case QJsonValue::Double:
         if (const auto integer = JsonObjectReader::exactInteger(value))
             return AnyCodable(*integer);
         return AnyCodable(value.toDouble());
-    case QJsonValue::String: return AnyCodable(value.toString());
+    case QJsonValue::String:
+        return AnyCodable(value.toString());
     case QJsonValue::Object: {
         Object object;
         const QJsonObject json = value.toObject();
@@ -66,7 +68,8 @@ AnyCodable AnyCodable::fromJson(const QJsonValue &value)
         return AnyCodable(array);
     }
     case QJsonValue::Null:
-    case QJsonValue::Undefined: break;
+    case QJsonValue::Undefined:
+        break;
     }
     return AnyCodable();
 }
@@ -82,15 +85,20 @@ QJsonObject toJson(const AnyCodable::Object &object)
 QJsonValue toJson(const AnyCodable &value)
 {
     switch (value.kind()) {
-    case AnyCodable::Kind::Null: return QJsonValue(QJsonValue::Null);
-    case AnyCodable::Kind::Boolean: return value.toBool();
-    case AnyCodable::Kind::Integer: return value.toInteger();
+    case AnyCodable::Kind::Null:
+        return QJsonValue(QJsonValue::Null);
+    case AnyCodable::Kind::Boolean:
+        return value.toBool();
+    case AnyCodable::Kind::Integer:
+        return value.toInteger();
     case AnyCodable::Kind::Double: {
         const double number = value.toDouble();
         return std::isfinite(number) ? QJsonValue(number) : QJsonValue(QJsonValue::Null);
     }
-    case AnyCodable::Kind::Text: return value.toString();
-    case AnyCodable::Kind::Object: return toJson(value.toObject());
+    case AnyCodable::Kind::Text:
+        return value.toString();
+    case AnyCodable::Kind::Object:
+        return toJson(value.toObject());
     case AnyCodable::Kind::Array: {
         QJsonArray array;
         for (const AnyCodable &element : value.toArray())

@@ -15,18 +15,24 @@ public:
     using Array = QList<AnyCodable>;
 
     AnyCodable() = default;
-    AnyCodable(std::nullptr_t) { }
-    AnyCodable(bool value) : m_value(value) { }
-    AnyCodable(int value) : m_value(qint64(value)) { }
-    AnyCodable(qint64 value) : m_value(value) { }
-    AnyCodable(double value) : m_value(value) { }
-    AnyCodable(const QString &value) : m_value(value) { }
-    AnyCodable(const char *value) : m_value(QString::fromUtf8(value)) { }
-    AnyCodable(const Object &value) : m_value(value) { }
-    AnyCodable(const Array &value) : m_value(value) { }
+    AnyCodable(std::nullptr_t) {}
+    AnyCodable(bool value) : m_value(value) {}
+    AnyCodable(int value) : m_value(qint64(value)) {}
+    AnyCodable(qint64 value) : m_value(value) {}
+    AnyCodable(double value) : m_value(value) {}
+    AnyCodable(const QString &value) : m_value(value) {}
+    AnyCodable(const char *value) : m_value(QString::fromUtf8(value)) {}
+    AnyCodable(const Object &value) : m_value(value) {}
+    AnyCodable(const Array &value) : m_value(value) {}
 
-    Kind kind() const { return static_cast<Kind>(m_value.index()); }
-    bool isNull() const { return kind() == Kind::Null; }
+    Kind kind() const
+    {
+        return static_cast<Kind>(m_value.index());
+    }
+    bool isNull() const
+    {
+        return kind() == Kind::Null;
+    }
     bool toBool() const;
     qint64 toInteger() const;
     double toDouble() const;  // integers too

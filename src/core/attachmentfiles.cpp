@@ -10,8 +10,8 @@ namespace AttachmentFiles {
 
 std::optional<QString> path(const QString &name)
 {
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")
-        || name.contains(QLatin1Char('/')) || name.contains(QChar(0)))
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QLatin1Char('/'))
+        || name.contains(QChar(0)))
         return std::nullopt;
     const QString folder = AppPaths::attachments();
     const QString file = folder + QLatin1Char('/') + name;

@@ -44,15 +44,16 @@ bool AutostartEntry::setEnabled(bool enabled)
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
     const QString program = QCoreApplication::applicationFilePath();
-    const QByteArray entry = QStringLiteral(
-        "[Desktop Entry]\n"
-        "Type=Application\n"
-        "Name=Velnora\n"
-        "Comment=Desktop assistant\n"
-        "Exec=%1\n"
-        "Icon=velnora\n"
-        "Terminal=false\n"
-        "X-GNOME-Autostart-enabled=true\n").arg(execValue(program)).toUtf8();
+    const QByteArray entry = QStringLiteral("[Desktop Entry]\n"
+                                            "Type=Application\n"
+                                            "Name=Velnora\n"
+                                            "Comment=Desktop assistant\n"
+                                            "Exec=%1\n"
+                                            "Icon=velnora\n"
+                                            "Terminal=false\n"
+                                            "X-GNOME-Autostart-enabled=true\n")
+                                 .arg(execValue(program))
+                                 .toUtf8();
     QSaveFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(entry) == entry.size() && file.commit();
 }
@@ -62,16 +63,14 @@ QString AutostartEntry::execValue(const QString &program)
     QString value = program;
     value.replace(QLatin1Char('%'), QLatin1String("%%"));  // field codes start with %
     static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
-    const bool needsQuotes =
-        std::any_of(value.cbegin(), value.cend(), [](QChar c) { return reserved.contains(c); });
+    const bool needsQuotes = std::any_of(value.cbegin(), value.cend(), [](QChar c) { return reserved.contains(c); });
     if (!needsQuotes)
         return value;
     // Inside quotes ", `, $ and \ take a backslash; then the value as a whole escapes each
     // backslash once more.
     QString quoted;
     for (QChar c : value) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$')
-            || c == QLatin1Char('\\'))
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
             quoted += QLatin1Char('\\');
         quoted += c;
     }

@@ -19,9 +19,8 @@ void ChatThread::autoTitle()
 {
     if (title != newChatTitle())
         return;
-    const auto question = std::find_if(messages.cbegin(), messages.cend(), [](const StoredMessage &m) {
-        return m.role == StoredMessage::Role::User;
-    });
+    const auto question = std::find_if(messages.cbegin(), messages.cend(),
+                                       [](const StoredMessage &m) { return m.role == StoredMessage::Role::User; });
     if (question == messages.cend() || question->content.isEmpty())
         return;
     constexpr qsizetype limit = 60;
@@ -65,7 +64,7 @@ QJsonObject toJson(const ChatThread &thread)
     QJsonArray messages;
     for (const StoredMessage &message : thread.messages)
         messages.append(toJson(message));
-    QJsonObject object {
+    QJsonObject object{
         {QStringLiteral("id"), JsonObjectReader::uuidText(thread.id)},
         {QStringLiteral("title"), thread.title},
         {QStringLiteral("messages"), messages},

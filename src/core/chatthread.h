@@ -19,7 +19,10 @@ struct ChatThread {
     std::optional<QUuid> activeKBId;  // the knowledge base chosen for this chat
     bool isTemporary = false;  // lives in memory only: never written, never read
 
-    static QString newChatTitle() { return QStringLiteral("New Chat"); }
+    static QString newChatTitle()
+    {
+        return QStringLiteral("New Chat");
+    }
     // A fresh "New Chat" with a random id, made now.
     static ChatThread make();
 

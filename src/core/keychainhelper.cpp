@@ -23,8 +23,7 @@ std::optional<QString> strictUtf8(const QByteArray &bytes)
 
 void logFailure(const char *what, const QString &account, const KeychainJobRunner::Result &result)
 {
-    qCWarning(apiLogger).noquote() << "Keychain" << what << "failed for" << account << "-"
-                                   << result.error;
+    qCWarning(apiLogger).noquote() << "Keychain" << what << "failed for" << account << "-" << result.error;
 }
 
 }  // namespace
@@ -62,8 +61,7 @@ void KeychainHelper::migrateFromDefaults(const QString &key, const QString &acco
     migrateFromDefaults(key, account, UserDefaults::standard());
 }
 
-void KeychainHelper::migrateFromDefaults(const QString &key, const QString &account,
-                                         UserDefaults &defaults)
+void KeychainHelper::migrateFromDefaults(const QString &key, const QString &account, UserDefaults &defaults)
 {
     const std::optional<QString> plain = defaults.string(key);
     if (!plain || plain->isEmpty())

@@ -75,8 +75,7 @@ KeychainJobRunner::Result KeychainJobRunner::run(Request request)
     auto pending = std::make_shared<Pending>();
     ++m_unfinished;
     QMetaObject::invokeMethod(
-        m_context, [this, request = std::move(request), pending] { start(request, pending); },
-        Qt::QueuedConnection);
+        m_context, [this, request = std::move(request), pending] { start(request, pending); }, Qt::QueuedConnection);
     if (!pending->done.tryAcquire(1, int(m_timeoutMs.load())))
         return {Status::timedOut, {}, QStringLiteral("the keyring did not answer in time")};
     return pending->result;

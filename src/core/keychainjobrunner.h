@@ -22,7 +22,7 @@ public:
     struct Result {
         Status status = Status::failed;
         QByteArray data;  // the stored bytes, for a read that succeeded
-        QString error;    // the keyring's message, for diagnostics only
+        QString error;  // the keyring's message, for diagnostics only
     };
 
     static KeychainJobRunner &instance();

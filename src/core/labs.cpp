@@ -164,9 +164,9 @@ QSet<QString> Labs::defaultFeatures(UserDefaults &defaults)
     // The Notion key is not asked: Notion needs no switch.
     const QStringList connectorAccounts{QStringLiteral("frappeApiKey"), QStringLiteral("airtableApiKey"),
                                         QStringLiteral("linearApiKey")};
-    const bool connectorKey = std::any_of(
-        connectorAccounts.cbegin(), connectorAccounts.cend(),
-        [](const QString &account) { return !KeychainHelper::load(account).isEmpty(); });
+    const bool connectorKey
+        = std::any_of(connectorAccounts.cbegin(), connectorAccounts.cend(),
+                      [](const QString &account) { return !KeychainHelper::load(account).isEmpty(); });
     if (connectorKey || !defaults.string(QStringLiteral("frappeBaseURL")).value_or(QString()).isEmpty())
         features.insert(rawValue(Feature::connectors));
 

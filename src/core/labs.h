@@ -36,7 +36,10 @@ public:
     static QString description(Feature feature);
 
     // The raw values switched on. Texts that name no feature are kept and written back.
-    QSet<QString> enabled() const { return m_enabled; }
+    QSet<QString> enabled() const
+    {
+        return m_enabled;
+    }
     Q_INVOKABLE bool isEnabled(Labs::Feature feature) const;
     // Stores the whole set on every call, changed or not.
     Q_INVOKABLE void setEnabled(Labs::Feature feature, bool on);

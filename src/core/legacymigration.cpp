@@ -19,8 +19,7 @@ bool cutToolOutput(StoredMessage &message)
     // The label and the two characters after it are all this rule looks at.
     const auto bounds = Graphemes::boundaries(content, labelEndLimit + 3);
     const qsizetype counted = bounds.size() - 1;
-    auto character
-        = [&](qsizetype i) { return QStringView(content).mid(bounds[i], bounds[i + 1] - bounds[i]); };
+    auto character = [&](qsizetype i) { return QStringView(content).mid(bounds[i], bounds[i + 1] - bounds[i]); };
     if (counted == 0 || character(0) != QLatin1String("["))
         return false;
     for (qsizetype i = 1; i < counted && i <= labelEndLimit; ++i) {
@@ -39,8 +38,7 @@ bool archiveOversized(StoredMessage &message)
     if (message.content.size() <= oversizeLimit || Graphemes::count(message.content) <= oversizeLimit)
         return false;
     const QString name = JsonObjectReader::uuidText(message.id) + QStringLiteral("-original.txt");
-    if (!JsonWriter::writeFileNow(AppPaths::attachments() + QLatin1Char('/') + name,
-                                  message.content.toUtf8()))
+    if (!JsonWriter::writeFileNow(AppPaths::attachments() + QLatin1Char('/') + name, message.content.toUtf8()))
         return false;  // keep it whole: the text beyond the cut would exist nowhere else
     message.content = Graphemes::left(message.content, keptWhenOversized)
         + QStringLiteral("\n\n\u2026 (legacy oversized message archived to ") + name + QLatin1Char(')');

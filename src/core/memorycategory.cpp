@@ -4,18 +4,22 @@ namespace MemoryCategories {
 
 const QList<MemoryCategory> &allCases()
 {
-    static const QList<MemoryCategory> cases {MemoryCategory::Preference, MemoryCategory::Fact,
-                                              MemoryCategory::Instruction, MemoryCategory::Context};
+    static const QList<MemoryCategory> cases{MemoryCategory::Preference, MemoryCategory::Fact,
+                                             MemoryCategory::Instruction, MemoryCategory::Context};
     return cases;
 }
 
 QString rawValue(MemoryCategory category)
 {
     switch (category) {
-    case MemoryCategory::Preference: return QStringLiteral("preference");
-    case MemoryCategory::Fact: return QStringLiteral("fact");
-    case MemoryCategory::Instruction: return QStringLiteral("instruction");
-    case MemoryCategory::Context: return QStringLiteral("context");
+    case MemoryCategory::Preference:
+        return QStringLiteral("preference");
+    case MemoryCategory::Fact:
+        return QStringLiteral("fact");
+    case MemoryCategory::Instruction:
+        return QStringLiteral("instruction");
+    case MemoryCategory::Context:
+        return QStringLiteral("context");
     }
     return {};
 }
@@ -23,10 +27,14 @@ QString rawValue(MemoryCategory category)
 QString displayName(MemoryCategory category)
 {
     switch (category) {
-    case MemoryCategory::Preference: return QStringLiteral("Preference");
-    case MemoryCategory::Fact: return QStringLiteral("Fact");
-    case MemoryCategory::Instruction: return QStringLiteral("Instruction");
-    case MemoryCategory::Context: return QStringLiteral("Context");
+    case MemoryCategory::Preference:
+        return QStringLiteral("Preference");
+    case MemoryCategory::Fact:
+        return QStringLiteral("Fact");
+    case MemoryCategory::Instruction:
+        return QStringLiteral("Instruction");
+    case MemoryCategory::Context:
+        return QStringLiteral("Context");
     }
     return {};
 }

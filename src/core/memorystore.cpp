@@ -27,8 +27,8 @@ MemoryStore::MemoryStore(QObject *parent) : QObject(parent)
     if (file.open(QIODevice::ReadOnly))
         stored = Memory::listFromBytes(file.readAll());
     if (!stored) {
-        JsonWriter::moveAsideAsync(
-            path, [](const QByteArray &bytes) { return Memory::listFromBytes(bytes).has_value(); });
+        JsonWriter::moveAsideAsync(path,
+                                   [](const QByteArray &bytes) { return Memory::listFromBytes(bytes).has_value(); });
         return;
     }
     m_memories = std::move(*stored);
@@ -53,7 +53,7 @@ void MemoryStore::add(const QString &content, MemoryCategory category)
     if (known)
         return;
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    m_memories.prepend(Memory {QUuid::createUuid(), content, category, now, now, 0});
+    m_memories.prepend(Memory{QUuid::createUuid(), content, category, now, now, 0});
     Q_EMIT memoriesChanged();
     save();
 }
@@ -67,8 +67,7 @@ void MemoryStore::remove(const QUuid &id)
 
 void MemoryStore::update(const QUuid &id, const QString &content)
 {
-    const auto memory
-        = std::find_if(m_memories.begin(), m_memories.end(), [&](const Memory &m) { return m.id == id; });
+    const auto memory = std::find_if(m_memories.begin(), m_memories.end(), [&](const Memory &m) { return m.id == id; });
     if (memory == m_memories.end())
         return;
     memory->content = content;
@@ -84,7 +83,7 @@ std::optional<QString> MemoryStore::promptSection() const
     QStringList lines;
     lines.reserve(m_memories.size());
     for (const Memory &memory : m_memories)
-        lines.append(QStringLiteral("- [") + MemoryCategories::displayName(memory.category)
-                     + QStringLiteral("] ") + memory.content);
+        lines.append(QStringLiteral("- [") + MemoryCategories::displayName(memory.category) + QStringLiteral("] ")
+                     + memory.content);
     return QStringLiteral("## What I know about you\n") + lines.join(QLatin1Char('\n'));
 }

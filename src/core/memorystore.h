@@ -18,7 +18,10 @@ public:
     // Loads the file; a file that does not read gives an empty list and is set aside.
     explicit MemoryStore(QObject *parent = nullptr);
 
-    const QList<Memory> &memories() const { return m_memories; }
+    const QList<Memory> &memories() const
+    {
+        return m_memories;
+    }
     // Replaces the list without saving it.
     void setMemories(QList<Memory> memories);
 

@@ -28,8 +28,7 @@ const QString kGeminiNamePrefix = QStringLiteral("models/");
 // control or non-ASCII characters) could change the request, so such a key is never sent.
 bool fitsInHeader(const QString &key)
 {
-    return std::all_of(key.cbegin(), key.cend(),
-                       [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7f; });
+    return std::all_of(key.cbegin(), key.cend(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7f; });
 }
 
 QString listPath(AIBackend backend)
@@ -78,10 +77,9 @@ bool passesFilter(AIBackend backend, const QString &id)
         return id.startsWith(QLatin1String("claude-"));
     case AIBackend::openai: {
         // "gpt-5" and "chatgpt" too: the built-in default is a gpt-5 model.
-        static const QStringList prefixes{
-            QStringLiteral("gpt-4"), QStringLiteral("gpt-3.5"), QStringLiteral("o1"),
-            QStringLiteral("o3"),    QStringLiteral("o4"),      QStringLiteral("gpt-5"),
-            QStringLiteral("chatgpt")};
+        static const QStringList prefixes{QStringLiteral("gpt-4"),  QStringLiteral("gpt-3.5"), QStringLiteral("o1"),
+                                          QStringLiteral("o3"),     QStringLiteral("o4"),      QStringLiteral("gpt-5"),
+                                          QStringLiteral("chatgpt")};
         return std::any_of(prefixes.cbegin(), prefixes.cend(),
                            [&id](const QString &prefix) { return id.startsWith(prefix); });
     }
@@ -130,9 +128,9 @@ std::optional<QString> listedId(AIBackend backend, const QJsonObject &model)
 }
 
 // Whether one local model accepts tools: its own answer when the server gives one, else its name.
-QCoro::Task<bool> judgeToolSupport(
-    std::function<QCoro::Task<std::optional<QStringList>>(QString, QString)> capabilities,
-    QString name, QString baseURL)
+QCoro::Task<bool>
+judgeToolSupport(std::function<QCoro::Task<std::optional<QStringList>>(QString, QString)> capabilities, QString name,
+                 QString baseURL)
 {
     if (capabilities) {
         const std::optional<QStringList> names = co_await capabilities(name, baseURL);
@@ -146,8 +144,7 @@ QCoro::Task<bool> judgeToolSupport(
 
 ModelCatalogue::ModelCatalogue(SettingsStore &settings, UserDefaults &defaults, QObject *parent)
     : QObject(parent), m_settings(settings), m_defaults(defaults)
-{
-}
+{}
 
 QString ModelCatalogue::baseURLKey(AIBackend backend)
 {
@@ -189,8 +186,7 @@ QStringList ModelCatalogue::modelIds(AIBackend backend, const QByteArray &body)
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return {};
-    const QString listField =
-        backend == AIBackend::gemini ? QStringLiteral("models") : QStringLiteral("data");
+    const QString listField = backend == AIBackend::gemini ? QStringLiteral("models") : QStringLiteral("data");
     const QJsonValue list = document.object().value(listField);
     if (!list.isArray())
         return {};
@@ -231,8 +227,8 @@ bool ModelCatalogue::nameSuggestsToolSupport(const QString &name)
         return containsAny({"gemma4", "gemma-4", "gemma:4"});
     if (containsAny({"phi", "tinyllama", "orca-mini", "llava", "moondream", "deepseek-coder:"}))
         return false;
-    return containsAny({"llama3.1", "llama3.2", "llama3.3", "llama4", "qwen2.5", "qwen3", "mistral",
-                        "mixtral", "command-r", "firefunction", "hermes", "granite"});
+    return containsAny({"llama3.1", "llama3.2", "llama3.3", "llama4", "qwen2.5", "qwen3", "mistral", "mixtral",
+                        "command-r", "firefunction", "hermes", "granite"});
 }
 
 void ModelCatalogue::fetchConfiguredLists()
@@ -255,15 +251,13 @@ QCoro::Task<> ModelCatalogue::fetchModels(AIBackend backend)
         co_return;
     const QUrl url(*base + listPath(backend), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty()
-        || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
+    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
         co_return;
 
     QNetworkRequest request(url);
     authenticate(request, backend, key);
     request.setTransferTimeout(m_requestTimeoutMs);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::SameOriginRedirectPolicy);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
 
     QPointer<ModelCatalogue> self(this);
     QNetworkAccessManager network;
@@ -329,9 +323,8 @@ QCoro::Task<> ModelCatalogue::refreshOllamaModels()
     const QString current = m_settings.ollamaModel();
     if (!current.isEmpty() && names.contains(current))
         co_return;
-    const auto firstCapable = std::find_if(names.cbegin(), names.cend(), [&](const QString &name) {
-        return toolCapable.contains(name);
-    });
+    const auto firstCapable
+        = std::find_if(names.cbegin(), names.cend(), [&](const QString &name) { return toolCapable.contains(name); });
     m_settings.setOllamaModel(firstCapable != names.cend() ? *firstCapable : names.first());
 }
 

@@ -29,8 +29,7 @@ public:
         // The installed models in the server's order; empty on any failure.
         std::function<QCoro::Task<QStringList>(QString baseURL)> listModels;
         // A model's capability names; nullopt when the server gave no usable answer.
-        std::function<QCoro::Task<std::optional<QStringList>>(QString model, QString baseURL)>
-            capabilities;
+        std::function<QCoro::Task<std::optional<QStringList>>(QString model, QString baseURL)> capabilities;
     };
 
     static constexpr int defaultRequestTimeoutMs = 60000;
@@ -53,17 +52,22 @@ public:
     // Lists the local server's models and finds out which of them accept tools.
     QCoro::Task<> refreshOllamaModels();
 
-    void setLocalServerProbes(LocalServerProbes probes) { m_probes = std::move(probes); }
+    void setLocalServerProbes(LocalServerProbes probes)
+    {
+        m_probes = std::move(probes);
+    }
     // How long a hosted list may stay silent before its fetch gives up.
-    void setRequestTimeout(int milliseconds) { m_requestTimeoutMs = milliseconds; }
+    void setRequestTimeout(int milliseconds)
+    {
+        m_requestTimeoutMs = milliseconds;
+    }
 
     // The ids a hosted list body holds for `backend`, filtered and sorted; empty when the body
     // is not the expected JSON or nothing passes the filter.
     static QStringList modelIds(AIBackend backend, const QByteArray &body);
     // The model to switch to when `current` is not in the fresh list `models` (non-empty): the
     // backend's built-in default when the list has it, else the list's first id.
-    static std::optional<QString> repairedModel(AIBackend backend, const QStringList &models,
-                                                const QString &current);
+    static std::optional<QString> repairedModel(AIBackend backend, const QStringList &models, const QString &current);
     // Whether a local model accepts tools, judged by its name alone (for servers that do not
     // say).
     static bool nameSuggestsToolSupport(const QString &name);

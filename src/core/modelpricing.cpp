@@ -23,8 +23,7 @@ std::optional<ModelPricing> ModelPricing::fromJson(const QJsonValue &json, QStri
 
 QJsonObject ModelPricing::toJson() const
 {
-    return QJsonObject{{QStringLiteral("inputPer1M"), inputPer1M},
-                       {QStringLiteral("outputPer1M"), outputPer1M}};
+    return QJsonObject{{QStringLiteral("inputPer1M"), inputPer1M}, {QStringLiteral("outputPer1M"), outputPer1M}};
 }
 
 const PricingTable &builtinModelPricing()
@@ -92,8 +91,7 @@ std::optional<ModelPricing> exact(const QString &key, const PricingTable &table)
     return it == table.constEnd() ? std::nullopt : std::optional<ModelPricing>(*it);
 }
 
-std::optional<ModelPricing> longestPrefix(const QString &id, const QString &normalized,
-                                          const PricingTable &table)
+std::optional<ModelPricing> longestPrefix(const QString &id, const QString &normalized, const PricingTable &table)
 {
     const QString *best = nullptr;
     const ModelPricing *bestPricing = nullptr;
@@ -112,8 +110,7 @@ std::optional<ModelPricing> longestPrefix(const QString &id, const QString &norm
 
 }  // namespace
 
-std::optional<ModelPricing> findPricing(const QString &modelId,
-                                        const QList<const PricingTable *> &tables)
+std::optional<ModelPricing> findPricing(const QString &modelId, const QList<const PricingTable *> &tables)
 {
     for (const PricingTable *table : tables) {
         if (auto hit = exact(modelId, *table))

@@ -31,6 +31,5 @@ QString normalizeModelId(const QString &modelId);
 // The price of a model in tables of falling precedence: an exact key in any table first, then the
 // normalised id in any table, then the longest key that is a prefix of the id or of the
 // normalised id; at each step the earlier table wins. Empty keys never match.
-std::optional<ModelPricing> findPricing(const QString &modelId,
-                                        const QList<const PricingTable *> &tables);
+std::optional<ModelPricing> findPricing(const QString &modelId, const QList<const PricingTable *> &tables);
 std::optional<ModelPricing> findPricing(const QString &modelId, const PricingTable &table);

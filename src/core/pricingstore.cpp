@@ -103,8 +103,7 @@ std::optional<QUrl> PricingStore::feedURL() const
         return std::nullopt;
     const QUrl url(base + QStringLiteral("/api/pricing.json"), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty()
-        || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
+    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
         return std::nullopt;
     return url;
 }
@@ -135,8 +134,7 @@ QCoro::Task<> PricingStore::refreshIfNeeded()
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid() && reply->error() != QNetworkReply::NoError) {
-        qCCritical(apiLogger).noquote()
-            << QStringLiteral("Pricing feed refresh failed: %1").arg(reply->errorString());
+        qCCritical(apiLogger).noquote() << QStringLiteral("Pricing feed refresh failed: %1").arg(reply->errorString());
         co_return;
     }
     const int code = status.isValid() ? status.toInt() : 0;
@@ -145,8 +143,7 @@ QCoro::Task<> PricingStore::refreshIfNeeded()
         co_return;
     }
     if (reply->error() != QNetworkReply::NoError) {  // e.g. cut off mid-body, or over the cap
-        qCCritical(apiLogger).noquote()
-            << QStringLiteral("Pricing feed refresh failed: %1").arg(reply->errorString());
+        qCCritical(apiLogger).noquote() << QStringLiteral("Pricing feed refresh failed: %1").arg(reply->errorString());
         co_return;
     }
 
@@ -154,8 +151,7 @@ QCoro::Task<> PricingStore::refreshIfNeeded()
     QString error;
     std::optional<PricingTable> table = decodeFeed(body, &error);
     if (!table) {
-        qCCritical(apiLogger).noquote()
-            << QStringLiteral("Pricing feed refresh failed: %1").arg(error);
+        qCCritical(apiLogger).noquote() << QStringLiteral("Pricing feed refresh failed: %1").arg(error);
         co_return;
     }
     if (table->isEmpty()) {
@@ -177,6 +173,5 @@ std::optional<double> estimateCost(const QString &model, qint64 inputTokens, qin
     const auto pricing = findPricing(model, {remote.get(), &builtinModelPricing()});
     if (!pricing)
         return std::nullopt;
-    return (double(inputTokens) * pricing->inputPer1M + double(outputTokens) * pricing->outputPer1M)
-        / 1'000'000.0;
+    return (double(inputTokens) * pricing->inputPer1M + double(outputTokens) * pricing->outputPer1M) / 1'000'000.0;
 }

@@ -17,8 +17,8 @@ class UserDefaults;
 // under a lock, so estimates may be made from any thread.
 class PricingStore {
 public:
-    static const QString cacheKey;        // "remoteModelPricing.v1": the feed body as received
-    static const QString fetchedAtKey;    // "remoteModelPricing.fetchedAt": last accepted fetch
+    static const QString cacheKey;  // "remoteModelPricing.v1": the feed body as received
+    static const QString fetchedAtKey;  // "remoteModelPricing.fetchedAt": last accepted fetch
     // The base URL of the maker's service ("/api/pricing.json" is appended). Missing: the
     // maker's own service; empty (or unusable): no feed, the built-in table alone serves.
     static const QString feedBaseURLKey;  // "pricingFeedBaseURL"
@@ -42,7 +42,10 @@ public:
     std::shared_ptr<const PricingTable> remote() const;
     std::optional<QUrl> feedURL() const;
     // How long the feed may stay silent before the fetch gives up (fetchTimeoutMs by default).
-    void setFetchTimeout(int milliseconds) { m_fetchTimeoutMs = milliseconds; }
+    void setFetchTimeout(int milliseconds)
+    {
+        m_fetchTimeoutMs = milliseconds;
+    }
 
 private:
     void replaceRemote(PricingTable table);

@@ -18,13 +18,11 @@ const QString kSelectedBackend = QStringLiteral("selectedBackend");
 }  // namespace
 
 const QStringList SettingsStore::credentialAccounts{
-    QStringLiteral("claudeApiKey"),      QStringLiteral("openAIApiKey"),
-    QStringLiteral("geminiApiKey"),      QStringLiteral("grokApiKey"),
-    QStringLiteral("groqApiKey"),        QStringLiteral("braveSearchApiKey"),
-    QStringLiteral("serperApiKey"),      QStringLiteral("bingSearchApiKey"),
-    QStringLiteral("firecrawlApiKey"),   QStringLiteral("frappeApiKey"),
-    QStringLiteral("frappeApiSecret"),   QStringLiteral("notionApiKey"),
-    QStringLiteral("airtableApiKey"),    QStringLiteral("linearApiKey"),
+    QStringLiteral("claudeApiKey"),   QStringLiteral("openAIApiKey"),     QStringLiteral("geminiApiKey"),
+    QStringLiteral("grokApiKey"),     QStringLiteral("groqApiKey"),       QStringLiteral("braveSearchApiKey"),
+    QStringLiteral("serperApiKey"),   QStringLiteral("bingSearchApiKey"), QStringLiteral("firecrawlApiKey"),
+    QStringLiteral("frappeApiKey"),   QStringLiteral("frappeApiSecret"),  QStringLiteral("notionApiKey"),
+    QStringLiteral("airtableApiKey"), QStringLiteral("linearApiKey"),
 };
 
 SettingsStore::SettingsStore(QObject *parent) : SettingsStore(UserDefaults::standard(), parent) {}
@@ -76,17 +74,14 @@ QStringList SettingsStore::builtinAvailableModels(AIBackend backend)
         return {QStringLiteral("claude-sonnet-4-6"), QStringLiteral("claude-opus-4-6"),
                 QStringLiteral("claude-haiku-4-5-20251001")};
     case AIBackend::openai:
-        return {QStringLiteral("gpt-5.4"),      QStringLiteral("gpt-5.4-thinking"),
-                QStringLiteral("gpt-5.4-pro"),  QStringLiteral("gpt-5.4-mini"),
-                QStringLiteral("gpt-5.4-nano"), QStringLiteral("gpt-4o"),
+        return {QStringLiteral("gpt-5.4"),      QStringLiteral("gpt-5.4-thinking"), QStringLiteral("gpt-5.4-pro"),
+                QStringLiteral("gpt-5.4-mini"), QStringLiteral("gpt-5.4-nano"),     QStringLiteral("gpt-4o"),
                 QStringLiteral("gpt-4o-mini")};
     case AIBackend::gemini:
-        return {QStringLiteral("gemini-3-pro"), QStringLiteral("gemini-3.1-pro"),
-                QStringLiteral("gemini-3-flash")};
+        return {QStringLiteral("gemini-3-pro"), QStringLiteral("gemini-3.1-pro"), QStringLiteral("gemini-3-flash")};
     case AIBackend::grok:
-        return {QStringLiteral("grok-4"), QStringLiteral("grok-4-fast"),
-                QStringLiteral("grok-4-fast-reasoning"), QStringLiteral("grok-3"),
-                QStringLiteral("grok-code-fast-1")};
+        return {QStringLiteral("grok-4"), QStringLiteral("grok-4-fast"), QStringLiteral("grok-4-fast-reasoning"),
+                QStringLiteral("grok-3"), QStringLiteral("grok-code-fast-1")};
     case AIBackend::groq:
         return {QStringLiteral("llama-3.3-70b-versatile"), QStringLiteral("llama-3.1-8b-instant"),
                 QStringLiteral("mixtral-8x7b-32768"), QStringLiteral("gemma2-9b-it")};
@@ -103,8 +98,7 @@ QString SettingsStore::storedText(const QString &key, const QString &fallback) c
 
 void SettingsStore::load()
 {
-    m_selectedBackend =
-        aiBackendFromRawValue(storedText(kSelectedBackend, QString())).value_or(AIBackend::ollama);
+    m_selectedBackend = aiBackendFromRawValue(storedText(kSelectedBackend, QString())).value_or(AIBackend::ollama);
     m_claudeApiKey = KeychainHelper::load(QStringLiteral("claudeApiKey"));
     m_claudeModel = storedText(QStringLiteral("claudeModel"), defaultModel(AIBackend::claude));
     m_openAIApiKey = KeychainHelper::load(QStringLiteral("openAIApiKey"));
@@ -132,8 +126,7 @@ void SettingsStore::load()
 
 // --- how each kind of setting is stored -------------------------------------------------------
 
-void SettingsStore::assignText(QString &field, const QString &value, const QString &key,
-                               Signal changed)
+void SettingsStore::assignText(QString &field, const QString &value, const QString &key, Signal changed)
 {
     const bool differs = field != value;
     field = value;
@@ -142,8 +135,7 @@ void SettingsStore::assignText(QString &field, const QString &value, const QStri
         Q_EMIT(this->*changed)();
 }
 
-void SettingsStore::assignCredential(QString &field, const QString &value, const QString &account,
-                                     Signal changed)
+void SettingsStore::assignCredential(QString &field, const QString &value, const QString &account, Signal changed)
 {
     const bool differs = field != value;
     field = value;
@@ -154,8 +146,8 @@ void SettingsStore::assignCredential(QString &field, const QString &value, const
         Q_EMIT credentialSaveFailed(account);
 }
 
-void SettingsStore::assignProviderKey(QString &field, const QString &value, const QString &account,
-                                      Signal changed, AIBackend backend)
+void SettingsStore::assignProviderKey(QString &field, const QString &value, const QString &account, Signal changed,
+                                      AIBackend backend)
 {
     const bool wasConfigured = hasConfiguredProvider();
     assignCredential(field, value, account, changed);
@@ -165,8 +157,7 @@ void SettingsStore::assignProviderKey(QString &field, const QString &value, cons
         Q_EMIT modelListRefreshRequested(backend);
 }
 
-void SettingsStore::assignConnectorToken(QString &field, const QString &value,
-                                         const QString &account, Signal changed,
+void SettingsStore::assignConnectorToken(QString &field, const QString &value, const QString &account, Signal changed,
                                          ConnectorPlatform platform)
 {
     assignCredential(field, value, account, changed);
@@ -199,8 +190,8 @@ void SettingsStore::setSelectedBackend(AIBackend value)
 
 void SettingsStore::setClaudeApiKey(const QString &value)
 {
-    assignProviderKey(m_claudeApiKey, value, QStringLiteral("claudeApiKey"),
-                      &SettingsStore::claudeApiKeyChanged, AIBackend::claude);
+    assignProviderKey(m_claudeApiKey, value, QStringLiteral("claudeApiKey"), &SettingsStore::claudeApiKeyChanged,
+                      AIBackend::claude);
 }
 
 void SettingsStore::setClaudeModel(const QString &value)
@@ -215,8 +206,8 @@ void SettingsStore::setClaudeAvailableModels(const QStringList &value)
 
 void SettingsStore::setOpenAIApiKey(const QString &value)
 {
-    assignProviderKey(m_openAIApiKey, value, QStringLiteral("openAIApiKey"),
-                      &SettingsStore::openAIApiKeyChanged, AIBackend::openai);
+    assignProviderKey(m_openAIApiKey, value, QStringLiteral("openAIApiKey"), &SettingsStore::openAIApiKeyChanged,
+                      AIBackend::openai);
 }
 
 void SettingsStore::setOpenAIModel(const QString &value)
@@ -231,8 +222,8 @@ void SettingsStore::setOpenAIAvailableModels(const QStringList &value)
 
 void SettingsStore::setGeminiApiKey(const QString &value)
 {
-    assignProviderKey(m_geminiApiKey, value, QStringLiteral("geminiApiKey"),
-                      &SettingsStore::geminiApiKeyChanged, AIBackend::gemini);
+    assignProviderKey(m_geminiApiKey, value, QStringLiteral("geminiApiKey"), &SettingsStore::geminiApiKeyChanged,
+                      AIBackend::gemini);
 }
 
 void SettingsStore::setGeminiModel(const QString &value)
@@ -247,8 +238,8 @@ void SettingsStore::setGeminiAvailableModels(const QStringList &value)
 
 void SettingsStore::setGrokApiKey(const QString &value)
 {
-    assignProviderKey(m_grokApiKey, value, QStringLiteral("grokApiKey"),
-                      &SettingsStore::grokApiKeyChanged, AIBackend::grok);
+    assignProviderKey(m_grokApiKey, value, QStringLiteral("grokApiKey"), &SettingsStore::grokApiKeyChanged,
+                      AIBackend::grok);
 }
 
 void SettingsStore::setGrokModel(const QString &value)
@@ -263,8 +254,8 @@ void SettingsStore::setGrokAvailableModels(const QStringList &value)
 
 void SettingsStore::setGroqApiKey(const QString &value)
 {
-    assignProviderKey(m_groqApiKey, value, QStringLiteral("groqApiKey"),
-                      &SettingsStore::groqApiKeyChanged, AIBackend::groq);
+    assignProviderKey(m_groqApiKey, value, QStringLiteral("groqApiKey"), &SettingsStore::groqApiKeyChanged,
+                      AIBackend::groq);
 }
 
 void SettingsStore::setGroqModel(const QString &value)
@@ -279,8 +270,7 @@ void SettingsStore::setGroqAvailableModels(const QStringList &value)
 
 void SettingsStore::setOllamaBaseURL(const QString &value)
 {
-    assignText(m_ollamaBaseURL, value, QStringLiteral("ollamaBaseURL"),
-               &SettingsStore::ollamaBaseURLChanged);
+    assignText(m_ollamaBaseURL, value, QStringLiteral("ollamaBaseURL"), &SettingsStore::ollamaBaseURLChanged);
 }
 
 void SettingsStore::setOllamaModel(const QString &value)
@@ -312,8 +302,7 @@ void SettingsStore::setBraveSearchApiKey(const QString &value)
 
 void SettingsStore::setSerperApiKey(const QString &value)
 {
-    assignCredential(m_serperApiKey, value, QStringLiteral("serperApiKey"),
-                     &SettingsStore::serperApiKeyChanged);
+    assignCredential(m_serperApiKey, value, QStringLiteral("serperApiKey"), &SettingsStore::serperApiKeyChanged);
 }
 
 void SettingsStore::setBingSearchApiKey(const QString &value)
@@ -330,21 +319,18 @@ void SettingsStore::setFirecrawlApiKey(const QString &value)
 
 void SettingsStore::setCompanyContext(const QString &value)
 {
-    assignText(m_companyContext, value, QStringLiteral("companyContext"),
-               &SettingsStore::companyContextChanged);
+    assignText(m_companyContext, value, QStringLiteral("companyContext"), &SettingsStore::companyContextChanged);
 }
 
 void SettingsStore::setFrappeBaseURL(const QString &value)
 {
-    assignText(m_frappeBaseURL, value, QStringLiteral("frappeBaseURL"),
-               &SettingsStore::frappeBaseURLChanged);
+    assignText(m_frappeBaseURL, value, QStringLiteral("frappeBaseURL"), &SettingsStore::frappeBaseURLChanged);
     frappeConfigDidChange();
 }
 
 void SettingsStore::setFrappeApiKey(const QString &value)
 {
-    assignCredential(m_frappeApiKey, value, QStringLiteral("frappeApiKey"),
-                     &SettingsStore::frappeApiKeyChanged);
+    assignCredential(m_frappeApiKey, value, QStringLiteral("frappeApiKey"), &SettingsStore::frappeApiKeyChanged);
     frappeConfigDidChange();
 }
 
@@ -365,8 +351,8 @@ void SettingsStore::frappeConfigDidChange()
 
 void SettingsStore::setNotionApiKey(const QString &value)
 {
-    assignConnectorToken(m_notionApiKey, value, QStringLiteral("notionApiKey"),
-                         &SettingsStore::notionApiKeyChanged, ConnectorPlatform::notion);
+    assignConnectorToken(m_notionApiKey, value, QStringLiteral("notionApiKey"), &SettingsStore::notionApiKeyChanged,
+                         ConnectorPlatform::notion);
 }
 
 void SettingsStore::setAirtableApiKey(const QString &value)
@@ -377,8 +363,8 @@ void SettingsStore::setAirtableApiKey(const QString &value)
 
 void SettingsStore::setLinearApiKey(const QString &value)
 {
-    assignConnectorToken(m_linearApiKey, value, QStringLiteral("linearApiKey"),
-                         &SettingsStore::linearApiKeyChanged, ConnectorPlatform::linear);
+    assignConnectorToken(m_linearApiKey, value, QStringLiteral("linearApiKey"), &SettingsStore::linearApiKeyChanged,
+                         ConnectorPlatform::linear);
 }
 
 void SettingsStore::setLaunchAtLogin(bool value)
@@ -439,16 +425,13 @@ void SettingsStore::setModel(AIBackend backend, const QString &value)
     const QString before = currentModel();
     switch (backend) {
     case AIBackend::claude:
-        assignText(m_claudeModel, value, QStringLiteral("claudeModel"),
-                   &SettingsStore::claudeModelChanged);
+        assignText(m_claudeModel, value, QStringLiteral("claudeModel"), &SettingsStore::claudeModelChanged);
         break;
     case AIBackend::openai:
-        assignText(m_openAIModel, value, QStringLiteral("openAIModel"),
-                   &SettingsStore::openAIModelChanged);
+        assignText(m_openAIModel, value, QStringLiteral("openAIModel"), &SettingsStore::openAIModelChanged);
         break;
     case AIBackend::gemini:
-        assignText(m_geminiModel, value, QStringLiteral("geminiModel"),
-                   &SettingsStore::geminiModelChanged);
+        assignText(m_geminiModel, value, QStringLiteral("geminiModel"), &SettingsStore::geminiModelChanged);
         break;
     case AIBackend::grok:
         assignText(m_grokModel, value, QStringLiteral("grokModel"), &SettingsStore::grokModelChanged);
@@ -457,8 +440,7 @@ void SettingsStore::setModel(AIBackend backend, const QString &value)
         assignText(m_groqModel, value, QStringLiteral("groqModel"), &SettingsStore::groqModelChanged);
         break;
     case AIBackend::ollama:
-        assignText(m_ollamaModel, value, QStringLiteral("ollamaModel"),
-                   &SettingsStore::ollamaModelChanged);
+        assignText(m_ollamaModel, value, QStringLiteral("ollamaModel"), &SettingsStore::ollamaModelChanged);
         break;
     }
     if (currentModel() != before)
@@ -524,8 +506,8 @@ void SettingsStore::selectModel(const QString &modelId)
 
 bool SettingsStore::hasConfiguredProvider() const
 {
-    for (AIBackend backend : {AIBackend::claude, AIBackend::openai, AIBackend::gemini,
-                              AIBackend::grok, AIBackend::groq}) {
+    for (AIBackend backend :
+         {AIBackend::claude, AIBackend::openai, AIBackend::gemini, AIBackend::grok, AIBackend::groq}) {
         if (!apiKey(backend).isEmpty())
             return true;
     }

@@ -28,24 +28,32 @@ class SettingsStore : public QObject {
     Q_PROPERTY(AIBackend selectedBackend READ selectedBackend WRITE setSelectedBackend NOTIFY selectedBackendChanged)
     Q_PROPERTY(QString claudeApiKey READ claudeApiKey WRITE setClaudeApiKey NOTIFY claudeApiKeyChanged)
     Q_PROPERTY(QString claudeModel READ claudeModel WRITE setClaudeModel NOTIFY claudeModelChanged)
-    Q_PROPERTY(QStringList claudeAvailableModels READ claudeAvailableModels WRITE setClaudeAvailableModels NOTIFY claudeAvailableModelsChanged)
+    Q_PROPERTY(QStringList claudeAvailableModels READ claudeAvailableModels WRITE setClaudeAvailableModels NOTIFY
+                   claudeAvailableModelsChanged)
     Q_PROPERTY(QString openAIApiKey READ openAIApiKey WRITE setOpenAIApiKey NOTIFY openAIApiKeyChanged)
     Q_PROPERTY(QString openAIModel READ openAIModel WRITE setOpenAIModel NOTIFY openAIModelChanged)
-    Q_PROPERTY(QStringList openAIAvailableModels READ openAIAvailableModels WRITE setOpenAIAvailableModels NOTIFY openAIAvailableModelsChanged)
+    Q_PROPERTY(QStringList openAIAvailableModels READ openAIAvailableModels WRITE setOpenAIAvailableModels NOTIFY
+                   openAIAvailableModelsChanged)
     Q_PROPERTY(QString geminiApiKey READ geminiApiKey WRITE setGeminiApiKey NOTIFY geminiApiKeyChanged)
     Q_PROPERTY(QString geminiModel READ geminiModel WRITE setGeminiModel NOTIFY geminiModelChanged)
-    Q_PROPERTY(QStringList geminiAvailableModels READ geminiAvailableModels WRITE setGeminiAvailableModels NOTIFY geminiAvailableModelsChanged)
+    Q_PROPERTY(QStringList geminiAvailableModels READ geminiAvailableModels WRITE setGeminiAvailableModels NOTIFY
+                   geminiAvailableModelsChanged)
     Q_PROPERTY(QString grokApiKey READ grokApiKey WRITE setGrokApiKey NOTIFY grokApiKeyChanged)
     Q_PROPERTY(QString grokModel READ grokModel WRITE setGrokModel NOTIFY grokModelChanged)
-    Q_PROPERTY(QStringList grokAvailableModels READ grokAvailableModels WRITE setGrokAvailableModels NOTIFY grokAvailableModelsChanged)
+    Q_PROPERTY(QStringList grokAvailableModels READ grokAvailableModels WRITE setGrokAvailableModels NOTIFY
+                   grokAvailableModelsChanged)
     Q_PROPERTY(QString groqApiKey READ groqApiKey WRITE setGroqApiKey NOTIFY groqApiKeyChanged)
     Q_PROPERTY(QString groqModel READ groqModel WRITE setGroqModel NOTIFY groqModelChanged)
-    Q_PROPERTY(QStringList groqAvailableModels READ groqAvailableModels WRITE setGroqAvailableModels NOTIFY groqAvailableModelsChanged)
+    Q_PROPERTY(QStringList groqAvailableModels READ groqAvailableModels WRITE setGroqAvailableModels NOTIFY
+                   groqAvailableModelsChanged)
     Q_PROPERTY(QString ollamaBaseURL READ ollamaBaseURL WRITE setOllamaBaseURL NOTIFY ollamaBaseURLChanged)
     Q_PROPERTY(QString ollamaModel READ ollamaModel WRITE setOllamaModel NOTIFY ollamaModelChanged)
-    Q_PROPERTY(QStringList ollamaAvailableModels READ ollamaAvailableModels WRITE setOllamaAvailableModels NOTIFY ollamaAvailableModelsChanged)
-    Q_PROPERTY(QSet<QString> ollamaToolCapableModels READ ollamaToolCapableModels WRITE setOllamaToolCapableModels NOTIFY ollamaToolCapableModelsChanged)
-    Q_PROPERTY(QString braveSearchApiKey READ braveSearchApiKey WRITE setBraveSearchApiKey NOTIFY braveSearchApiKeyChanged)
+    Q_PROPERTY(QStringList ollamaAvailableModels READ ollamaAvailableModels WRITE setOllamaAvailableModels NOTIFY
+                   ollamaAvailableModelsChanged)
+    Q_PROPERTY(QSet<QString> ollamaToolCapableModels READ ollamaToolCapableModels WRITE setOllamaToolCapableModels
+                   NOTIFY ollamaToolCapableModelsChanged)
+    Q_PROPERTY(
+        QString braveSearchApiKey READ braveSearchApiKey WRITE setBraveSearchApiKey NOTIFY braveSearchApiKeyChanged)
     Q_PROPERTY(QString serperApiKey READ serperApiKey WRITE setSerperApiKey NOTIFY serperApiKeyChanged)
     Q_PROPERTY(QString bingSearchApiKey READ bingSearchApiKey WRITE setBingSearchApiKey NOTIFY bingSearchApiKeyChanged)
     Q_PROPERTY(QString firecrawlApiKey READ firecrawlApiKey WRITE setFirecrawlApiKey NOTIFY firecrawlApiKeyChanged)
@@ -69,41 +77,137 @@ public:
     // The same, with the plain values in `defaults` (which must outlive the store).
     explicit SettingsStore(UserDefaults &defaults, QObject *parent = nullptr);
 
-    static QString defaultModel(AIBackend backend);             // empty for ollama
+    static QString defaultModel(AIBackend backend);  // empty for ollama
     static QStringList builtinAvailableModels(AIBackend backend);  // empty for ollama
 
-    AIBackend selectedBackend() const { return m_selectedBackend; }
-    QString claudeApiKey() const { return m_claudeApiKey; }
-    QString claudeModel() const { return m_claudeModel; }
-    QStringList claudeAvailableModels() const { return m_claudeAvailableModels; }
-    QString openAIApiKey() const { return m_openAIApiKey; }
-    QString openAIModel() const { return m_openAIModel; }
-    QStringList openAIAvailableModels() const { return m_openAIAvailableModels; }
-    QString geminiApiKey() const { return m_geminiApiKey; }
-    QString geminiModel() const { return m_geminiModel; }
-    QStringList geminiAvailableModels() const { return m_geminiAvailableModels; }
-    QString grokApiKey() const { return m_grokApiKey; }
-    QString grokModel() const { return m_grokModel; }
-    QStringList grokAvailableModels() const { return m_grokAvailableModels; }
-    QString groqApiKey() const { return m_groqApiKey; }
-    QString groqModel() const { return m_groqModel; }
-    QStringList groqAvailableModels() const { return m_groqAvailableModels; }
-    QString ollamaBaseURL() const { return m_ollamaBaseURL; }
-    QString ollamaModel() const { return m_ollamaModel; }
-    QStringList ollamaAvailableModels() const { return m_ollamaAvailableModels; }
-    QSet<QString> ollamaToolCapableModels() const { return m_ollamaToolCapableModels; }
-    QString braveSearchApiKey() const { return m_braveSearchApiKey; }
-    QString serperApiKey() const { return m_serperApiKey; }
-    QString bingSearchApiKey() const { return m_bingSearchApiKey; }
-    QString firecrawlApiKey() const { return m_firecrawlApiKey; }
-    QString companyContext() const { return m_companyContext; }
-    QString frappeBaseURL() const { return m_frappeBaseURL; }
-    QString frappeApiKey() const { return m_frappeApiKey; }
-    QString frappeApiSecret() const { return m_frappeApiSecret; }
-    QString notionApiKey() const { return m_notionApiKey; }
-    QString airtableApiKey() const { return m_airtableApiKey; }
-    QString linearApiKey() const { return m_linearApiKey; }
-    bool launchAtLogin() const { return m_launchAtLogin; }
+    AIBackend selectedBackend() const
+    {
+        return m_selectedBackend;
+    }
+    QString claudeApiKey() const
+    {
+        return m_claudeApiKey;
+    }
+    QString claudeModel() const
+    {
+        return m_claudeModel;
+    }
+    QStringList claudeAvailableModels() const
+    {
+        return m_claudeAvailableModels;
+    }
+    QString openAIApiKey() const
+    {
+        return m_openAIApiKey;
+    }
+    QString openAIModel() const
+    {
+        return m_openAIModel;
+    }
+    QStringList openAIAvailableModels() const
+    {
+        return m_openAIAvailableModels;
+    }
+    QString geminiApiKey() const
+    {
+        return m_geminiApiKey;
+    }
+    QString geminiModel() const
+    {
+        return m_geminiModel;
+    }
+    QStringList geminiAvailableModels() const
+    {
+        return m_geminiAvailableModels;
+    }
+    QString grokApiKey() const
+    {
+        return m_grokApiKey;
+    }
+    QString grokModel() const
+    {
+        return m_grokModel;
+    }
+    QStringList grokAvailableModels() const
+    {
+        return m_grokAvailableModels;
+    }
+    QString groqApiKey() const
+    {
+        return m_groqApiKey;
+    }
+    QString groqModel() const
+    {
+        return m_groqModel;
+    }
+    QStringList groqAvailableModels() const
+    {
+        return m_groqAvailableModels;
+    }
+    QString ollamaBaseURL() const
+    {
+        return m_ollamaBaseURL;
+    }
+    QString ollamaModel() const
+    {
+        return m_ollamaModel;
+    }
+    QStringList ollamaAvailableModels() const
+    {
+        return m_ollamaAvailableModels;
+    }
+    QSet<QString> ollamaToolCapableModels() const
+    {
+        return m_ollamaToolCapableModels;
+    }
+    QString braveSearchApiKey() const
+    {
+        return m_braveSearchApiKey;
+    }
+    QString serperApiKey() const
+    {
+        return m_serperApiKey;
+    }
+    QString bingSearchApiKey() const
+    {
+        return m_bingSearchApiKey;
+    }
+    QString firecrawlApiKey() const
+    {
+        return m_firecrawlApiKey;
+    }
+    QString companyContext() const
+    {
+        return m_companyContext;
+    }
+    QString frappeBaseURL() const
+    {
+        return m_frappeBaseURL;
+    }
+    QString frappeApiKey() const
+    {
+        return m_frappeApiKey;
+    }
+    QString frappeApiSecret() const
+    {
+        return m_frappeApiSecret;
+    }
+    QString notionApiKey() const
+    {
+        return m_notionApiKey;
+    }
+    QString airtableApiKey() const
+    {
+        return m_airtableApiKey;
+    }
+    QString linearApiKey() const
+    {
+        return m_linearApiKey;
+    }
+    bool launchAtLogin() const
+    {
+        return m_launchAtLogin;
+    }
 
     void setSelectedBackend(AIBackend value);
     void setClaudeApiKey(const QString &value);
@@ -167,7 +271,10 @@ public:
     QCoro::Task<> fetchGeminiModels();
     QCoro::Task<> fetchGrokModels();
     QCoro::Task<> fetchGroqModels();
-    ModelCatalogue &modelCatalogue() { return *m_catalogue; }
+    ModelCatalogue &modelCatalogue()
+    {
+        return *m_catalogue;
+    }
 
 Q_SIGNALS:
     void selectedBackendChanged();
@@ -222,10 +329,10 @@ private:
     void load();
     void assignText(QString &field, const QString &value, const QString &key, Signal changed);
     void assignCredential(QString &field, const QString &value, const QString &account, Signal changed);
-    void assignProviderKey(QString &field, const QString &value, const QString &account,
-                           Signal changed, AIBackend backend);
-    void assignConnectorToken(QString &field, const QString &value, const QString &account,
-                              Signal changed, ConnectorPlatform platform);
+    void assignProviderKey(QString &field, const QString &value, const QString &account, Signal changed,
+                           AIBackend backend);
+    void assignConnectorToken(QString &field, const QString &value, const QString &account, Signal changed,
+                              ConnectorPlatform platform);
     void assignList(QStringList &field, const QStringList &value, Signal changed);
     QString storedText(const QString &key, const QString &fallback) const;
 

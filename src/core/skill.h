@@ -19,8 +19,7 @@ struct Skill {
 
 inline size_t qHash(const Skill &skill, size_t seed = 0)
 {
-    return qHashMulti(seed, skill.id, skill.name, skill.description, skill.content,
-                      skill.sourceFolder);
+    return qHashMulti(seed, skill.id, skill.name, skill.description, skill.content, skill.sourceFolder);
 }
 
 Q_DECLARE_METATYPE(Skill)

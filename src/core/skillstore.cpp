@@ -32,8 +32,7 @@ QString withoutQuotes(const QString &text)
 
 SkillStore::SkillStore(QObject *parent) : SkillStore(UserDefaults::standard(), parent) {}
 
-SkillStore::SkillStore(UserDefaults &defaults, QObject *parent)
-    : QObject(parent), m_defaults(defaults)
+SkillStore::SkillStore(UserDefaults &defaults, QObject *parent) : QObject(parent), m_defaults(defaults)
 {
     m_folders = m_defaults.stringList(storageKey).value_or(QStringList());
     reload();
@@ -67,9 +66,8 @@ void SkillStore::reload()
     for (const QString &folder : std::as_const(m_folders))
         found.append(scanFolder(folder));
     // Plain UTF-16 order of the lower-cased names, not the locale's.
-    std::stable_sort(found.begin(), found.end(), [](const Skill &a, const Skill &b) {
-        return a.name.toLower() < b.name.toLower();
-    });
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Skill &a, const Skill &b) { return a.name.toLower() < b.name.toLower(); });
     m_skills = found;
     Q_EMIT skillsChanged();
 }
@@ -95,8 +93,7 @@ QList<Skill> SkillStore::scanFolder(const QString &path)
     if (path.isEmpty() || !dir.exists())
         return {};
     // Without QDir::Hidden: dot files and folders are skipped.
-    const QFileInfoList entries =
-        dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+    const QFileInfoList entries = dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
     QList<Skill> skills;
     for (const QFileInfo &entry : entries) {
         std::optional<Skill> skill;
@@ -110,8 +107,7 @@ QList<Skill> SkillStore::scanFolder(const QString &path)
     return skills;
 }
 
-std::optional<Skill> SkillStore::parseSkill(const QString &filePath, const QString &defaultName,
-                                            const QString &folder)
+std::optional<Skill> SkillStore::parseSkill(const QString &filePath, const QString &defaultName, const QString &folder)
 {
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))

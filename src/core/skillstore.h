@@ -28,13 +28,22 @@ public:
     // The folder offered as a default in the settings: "~/.claude/skills", never required.
     static QString claudeCodeSkillsFolder();
 
-    QStringList folders() const { return m_folders; }
+    QStringList folders() const
+    {
+        return m_folders;
+    }
     // Stores the list, then reloads.
     void setFolders(const QStringList &folders);
     // Sorted by lower-cased name; equal names keep folder order, then listing order.
-    QList<Skill> skills() const { return m_skills; }
+    QList<Skill> skills() const
+    {
+        return m_skills;
+    }
     // A copy, not a reference into skills(): reloading leaves it as it is.
-    std::optional<Skill> activeSkill() const { return m_activeSkill; }
+    std::optional<Skill> activeSkill() const
+    {
+        return m_activeSkill;
+    }
     void setActiveSkill(const std::optional<Skill> &skill);
 
     void reload();
@@ -47,8 +56,7 @@ public:
     // and "*.md" files. A folder that cannot be listed has none.
     static QList<Skill> scanFolder(const QString &path);
     // nullopt when the file cannot be read, is not UTF-8, or has no instructions.
-    static std::optional<Skill> parseSkill(const QString &filePath, const QString &defaultName,
-                                           const QString &folder);
+    static std::optional<Skill> parseSkill(const QString &filePath, const QString &defaultName, const QString &folder);
 
 Q_SIGNALS:
     void foldersChanged();

@@ -7,7 +7,7 @@
 
 namespace {
 
-template<typename T>
+template <typename T>
 std::optional<QList<T>> readList(const std::optional<QJsonArray> &array)
 {
     QList<T> list;
@@ -23,7 +23,7 @@ std::optional<QList<T>> readList(const std::optional<QJsonArray> &array)
     return list;
 }
 
-template<typename T>
+template <typename T>
 QJsonArray writeList(const QList<T> &list)
 {
     QJsonArray array;
@@ -47,9 +47,12 @@ StoredMessage StoredMessage::make(Role role, const QString &content)
 QString StoredMessage::roleRawValue(Role role)
 {
     switch (role) {
-    case Role::User: return QStringLiteral("user");
-    case Role::Assistant: return QStringLiteral("assistant");
-    case Role::System: return QStringLiteral("system");
+    case Role::User:
+        return QStringLiteral("user");
+    case Role::Assistant:
+        return QStringLiteral("assistant");
+    case Role::System:
+        return QStringLiteral("system");
     }
     return {};
 }
@@ -71,8 +74,7 @@ std::optional<StoredMessage> StoredMessage::fromJson(const QJsonValue &value)
     const auto role = roleFromRawValue(reader.string(QStringLiteral("role")));
     message.content = reader.string(QStringLiteral("content"));
     message.timestamp = reader.date(QStringLiteral("timestamp"));
-    message.attachmentNames
-        = reader.optionalStringList(QStringLiteral("attachmentNames")).value_or(QStringList());
+    message.attachmentNames = reader.optionalStringList(QStringLiteral("attachmentNames")).value_or(QStringList());
     const auto calls = readList<ToolCall>(reader.optionalArray(QStringLiteral("toolCalls")));
     const auto results = readList<ToolResult>(reader.optionalArray(QStringLiteral("toolResults")));
     message.inputTokens = reader.optionalInteger(QStringLiteral("inputTokens")).value_or(0);
@@ -96,7 +98,7 @@ std::optional<StoredMessage> StoredMessage::fromJson(const QJsonValue &value)
 
 QJsonObject toJson(const StoredMessage &message)
 {
-    QJsonObject object {
+    QJsonObject object{
         {QStringLiteral("id"), JsonObjectReader::uuidText(message.id)},
         {QStringLiteral("role"), StoredMessage::roleRawValue(message.role)},
         {QStringLiteral("content"), message.content},
@@ -113,8 +115,7 @@ QJsonObject toJson(const StoredMessage &message)
     if (message.grounding)
         object.insert(QStringLiteral("grounding"), toJson(*message.grounding));
     if (message.followUpSuggestions)
-        object.insert(QStringLiteral("followUpSuggestions"),
-                      QJsonArray::fromStringList(*message.followUpSuggestions));
+        object.insert(QStringLiteral("followUpSuggestions"), QJsonArray::fromStringList(*message.followUpSuggestions));
     if (message.contextText)
         object.insert(QStringLiteral("contextText"), *message.contextText);
     return object;

@@ -44,9 +44,8 @@ QList<ThreadIndexEntry> indexFromChatFiles()
             continue;
         entries.append(ThreadIndexEntry::of(*chat));
     }
-    std::stable_sort(
-        entries.begin(), entries.end(),
-        [](const ThreadIndexEntry &a, const ThreadIndexEntry &b) { return a.updatedAt > b.updatedAt; });
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const ThreadIndexEntry &a, const ThreadIndexEntry &b) { return a.updatedAt > b.updatedAt; });
     return entries;
 }
 

@@ -17,9 +17,8 @@ namespace {
 
 void sortNewestFirst(QList<ThreadIndexEntry> &entries)
 {
-    std::stable_sort(
-        entries.begin(), entries.end(),
-        [](const ThreadIndexEntry &a, const ThreadIndexEntry &b) { return a.updatedAt > b.updatedAt; });
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const ThreadIndexEntry &a, const ThreadIndexEntry &b) { return a.updatedAt > b.updatedAt; });
 }
 
 // The index stays sorted, newest first, so a saved chat's entry only has to move to its place:
@@ -28,8 +27,8 @@ void sortNewestFirst(QList<ThreadIndexEntry> &entries)
 void placeEntry(QList<ThreadIndexEntry> &index, ThreadIndexEntry entry)
 {
     qsizetype position = 0;  // where the entry stood; a new one counts as standing in front
-    const auto existing = std::find_if(index.cbegin(), index.cend(),
-                                       [&](const ThreadIndexEntry &e) { return e.id == entry.id; });
+    const auto existing
+        = std::find_if(index.cbegin(), index.cend(), [&](const ThreadIndexEntry &e) { return e.id == entry.id; });
     if (existing != index.cend()) {
         position = existing - index.cbegin();
         index.removeAt(position);
@@ -84,9 +83,8 @@ void ThreadStore::loadIndex()
         // Writing an index of the next saved chat alone would drop every other chat from the
         // lists; rebuild it from the chat files instead, keeping the unreadable one aside.
         if (exists) {
-            JsonWriter::moveAsideAsync(path, [](const QByteArray &bytes) {
-                return ThreadIndexEntry::listFromBytes(bytes).has_value();
-            });
+            JsonWriter::moveAsideAsync(
+                path, [](const QByteArray &bytes) { return ThreadIndexEntry::listFromBytes(bytes).has_value(); });
         }
         QList<ThreadIndexEntry> rebuilt = ThreadFiles::indexFromChatFiles();
         if (rebuilt.isEmpty())

@@ -15,15 +15,21 @@
 class ThreadStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(QList<ThreadIndexEntry> index READ index NOTIFY indexChanged)
-    Q_PROPERTY(std::optional<ChatThread> activeThread READ activeThread WRITE setActiveThread NOTIFY
-                   activeThreadChanged)
+    Q_PROPERTY(
+        std::optional<ChatThread> activeThread READ activeThread WRITE setActiveThread NOTIFY activeThreadChanged)
 
 public:
     explicit ThreadStore(QObject *parent = nullptr);
 
     // Saved chats, newest first.
-    const QList<ThreadIndexEntry> &index() const { return m_index; }
-    const std::optional<ChatThread> &activeThread() const { return m_activeThread; }
+    const QList<ThreadIndexEntry> &index() const
+    {
+        return m_index;
+    }
+    const std::optional<ChatThread> &activeThread() const
+    {
+        return m_activeThread;
+    }
     void setActiveThread(std::optional<ChatThread> thread);
 
     // Reads the index file, dropping chats without messages. An index that does not read is set
@@ -53,7 +59,10 @@ private:
     void finishLoad(ChatThread thread, quint64 request);
     void setIndex(QList<ThreadIndexEntry> index);
     void writeIndex();
-    bool isActive(const QUuid &id) const { return m_activeThread && m_activeThread->id == id; }
+    bool isActive(const QUuid &id) const
+    {
+        return m_activeThread && m_activeThread->id == id;
+    }
 
     QList<ThreadIndexEntry> m_index;
     std::optional<ChatThread> m_activeThread;

@@ -20,8 +20,7 @@ std::optional<Todo> Todo::fromJson(const QJsonValue &value)
     // Only the plain 36-character form, in either case, is a UUID here.
     const QString idText = id.toString();
     const QUuid uuid = QUuid::fromString(idText);
-    if (idText.size() != 36
-        || (uuid.isNull() && idText != QLatin1String("00000000-0000-0000-0000-000000000000")))
+    if (idText.size() != 36 || (uuid.isNull() && idText != QLatin1String("00000000-0000-0000-0000-000000000000")))
         return std::nullopt;
     return Todo{uuid, text.toString(), done.toBool()};
 }

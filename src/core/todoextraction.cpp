@@ -54,9 +54,8 @@ QString stripTypedBlocks(const QString &answer)
         QList<QRegularExpression> list;
         for (const char *tag : {"draft", "reply", "summary", "note"}) {
             const QString name = QString::fromLatin1(tag);
-            list.append(QRegularExpression(
-                QStringLiteral("<%1(\\s[^>]*)?>[\\s\\S]*?</%1>").arg(name),
-                QRegularExpression::UseUnicodePropertiesOption));
+            list.append(QRegularExpression(QStringLiteral("<%1(\\s[^>]*)?>[\\s\\S]*?</%1>").arg(name),
+                                           QRegularExpression::UseUnicodePropertiesOption));
         }
         return list;
     }();
@@ -120,8 +119,8 @@ QCoro::Task<QStringList> extractTodos(QString question, QString answer, AIServic
 
     const QList<ChatMessage> messages{
         ChatMessage::system(TodoExtraction::systemPrompt),
-        ChatMessage::user(QStringLiteral("User asked: ") + question
-                          + QStringLiteral("\n\nAssistant replied: ") + stripped
+        ChatMessage::user(QStringLiteral("User asked: ") + question + QStringLiteral("\n\nAssistant replied: ")
+                          + stripped
                           + QStringLiteral("\n\nReturn the actionable to-dos as a JSON array (or [] if none).")),
     };
     QString reply;

@@ -35,8 +35,8 @@ void TodoStore::add(const QString &text)
 
 void TodoStore::toggle(const QUuid &id)
 {
-    const auto found = std::find_if(m_todos.cbegin(), m_todos.cend(),
-                                    [&id](const Todo &todo) { return todo.id == id; });
+    const auto found
+        = std::find_if(m_todos.cbegin(), m_todos.cend(), [&id](const Todo &todo) { return todo.id == id; });
     if (found == m_todos.cend())
         return;
     QList<Todo> todos = m_todos;
@@ -61,8 +61,7 @@ void TodoStore::clearCompleted()
 
 int TodoStore::pendingCount() const
 {
-    return int(std::count_if(m_todos.cbegin(), m_todos.cend(),
-                             [](const Todo &todo) { return !todo.done; }));
+    return int(std::count_if(m_todos.cbegin(), m_todos.cend(), [](const Todo &todo) { return !todo.done; }));
 }
 
 void TodoStore::save()

@@ -24,7 +24,10 @@ public:
     explicit TodoStore(UserDefaults &defaults, QObject *parent = nullptr);
     explicit TodoStore(QObject *parent = nullptr);
 
-    QList<Todo> todos() const { return m_todos; }
+    QList<Todo> todos() const
+    {
+        return m_todos;
+    }
     // Every assignment stores the list.
     void setTodos(const QList<Todo> &todos);
 

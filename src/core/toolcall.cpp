@@ -17,7 +17,7 @@ std::optional<ToolCall> ToolCall::fromJson(const QJsonValue &value)
 
 QJsonObject toJson(const ToolCall &call)
 {
-    QJsonObject object {
+    QJsonObject object{
         {QStringLiteral("id"), call.id},
         {QStringLiteral("name"), call.name},
         {QStringLiteral("input"), toJson(call.input)},

@@ -107,8 +107,7 @@ std::optional<double> UserDefaults::number(const QString &key) const
     if (!v.isValid() || v.typeId() == QMetaType::Bool)
         return std::nullopt;
     bool ok = false;
-    const double n = v.typeId() == QMetaType::Double ? v.toDouble(&ok)
-                                                     : v.toString().trimmed().toDouble(&ok);
+    const double n = v.typeId() == QMetaType::Double ? v.toDouble(&ok) : v.toString().trimmed().toDouble(&ok);
     return ok ? std::optional<double>(n) : std::nullopt;
 }
 

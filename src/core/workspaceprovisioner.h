@@ -12,8 +12,14 @@ class WorkspaceProvisioner {
 public:
     static WorkspaceProvisioner &shared();
 
-    std::optional<QString> proxyToken() const { return m_proxyToken; }
-    std::optional<QString> proxyBaseURL() const { return m_proxyBaseURL; }
+    std::optional<QString> proxyToken() const
+    {
+        return m_proxyToken;
+    }
+    std::optional<QString> proxyBaseURL() const
+    {
+        return m_proxyBaseURL;
+    }
     // Takes both values from a workspace answer; each absent when the answer lacks it.
     void applyProxy(std::optional<QString> baseURL, std::optional<QString> token);
     // The proxy that hosted requests go through now, if any.

@@ -31,8 +31,8 @@ void AnswerChat::append(const StoredMessage &message)
     }
     // A chat deleted meanwhile stays deleted.
     const QList<ThreadIndexEntry> &index = m_store.index();
-    const bool listed = std::any_of(index.cbegin(), index.cend(),
-                                    [this](const ThreadIndexEntry &entry) { return entry.id == m_id; });
+    const bool listed
+        = std::any_of(index.cbegin(), index.cend(), [this](const ThreadIndexEntry &entry) { return entry.id == m_id; });
     if (!m_lastWritten || !listed)
         return;
     m_lastWritten->messages.append(message);

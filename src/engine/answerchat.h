@@ -16,7 +16,10 @@ public:
     // Takes the active chat of `store`, which must outlive this.
     explicit AnswerChat(ThreadStore &store);
 
-    QUuid id() const { return m_id; }
+    QUuid id() const
+    {
+        return m_id;
+    }
     bool isActive() const;
     void append(const StoredMessage &message);
 

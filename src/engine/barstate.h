@@ -16,15 +16,36 @@ public:
     Q_ENUM(Kind)
 
     BarState() = default;
-    static BarState empty() { return BarState(Kind::Empty, {}); }
-    static BarState withContext(const QString &context) { return BarState(Kind::WithContext, context); }
-    static BarState loading(const QString &status = {}) { return BarState(Kind::Loading, status); }
-    static BarState error(const QString &message) { return BarState(Kind::Error, message); }
-    static BarState done() { return BarState(Kind::Done, {}); }
+    static BarState empty()
+    {
+        return BarState(Kind::Empty, {});
+    }
+    static BarState withContext(const QString &context)
+    {
+        return BarState(Kind::WithContext, context);
+    }
+    static BarState loading(const QString &status = {})
+    {
+        return BarState(Kind::Loading, status);
+    }
+    static BarState error(const QString &message)
+    {
+        return BarState(Kind::Error, message);
+    }
+    static BarState done()
+    {
+        return BarState(Kind::Done, {});
+    }
 
-    Kind kind() const { return m_kind; }
+    Kind kind() const
+    {
+        return m_kind;
+    }
     // Empty for the kinds without a text.
-    QString text() const { return m_text; }
+    QString text() const
+    {
+        return m_text;
+    }
 
     friend bool operator==(const BarState &, const BarState &) = default;
 

@@ -12,13 +12,11 @@ struct CancelTokenState {
 
 CancelToken::Registration::Registration(std::weak_ptr<CancelTokenState> state, quint64 id)
     : m_state(std::move(state)), m_id(id)
-{
-}
+{}
 
 CancelToken::Registration::Registration(Registration &&other) noexcept
     : m_state(std::move(other.m_state)), m_id(std::exchange(other.m_id, 0))
-{
-}
+{}
 
 CancelToken::Registration &CancelToken::Registration::operator=(Registration &&other) noexcept
 {

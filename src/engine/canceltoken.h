@@ -20,7 +20,10 @@ public:
         Registration &operator=(Registration &&other) noexcept;
         Registration(const Registration &) = delete;
         Registration &operator=(const Registration &) = delete;
-        ~Registration() { reset(); }
+        ~Registration()
+        {
+            reset();
+        }
         void reset();
 
     private:
@@ -41,7 +44,10 @@ public:
     // Aborts the reply on cancellation while the registration lives.
     [[nodiscard]] Registration abortOnCancel(QNetworkReply *reply) const;
 
-    friend bool operator==(const CancelToken &a, const CancelToken &b) { return a.m_state == b.m_state; }
+    friend bool operator==(const CancelToken &a, const CancelToken &b)
+    {
+        return a.m_state == b.m_state;
+    }
 
 private:
     std::shared_ptr<CancelTokenState> m_state;

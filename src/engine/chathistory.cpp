@@ -21,13 +21,11 @@ bool isResultRecord(const StoredMessage &message)
         && !message.toolResults.isEmpty();
 }
 
-ChatMessage userTurn(const StoredMessage &message, const QUuid &current,
-                     const QList<FileAttachment> &attachments)
+ChatMessage userTurn(const StoredMessage &message, const QUuid &current, const QList<FileAttachment> &attachments)
 {
     QString content = elide(message.content);
     if (message.contextText && !message.contextText->isEmpty())
-        content = QStringLiteral("Context:\n") + elide(*message.contextText) + QStringLiteral("\n\nQuery: ")
-            + content;
+        content = QStringLiteral("Context:\n") + elide(*message.contextText) + QStringLiteral("\n\nQuery: ") + content;
     return ChatMessage::user(content, message.id == current ? attachments : QList<FileAttachment>());
 }
 
@@ -51,8 +49,7 @@ QList<ToolResult> resultsOf(const QList<StoredMessage> &messages, qsizetype at)
     return results;
 }
 
-void appendExchange(QList<ChatMessage> &out, const QList<StoredMessage> &messages, qsizetype at,
-                    ToolReplay replay)
+void appendExchange(QList<ChatMessage> &out, const QList<StoredMessage> &messages, qsizetype at, ToolReplay replay)
 {
     const StoredMessage &record = messages.at(at);
     const QList<ToolResult> results = resultsOf(messages, at);

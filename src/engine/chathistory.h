@@ -13,7 +13,7 @@ namespace ChatHistory {
 // How earlier tool exchanges go back to the model.
 enum class ToolReplay {
     Structured,  // an assistant message with the calls, then one tool message per result
-    Flattened,   // one assistant text: the answer text and the outputs, one per line
+    Flattened,  // one assistant text: the answer text and the outputs, one per line
 };
 
 // Every stored text is elided. A question stored with a context is sent wrapped in it. Only the

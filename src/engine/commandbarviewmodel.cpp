@@ -41,8 +41,8 @@ CommandBarViewModel::CommandBarViewModel(SettingsStore &settingsStore, ThreadSto
     if (!m_services.clock)
         m_services.clock = std::make_shared<TimerClock>();
     if (!m_services.tools)
-        m_services.tools = std::make_shared<ToolDispatcher>(m_settingsStore, m_todoStore, m_memoryStore,
-                                                            m_services.builtinTools);
+        m_services.tools
+            = std::make_shared<ToolDispatcher>(m_settingsStore, m_todoStore, m_memoryStore, m_services.builtinTools);
 
     QPointer<CommandBarViewModel> self(this);
     m_pasteMonitor = new PasteKeyFilter([self] { return self && self->handlePaste(); }, this);

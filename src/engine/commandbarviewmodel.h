@@ -52,16 +52,19 @@ class CommandBarViewModel : public QObject {
     Q_PROPERTY(QList<FileAttachment> attachments READ attachments NOTIFY attachmentsChanged)
     Q_PROPERTY(bool showThreads READ showThreads WRITE setShowThreads NOTIFY showThreadsChanged)
     Q_PROPERTY(bool isPinned READ isPinned WRITE setIsPinned NOTIFY isPinnedChanged)
-    Q_PROPERTY(std::optional<Citation> previewCitation READ previewCitation WRITE setPreviewCitation NOTIFY previewCitationChanged)
+    Q_PROPERTY(std::optional<Citation> previewCitation READ previewCitation WRITE setPreviewCitation NOTIFY
+                   previewCitationChanged)
     Q_PROPERTY(bool showSwitcher READ showSwitcher WRITE setShowSwitcher NOTIFY showSwitcherChanged)
     Q_PROPERTY(QStringList noteQuestions READ noteQuestions NOTIFY noteQuestionsChanged)
-    Q_PROPERTY(double desiredPanelHeight READ desiredPanelHeight WRITE setDesiredPanelHeight NOTIFY desiredPanelHeightChanged)
+    Q_PROPERTY(
+        double desiredPanelHeight READ desiredPanelHeight WRITE setDesiredPanelHeight NOTIFY desiredPanelHeightChanged)
     Q_PROPERTY(bool isPanelVisible READ isPanelVisible WRITE setIsPanelVisible NOTIFY isPanelVisibleChanged)
     Q_PROPERTY(bool isStreaming READ isStreaming NOTIFY isStreamingChanged)
     Q_PROPERTY(QStringList suggestedTodos READ suggestedTodos NOTIFY suggestedTodosChanged)
     Q_PROPERTY(std::optional<TokenUsage> lastTokenUsage READ lastTokenUsage NOTIFY lastTokenUsageChanged)
     Q_PROPERTY(bool showFollowUps READ showFollowUps WRITE setShowFollowUps NOTIFY showFollowUpsChanged)
-    Q_PROPERTY(int followUpSelectedIndex READ followUpSelectedIndex WRITE setFollowUpSelectedIndex NOTIFY followUpSelectedIndexChanged)
+    Q_PROPERTY(int followUpSelectedIndex READ followUpSelectedIndex WRITE setFollowUpSelectedIndex NOTIFY
+                   followUpSelectedIndexChanged)
     Q_PROPERTY(QueryMode activeMode READ activeMode WRITE setActiveMode NOTIFY activeModeChanged)
     Q_PROPERTY(bool showCheatSheet READ showCheatSheet WRITE setShowCheatSheet NOTIFY showCheatSheetChanged)
     Q_PROPERTY(QString placeholder READ placeholder NOTIFY placeholderChanged)
@@ -73,46 +76,109 @@ public:
     // The stores and the feature switches must outlive the view model. `services.makeService`
     // must be set.
     CommandBarViewModel(SettingsStore &settingsStore, ThreadStore &threadStore, MemoryStore &memoryStore,
-                        KnowledgeStore &knowledgeStore, SkillStore &skillStore, TodoStore &todoStore,
-                        Labs &labs, CommandBarServices services, QObject *parent = nullptr);
+                        KnowledgeStore &knowledgeStore, SkillStore &skillStore, TodoStore &todoStore, Labs &labs,
+                        CommandBarServices services, QObject *parent = nullptr);
     ~CommandBarViewModel() override;
 
     // Published state.
-    BarState state() const { return m_state; }
-    QString inputText() const { return m_inputText; }
+    BarState state() const
+    {
+        return m_state;
+    }
+    QString inputText() const
+    {
+        return m_inputText;
+    }
     void setInputText(const QString &text);
-    std::optional<QString> contextText() const { return m_contextText; }
-    bool showTodos() const { return m_showTodos; }
+    std::optional<QString> contextText() const
+    {
+        return m_contextText;
+    }
+    bool showTodos() const
+    {
+        return m_showTodos;
+    }
     void setShowTodos(bool show);
-    QList<FileAttachment> attachments() const { return m_attachments; }
-    bool showThreads() const { return m_showThreads; }
+    QList<FileAttachment> attachments() const
+    {
+        return m_attachments;
+    }
+    bool showThreads() const
+    {
+        return m_showThreads;
+    }
     void setShowThreads(bool show);
-    bool isPinned() const { return m_isPinned; }
+    bool isPinned() const
+    {
+        return m_isPinned;
+    }
     void setIsPinned(bool pinned);
-    std::optional<Citation> previewCitation() const { return m_previewCitation; }
+    std::optional<Citation> previewCitation() const
+    {
+        return m_previewCitation;
+    }
     void setPreviewCitation(std::optional<Citation> citation);
-    bool showSwitcher() const { return m_showSwitcher; }
+    bool showSwitcher() const
+    {
+        return m_showSwitcher;
+    }
     void setShowSwitcher(bool show);
-    QStringList noteQuestions() const { return m_noteQuestions; }
-    double desiredPanelHeight() const { return m_desiredPanelHeight; }
+    QStringList noteQuestions() const
+    {
+        return m_noteQuestions;
+    }
+    double desiredPanelHeight() const
+    {
+        return m_desiredPanelHeight;
+    }
     void setDesiredPanelHeight(double height);
-    bool isPanelVisible() const { return m_isPanelVisible; }
+    bool isPanelVisible() const
+    {
+        return m_isPanelVisible;
+    }
     void setIsPanelVisible(bool visible);
-    bool isStreaming() const { return m_isStreaming; }
-    QStringList suggestedTodos() const { return m_suggestedTodos; }
-    std::optional<TokenUsage> lastTokenUsage() const { return m_lastTokenUsage; }
-    bool showFollowUps() const { return m_showFollowUps; }
+    bool isStreaming() const
+    {
+        return m_isStreaming;
+    }
+    QStringList suggestedTodos() const
+    {
+        return m_suggestedTodos;
+    }
+    std::optional<TokenUsage> lastTokenUsage() const
+    {
+        return m_lastTokenUsage;
+    }
+    bool showFollowUps() const
+    {
+        return m_showFollowUps;
+    }
     void setShowFollowUps(bool show);
-    int followUpSelectedIndex() const { return m_followUpSelectedIndex; }
+    int followUpSelectedIndex() const
+    {
+        return m_followUpSelectedIndex;
+    }
     void setFollowUpSelectedIndex(int index);
-    QueryMode activeMode() const { return m_activeMode; }
+    QueryMode activeMode() const
+    {
+        return m_activeMode;
+    }
     void setActiveMode(QueryMode mode);
-    bool showCheatSheet() const { return m_showCheatSheet; }
+    bool showCheatSheet() const
+    {
+        return m_showCheatSheet;
+    }
     void setShowCheatSheet(bool show);
 
     // The panel was hidden while an answer streamed; the panel sets it, the answer clears it.
-    bool isInBackground() const { return m_isInBackground; }
-    void setIsInBackground(bool inBackground) { m_isInBackground = inBackground; }
+    bool isInBackground() const
+    {
+        return m_isInBackground;
+    }
+    void setIsInBackground(bool inBackground)
+    {
+        m_isInBackground = inBackground;
+    }
 
     // Takes in a captured selection or file text for the next question.
     Q_INVOKABLE void setContext(const QString &text);
@@ -228,8 +294,7 @@ Q_SIGNALS:
 
     // An answer finished while the user looked away; the shell posts it as a desktop
     // notification of the "VELNORA_RESPONSE" category.
-    void completionNotificationRequested(const QString &title, const QString &body,
-                                         const QString &responseText);
+    void completionNotificationRequested(const QString &title, const QString &body, const QString &responseText);
 
 private:
     // One model call's outcome, when its stream could not be read to the end.
@@ -243,15 +308,17 @@ private:
     void setAttachments(const QList<FileAttachment> &attachments);
 
     QList<AIToolDefinition> offeredTools(const QList<SearchIndex::Source> &sources) const;
-    bool isFeatureEnabled(Labs::Feature feature) const { return m_labs.isEnabled(feature); }
+    bool isFeatureEnabled(Labs::Feature feature) const
+    {
+        return m_labs.isEnabled(feature);
+    }
     bool activeThreadHasAnswer() const;
 
     // Runs a call only when its tool was offered for this question; any other name is unknown.
     QCoro::Task<QString> executeOfferedTool(AIToolCall call, QSet<QString> offeredNames);
 
-    QCoro::Task<> runAgentLoop(QList<ChatMessage> messages, AIServicePtr service,
-                               QList<AIToolDefinition> tools, QList<SearchIndex::Source> sources,
-                               CancelToken token);
+    QCoro::Task<> runAgentLoop(QList<ChatMessage> messages, AIServicePtr service, QList<AIToolDefinition> tools,
+                               QList<SearchIndex::Source> sources, CancelToken token);
     // Decides whether the model call is tried again, after a wait, or the question ends here.
     QCoro::Task<StreamFailure> handleStreamError(std::exception_ptr error, int attempt, CancelToken token);
     void endWithError(const QString &message);

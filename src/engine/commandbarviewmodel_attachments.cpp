@@ -106,9 +106,8 @@ void CommandBarViewModel::takeAttachment(const FileAttachment &attachment, bool 
 
 bool CommandBarViewModel::handlePaste()
 {
-    const QClipboard *clipboard = qobject_cast<QGuiApplication *>(QCoreApplication::instance())
-        ? QGuiApplication::clipboard()
-        : nullptr;
+    const QClipboard *clipboard
+        = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr;
     return clipboard && handlePaste(clipboard->mimeData());
 }
 
@@ -155,7 +154,8 @@ void CommandBarViewModel::addPastedImage(const QImage &image)
                                      .arg(FileAttachment::maxImageBytes / (1024 * 1024)));
         return;
     }
-    const FileAttachment attachment{QUuid::createUuid(), filename,
-                                    FileAttachment::Image{QString::fromLatin1(png.toBase64()), QStringLiteral("image/png")}};
+    const FileAttachment attachment{
+        QUuid::createUuid(), filename,
+        FileAttachment::Image{QString::fromLatin1(png.toBase64()), QStringLiteral("image/png")}};
     setAttachments(m_attachments + QList<FileAttachment>{attachment});
 }

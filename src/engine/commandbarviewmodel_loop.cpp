@@ -50,8 +50,8 @@ QString questionOf(const QList<ChatMessage> &messages)
 
 StoredMessage toolResultRecord(const AIToolCall &call, const QString &output)
 {
-    StoredMessage record = StoredMessage::make(StoredMessage::Role::Assistant,
-                                               QLatin1Char('[') + call.name + QLatin1Char(']'));
+    StoredMessage record
+        = StoredMessage::make(StoredMessage::Role::Assistant, QLatin1Char('[') + call.name + QLatin1Char(']'));
     record.toolResults.append(ToolResult{call.id, output, false});
     return record;
 }
@@ -64,17 +64,16 @@ bool isWorthStoring(const Grounding &grounding)
 }  // namespace
 
 QCoro::Task<> CommandBarViewModel::runAgentLoop(QList<ChatMessage> messages, AIServicePtr service,
-                                                QList<AIToolDefinition> tools,
-                                                QList<SearchIndex::Source> sources, CancelToken token)
+                                                QList<AIToolDefinition> tools, QList<SearchIndex::Source> sources,
+                                                CancelToken token)
 {
     const QString question = questionOf(messages);
     AnswerChat chat(m_threadStore);
     GroundingTracker tracker(sources);
     for (const QString &path : m_knowledgeStore.cachedInlinedPaths())
         tracker.markSeen(path, {}, true);
-    const QStringList rareTerms = sources.isEmpty()
-        ? QStringList()
-        : m_knowledgeStore.searchIndex().rareTerms(question, sources, 3);
+    const QStringList rareTerms
+        = sources.isEmpty() ? QStringList() : m_knowledgeStore.searchIndex().rareTerms(question, sources, 3);
 
     QList<ChatMessage> conversation = std::move(messages);
     ToolResultCache cache;
@@ -160,9 +159,8 @@ QCoro::Task<> CommandBarViewModel::runAgentLoop(QList<ChatMessage> messages, AIS
             CancelToken::Registration unanswered = token.onCancel(recordCancelled);
 
             ToolBatch batch(calls, cache);
-            const ToolBatch::Runner run = [this, &offeredNames](const AIToolCall &call) {
-                return executeOfferedTool(call, offeredNames);
-            };
+            const ToolBatch::Runner run
+                = [this, &offeredNames](const AIToolCall &call) { return executeOfferedTool(call, offeredNames); };
             batch.start(run);
             if (batch.runningCount() >= 2) {
                 setState(BarState::loading(QStringLiteral("Running %1 tools\u2026").arg(batch.runningCount())));

@@ -99,7 +99,8 @@ std::optional<QString> CommandBarViewModel::recordReferenceSection(const QString
                              .arg(record->doctype, record->name));
     }
     const auto mentions = [&question](const QString &domain) { return question.contains(domain); };
-    if (!m_settingsStore.notionApiKey().isEmpty() && std::any_of(notionDomains.cbegin(), notionDomains.cend(), mentions))
+    if (!m_settingsStore.notionApiKey().isEmpty()
+        && std::any_of(notionDomains.cbegin(), notionDomains.cend(), mentions))
         lines.append(QStringLiteral("- A Notion page is linked → open it fresh with the Notion tools."));
     if (isLinearConfigured() && mentions(linearDomain))
         lines.append(QStringLiteral("- A Linear issue is linked → fetch it fresh with linear_get_issue."));

@@ -5,8 +5,8 @@
 #include "logging.h"
 #include "streamretrypolicy.h"
 
-QCoro::Task<CommandBarViewModel::StreamFailure>
-CommandBarViewModel::handleStreamError(std::exception_ptr error, int attempt, CancelToken token)
+QCoro::Task<CommandBarViewModel::StreamFailure> CommandBarViewModel::handleStreamError(std::exception_ptr error,
+                                                                                       int attempt, CancelToken token)
 {
     const StreamRetryPolicy::Decision decision = StreamRetryPolicy::decide(error, attempt);
     if (!decision.wait) {

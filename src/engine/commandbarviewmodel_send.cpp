@@ -11,8 +11,7 @@
 
 #include <QStringList>
 
-void CommandBarViewModel::send(const QString &question, const QList<FileAttachment> &attachments,
-                               QueryMode mode)
+void CommandBarViewModel::send(const QString &question, const QList<FileAttachment> &attachments, QueryMode mode)
 {
     if (m_streamTask)
         m_streamTask->cancel();

@@ -126,9 +126,8 @@ void CommandBarViewModel::submit()
         }
         for (const QString &line : lines)
             m_todoStore.add(line);
-        appendLocalAssistantMessage(lines.size() == 1
-                                        ? QStringLiteral("Added: ") + quote + lines.first() + quote
-                                        : QStringLiteral("Added %1 todos.").arg(lines.size()));
+        appendLocalAssistantMessage(lines.size() == 1 ? QStringLiteral("Added: ") + quote + lines.first() + quote
+                                                      : QStringLiteral("Added %1 todos.").arg(lines.size()));
         return;
     }
 

@@ -9,8 +9,7 @@ namespace {
 
 bool callsTools(const ChatMessage &message)
 {
-    return message.role == ChatMessage::Role::Assistant && message.toolCalls
-        && !message.toolCalls->isEmpty();
+    return message.role == ChatMessage::Role::Assistant && message.toolCalls && !message.toolCalls->isEmpty();
 }
 
 bool isLong(const QList<ChatMessage> &conversation)
@@ -31,8 +30,7 @@ bool isLong(const QList<ChatMessage> &conversation)
 
 QString summaryLine(const ChatMessage &message)
 {
-    QString line = message.role == ChatMessage::Role::User ? QStringLiteral("User: ")
-                                                           : QStringLiteral("Assistant: ");
+    QString line = message.role == ChatMessage::Role::User ? QStringLiteral("User: ") : QStringLiteral("Assistant: ");
     const QString head = Graphemes::left(message.content, summaryLineCharacters + 1);
     if (Graphemes::count(head) > summaryLineCharacters)
         return line + Graphemes::left(head, summaryLineCharacters) + QStringLiteral("\u2026");

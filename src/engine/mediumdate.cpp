@@ -13,10 +13,10 @@ QString mediumDate(const QDate &date, const QLocale &locale)
     // Noon UTC formatted in UTC names the same calendar day everywhere.
     const QString zone = QStringLiteral("UTC");
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UDateFormat, decltype(&udat_close)> format(
-        udat_open(UDAT_NONE, UDAT_MEDIUM, localeName.constData(), reinterpret_cast<const UChar *>(zone.utf16()),
-                  int32_t(zone.size()), nullptr, 0, &status),
-        &udat_close);
+    std::unique_ptr<UDateFormat, decltype(&udat_close)> format(udat_open(UDAT_NONE, UDAT_MEDIUM, localeName.constData(),
+                                                                         reinterpret_cast<const UChar *>(zone.utf16()),
+                                                                         int32_t(zone.size()), nullptr, 0, &status),
+                                                               &udat_close);
     if (U_FAILURE(status) || !format)
         return locale.toString(date, QLocale::ShortFormat);
 
@@ -28,8 +28,8 @@ QString mediumDate(const QDate &date, const QLocale &locale)
     if (status == U_BUFFER_OVERFLOW_ERROR) {
         text.resize(length);
         status = U_ZERO_ERROR;
-        length = udat_format(format.get(), when, reinterpret_cast<UChar *>(text.data()), int32_t(text.size()),
-                             nullptr, &status);
+        length = udat_format(format.get(), when, reinterpret_cast<UChar *>(text.data()), int32_t(text.size()), nullptr,
+                             &status);
     }
     if (U_FAILURE(status))
         return locale.toString(date, QLocale::ShortFormat);

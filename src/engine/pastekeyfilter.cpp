@@ -2,10 +2,7 @@
 
 #include <QKeyEvent>
 
-PasteKeyFilter::PasteKeyFilter(Handler handler, QObject *parent)
-    : QObject(parent), m_handler(std::move(handler))
-{
-}
+PasteKeyFilter::PasteKeyFilter(Handler handler, QObject *parent) : QObject(parent), m_handler(std::move(handler)) {}
 
 bool PasteKeyFilter::eventFilter(QObject *watched, QEvent *event)
 {

@@ -12,7 +12,8 @@ SlashCommand builtIn(const QString &trigger, const QString &icon, const QString 
 
 std::optional<SlashCommand::PlatformHint> SlashCommand::platformHintFromRawValue(const QString &text)
 {
-    for (PlatformHint hint : {PlatformHint::frappe, PlatformHint::notion, PlatformHint::airtable, PlatformHint::linear}) {
+    for (PlatformHint hint :
+         {PlatformHint::frappe, PlatformHint::notion, PlatformHint::airtable, PlatformHint::linear}) {
         if (rawValue(hint) == text)
             return hint;
     }
@@ -38,7 +39,8 @@ const QList<SlashCommand> &SlashCommand::catalogue()
 {
     static const QList<SlashCommand> commands{
         builtIn(QStringLiteral("explore"), QStringLiteral("search"), QStringLiteral("Explore"),
-                QStringLiteral("Investigate a topic or codebase before building anything"), QStringLiteral("/explore ")),
+                QStringLiteral("Investigate a topic or codebase before building anything"),
+                QStringLiteral("/explore ")),
         builtIn(QStringLiteral("brainstorm"), QStringLiteral("lightbulb"), QStringLiteral("Brainstorm"),
                 QStringLiteral("Explore an idea collaboratively before building"), QStringLiteral("/brainstorm ")),
         builtIn(QStringLiteral("plan"), QStringLiteral("clipboard-list"), QStringLiteral("Plan"),

@@ -16,7 +16,7 @@ struct SlashCommand {
 
     QUuid id;
     QString trigger;  // the command word without the slash, lower case
-    QString icon;     // an icon name of the bundled set
+    QString icon;  // an icon name of the bundled set
     QString title;
     QString subtitle;
     // Put into the input when chosen. A usage ending in a blank waits for an argument; any other
@@ -25,7 +25,10 @@ struct SlashCommand {
     bool isSkill = false;
     std::optional<PlatformHint> platformHint;
 
-    bool submitsImmediately() const { return !usage.endsWith(QLatin1Char(' ')); }
+    bool submitsImmediately() const
+    {
+        return !usage.endsWith(QLatin1Char(' '));
+    }
 
     // "frappe", "notion", "airtable", "linear"; any other text gives none.
     static std::optional<PlatformHint> platformHintFromRawValue(const QString &text);

@@ -98,14 +98,8 @@ QVariant SlashCommandListModel::data(const QModelIndex &index, int role) const
 QHash<int, QByteArray> SlashCommandListModel::roleNames() const
 {
     return {
-        {IdRole, "commandId"},
-        {TriggerRole, "trigger"},
-        {IconRole, "icon"},
-        {TitleRole, "title"},
-        {SubtitleRole, "subtitle"},
-        {UsageRole, "usage"},
-        {IsSkillRole, "isSkill"},
-        {PlatformHintRole, "platformHint"},
-        {SubmitsImmediatelyRole, "submitsImmediately"},
+        {IdRole, "commandId"},    {TriggerRole, "trigger"},           {IconRole, "icon"},
+        {TitleRole, "title"},     {SubtitleRole, "subtitle"},         {UsageRole, "usage"},
+        {IsSkillRole, "isSkill"}, {PlatformHintRole, "platformHint"}, {SubmitsImmediatelyRole, "submitsImmediately"},
     };
 }

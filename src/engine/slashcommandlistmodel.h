@@ -33,7 +33,10 @@ public:
 
     explicit SlashCommandListModel(QObject *parent = nullptr);
 
-    QString query() const { return m_query; }
+    QString query() const
+    {
+        return m_query;
+    }
     void setQuery(const QString &query);
     void setSkills(const QList<Skill> &skills);
     void setEnabledPlatforms(const QSet<SlashCommand::PlatformHint> &platforms);
@@ -41,8 +44,14 @@ public:
     // the input text reads them all again. Both must outlive the model.
     void follow(CommandBarViewModel &viewModel, SkillStore &skills);
 
-    int count() const { return int(m_rows.size()); }
-    const QList<SlashCommand> &rows() const { return m_rows; }
+    int count() const
+    {
+        return int(m_rows.size());
+    }
+    const QList<SlashCommand> &rows() const
+    {
+        return m_rows;
+    }
     // The row's usage text; empty for a row that does not exist.
     Q_INVOKABLE QString usage(int row) const;
 

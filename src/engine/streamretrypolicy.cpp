@@ -30,7 +30,8 @@ StreamRetryPolicy::Decision StreamRetryPolicy::decide(const std::exception_ptr &
         if (mayRetry && isBusyStatus(failure.status())) {
             const qint64 seconds = qint64(1) << attempt;
             decision.wait = std::chrono::seconds(seconds);
-            decision.status = (failure.status() == 429 ? QStringLiteral("Rate limited") : QStringLiteral("Service busy"))
+            decision.status
+                = (failure.status() == 429 ? QStringLiteral("Rate limited") : QStringLiteral("Service busy"))
                 + QStringLiteral(" \u2014 retrying in %1s\u2026").arg(seconds);
             decision.logLine = QStringLiteral("Provider %1, backing off %2s\u2026").arg(failure.status()).arg(seconds);
         }

@@ -14,9 +14,9 @@ struct StreamRetryPolicy {
 
     struct Decision {
         std::optional<std::chrono::milliseconds> wait;  // set when the call is tried again
-        QString status;       // the bar's text while waiting
+        QString status;  // the bar's text while waiting
         QString logLine;
-        QString message;      // the bar's text when giving up
+        QString message;  // the bar's text when giving up
     };
 
     // `attempt` counts the stream attempts of this model call so far: 1 at the first failure.

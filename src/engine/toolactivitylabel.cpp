@@ -104,9 +104,7 @@ QString filterSummary(const QString &filters)
 QString toolActivityLabel(const QString &name, const QString &inputJSON)
 {
     const QHash<QString, QString> arguments = toolLabelArguments(inputJSON);
-    const auto shown = [&arguments](const char *key) {
-        return toolLabelArgument(arguments, QString::fromLatin1(key));
-    };
+    const auto shown = [&arguments](const char *key) { return toolLabelArgument(arguments, QString::fromLatin1(key)); };
 
     if (name == QLatin1String("kb_search"))
         return withPart(QStringLiteral("Searching knowledge base"), shown("query"));

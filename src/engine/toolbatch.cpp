@@ -2,10 +2,7 @@
 
 #include <QSet>
 
-ToolBatch::ToolBatch(QList<AIToolCall> calls, ToolResultCache &cache)
-    : m_calls(std::move(calls)), m_cache(cache)
-{
-}
+ToolBatch::ToolBatch(QList<AIToolCall> calls, ToolResultCache &cache) : m_calls(std::move(calls)), m_cache(cache) {}
 
 void ToolBatch::start(const Runner &run)
 {

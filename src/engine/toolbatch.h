@@ -25,7 +25,10 @@ public:
     // Starts one task per signature that is neither cached nor started; each is under way when
     // start() returns.
     void start(const Runner &run);
-    qsizetype runningCount() const { return qsizetype(m_running.size()); }
+    qsizetype runningCount() const
+    {
+        return qsizetype(m_running.size());
+    }
     // With exactly one task, the first call that it runs for.
     std::optional<AIToolCall> onlyRunningCall() const;
 

@@ -30,21 +30,23 @@ struct Credentials {
 
     static Credentials read(const SettingsStore &settings)
     {
-        return {settings.braveSearchApiKey(), settings.serperApiKey(),   settings.bingSearchApiKey(),
-                settings.firecrawlApiKey(),   settings.frappeBaseURL(),  settings.frappeApiKey(),
-                settings.frappeApiSecret(),   settings.notionApiKey(),   settings.airtableApiKey(),
+        return {settings.braveSearchApiKey(), settings.serperApiKey(),  settings.bingSearchApiKey(),
+                settings.firecrawlApiKey(),   settings.frappeBaseURL(), settings.frappeApiKey(),
+                settings.frappeApiSecret(),   settings.notionApiKey(),  settings.airtableApiKey(),
                 settings.linearApiKey()};
     }
 };
 
 // The connector tools and the knowledge tools answer as a connector without credentials and a
 // conversation without a knowledge store do, until their bodies are in.
-const QString frappeNotConfigured =
-    QStringLiteral("Error: Frappe is not configured. Settings \u2192 Tools \u2192 ERP \u2014 Frappe.");
-const QString notionNotConfigured = QStringLiteral("Error: Notion is not configured. Settings \u2192 Tools \u2192 Notion.");
-const QString airtableNotConfigured =
-    QStringLiteral("Error: Airtable is not configured. Settings \u2192 Tools \u2192 Airtable.");
-const QString linearNotConfigured = QStringLiteral("Error: Linear is not configured. Settings \u2192 Tools \u2192 Linear.");
+const QString frappeNotConfigured
+    = QStringLiteral("Error: Frappe is not configured. Settings \u2192 Tools \u2192 ERP \u2014 Frappe.");
+const QString notionNotConfigured
+    = QStringLiteral("Error: Notion is not configured. Settings \u2192 Tools \u2192 Notion.");
+const QString airtableNotConfigured
+    = QStringLiteral("Error: Airtable is not configured. Settings \u2192 Tools \u2192 Airtable.");
+const QString linearNotConfigured
+    = QStringLiteral("Error: Linear is not configured. Settings \u2192 Tools \u2192 Linear.");
 const QString noKnowledgeBase = QStringLiteral("Error: no knowledge base available");
 
 bool isOneOf(QStringView name, std::initializer_list<QStringView> names)
@@ -60,8 +62,7 @@ bool isOneOf(QStringView name, std::initializer_list<QStringView> names)
 
 ToolDispatcher::ToolDispatcher(SettingsStore &settings, TodoStore &todos, MemoryStore &memories, Services services)
     : m_settings(settings), m_todos(todos), m_memories(memories), m_services(std::move(services))
-{
-}
+{}
 
 QString ToolDispatcher::unknownToolText(const QString &name)
 {
@@ -96,9 +97,8 @@ QCoro::Task<QString> ToolDispatcher::execute(QString name, QString inputJSON)
         co_return createTodoTool(inputJSON, addTodo);
     }
     if (name == QLatin1String("save_memory")) {
-        const MemoryAdder addMemory = [this](const QString &content, MemoryCategory category) {
-            m_memories.add(content, category);
-        };
+        const MemoryAdder addMemory
+            = [this](const QString &content, MemoryCategory category) { m_memories.add(content, category); };
         co_return saveMemoryTool(inputJSON, addMemory);
     }
     if (isOneOf(name, {u"kb_read_file", u"kb_search", u"kb_list"}))

@@ -25,9 +25,9 @@ public:
     // tool. Tests point the services at loopback servers and fix the date.
     struct Services {
         WebServices web;
-        std::function<QDateTime()> now;     // the current instant when not set
+        std::function<QDateTime()> now;  // the current instant when not set
         std::optional<QTimeZone> timeZone;  // the system's zone at each call when not set
-        std::optional<QLocale> locale;      // the user's locale at each call when not set
+        std::optional<QLocale> locale;  // the user's locale at each call when not set
     };
 
     // The stores must outlive the dispatcher.

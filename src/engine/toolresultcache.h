@@ -14,9 +14,15 @@ public:
     // What a repeated call gets before the earlier result.
     static QString repeatedPrefix();
 
-    bool contains(const QString &signature) const { return m_results.contains(signature); }
+    bool contains(const QString &signature) const
+    {
+        return m_results.contains(signature);
+    }
     std::optional<QString> result(const QString &signature) const;
-    void insert(const QString &signature, const QString &result) { m_results.insert(signature, result); }
+    void insert(const QString &signature, const QString &result)
+    {
+        m_results.insert(signature, result);
+    }
 
 private:
     QHash<QString, QString> m_results;

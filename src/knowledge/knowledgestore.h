@@ -24,12 +24,18 @@ public:
     explicit KnowledgeStore(QObject *parent = nullptr);
 
     // The bases in the user's order.
-    QList<KnowledgeBase> bases() const { return m_bases; }
+    QList<KnowledgeBase> bases() const
+    {
+        return m_bases;
+    }
     void setBases(QList<KnowledgeBase> bases);
     // The base whose id is the active id; none when no base is active or it is gone.
     std::optional<KnowledgeBase> activeKB() const;
 
-    std::optional<QUuid> activeKBId() const { return m_activeKBId; }
+    std::optional<QUuid> activeKBId() const
+    {
+        return m_activeKBId;
+    }
     // Every assignment is announced, also of the same value; observers compare themselves.
     void setActiveKBId(std::optional<QUuid> id);
 

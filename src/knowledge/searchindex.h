@@ -10,7 +10,7 @@ class SearchIndex {
 public:
     // One searchable knowledge base.
     struct Source {
-        QString id;    // the base's UUID as upper-case text
+        QString id;  // the base's UUID as upper-case text
         QString name;  // its display name
         QString root;  // the folder that is searched
 

@@ -24,10 +24,12 @@ public:
     virtual QString modelName() const = 0;
     // True when the client sends earlier tool calls and results to the model as such; the others
     // get them back as plain text.
-    virtual bool replaysToolStructure() const { return false; }
+    virtual bool replaysToolStructure() const
+    {
+        return false;
+    }
     // Returns at once, before any network traffic; every failure arrives through the stream.
-    virtual EventStream stream(const QList<ChatMessage> &messages,
-                               const QList<AIToolDefinition> &tools) = 0;
+    virtual EventStream stream(const QList<ChatMessage> &messages, const QList<AIToolDefinition> &tools) = 0;
 };
 
 using AIServicePtr = std::shared_ptr<AIService>;

@@ -4,8 +4,7 @@
 
 QJsonObject toJson(const AIToolProperty &property)
 {
-    return {{QStringLiteral("type"), property.type},
-            {QStringLiteral("description"), property.description}};
+    return {{QStringLiteral("type"), property.type}, {QStringLiteral("description"), property.description}};
 }
 
 QJsonObject toJson(const AIToolParameter &parameter)

@@ -78,8 +78,7 @@ QString threadIndexFile()
 
 QString threadFile(const QUuid &id)
 {
-    return threads() + QLatin1Char('/') + id.toString(QUuid::WithoutBraces).toUpper()
-        + QStringLiteral(".json");
+    return threads() + QLatin1Char('/') + id.toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".json");
 }
 
 }  // namespace AppPaths

@@ -21,7 +21,7 @@
 // so a producer can run to its end with nobody listening.
 namespace channel {
 
-template<typename T>
+template <typename T>
 class State {
 public:
     QMutex mutex;
@@ -58,7 +58,7 @@ public:
     }
 };
 
-template<typename T>
+template <typename T>
 class Sender {
 public:
     Sender() = default;
@@ -74,7 +74,10 @@ public:
     }
     Sender(const Sender &) = delete;
     Sender &operator=(const Sender &) = delete;
-    ~Sender() { endUnexpectedly(); }
+    ~Sender()
+    {
+        endUnexpectedly();
+    }
 
     // Returns false when the value was dropped: the channel ended or nobody reads any more.
     bool send(T value)
@@ -94,10 +97,19 @@ public:
         return true;
     }
 
-    void finish() { end(nullptr); }
-    void fail(std::exception_ptr error) { end(std::move(error)); }
-    template<typename E>
-    void fail(E error) { end(std::make_exception_ptr(std::move(error))); }
+    void finish()
+    {
+        end(nullptr);
+    }
+    void fail(std::exception_ptr error)
+    {
+        end(std::move(error));
+    }
+    template <typename E>
+    void fail(E error)
+    {
+        end(std::make_exception_ptr(std::move(error)));
+    }
 
     bool isEnded() const
     {
@@ -135,17 +147,20 @@ private:
 
 class ChannelAbandoned : public std::exception {
 public:
-    const char *what() const noexcept override { return "The response ended unexpectedly."; }
+    const char *what() const noexcept override
+    {
+        return "The response ended unexpectedly.";
+    }
 };
 
-template<typename T>
+template <typename T>
 void Sender<T>::endUnexpectedly()
 {
     if (m_state && !isEnded())
         fail(ChannelAbandoned());
 }
 
-template<typename T>
+template <typename T>
 class Receiver {
 public:
     Receiver() = default;
@@ -161,12 +176,18 @@ public:
     }
     Receiver(const Receiver &) = delete;
     Receiver &operator=(const Receiver &) = delete;
-    ~Receiver() { stop(); }
+    ~Receiver()
+    {
+        stop();
+    }
 
     class NextAwaiter {
     public:
         explicit NextAwaiter(std::shared_ptr<State<T>> state) : m_state(std::move(state)) {}
-        bool await_ready() const noexcept { return false; }
+        bool await_ready() const noexcept
+        {
+            return false;
+        }
         bool await_suspend(std::coroutine_handle<> handle)
         {
             if (!m_state)
@@ -207,7 +228,10 @@ public:
     };
 
     // Yields the next value, nullopt at the normal end; throws the error the channel ended with.
-    NextAwaiter next() { return NextAwaiter(m_state); }
+    NextAwaiter next()
+    {
+        return NextAwaiter(m_state);
+    }
 
     // Stops reading: the backlog is released and later values are dropped.
     void stop()
@@ -226,7 +250,10 @@ public:
         // Deleting the target on its own thread also discards wake-ups already posted to it.
     }
 
-    bool isActive() const { return m_state != nullptr; }
+    bool isActive() const
+    {
+        return m_state != nullptr;
+    }
     std::size_t highWater() const
     {
         if (!m_state)
@@ -240,7 +267,7 @@ private:
 };
 
 // Makes a channel whose consumer runs on the calling thread (it needs an event loop).
-template<typename T>
+template <typename T>
 std::pair<Sender<T>, Receiver<T>> make()
 {
     auto state = std::make_shared<State<T>>();

@@ -23,18 +23,22 @@ ChatMessage ChatMessage::tool(const QString &callId, const QString &output)
 QString roleRawValue(ChatMessage::Role role)
 {
     switch (role) {
-    case ChatMessage::Role::User: return QStringLiteral("user");
-    case ChatMessage::Role::Assistant: return QStringLiteral("assistant");
-    case ChatMessage::Role::System: return QStringLiteral("system");
-    case ChatMessage::Role::Tool: return QStringLiteral("tool");
+    case ChatMessage::Role::User:
+        return QStringLiteral("user");
+    case ChatMessage::Role::Assistant:
+        return QStringLiteral("assistant");
+    case ChatMessage::Role::System:
+        return QStringLiteral("system");
+    case ChatMessage::Role::Tool:
+        return QStringLiteral("tool");
     }
     return {};
 }
 
 std::optional<ChatMessage::Role> roleFromRawValue(const QString &text)
 {
-    for (auto role : {ChatMessage::Role::User, ChatMessage::Role::Assistant,
-                      ChatMessage::Role::System, ChatMessage::Role::Tool}) {
+    for (auto role :
+         {ChatMessage::Role::User, ChatMessage::Role::Assistant, ChatMessage::Role::System, ChatMessage::Role::Tool}) {
         if (roleRawValue(role) == text)
             return role;
     }

@@ -26,8 +26,7 @@ struct ChatMessage {
 
     static ChatMessage system(const QString &content);
     static ChatMessage user(const QString &content, const QList<FileAttachment> &images = {});
-    static ChatMessage assistant(const QString &content,
-                                 std::optional<QList<AIToolCall>> calls = std::nullopt);
+    static ChatMessage assistant(const QString &content, std::optional<QList<AIToolCall>> calls = std::nullopt);
     static ChatMessage tool(const QString &callId, const QString &output);
 };
 

@@ -153,9 +153,8 @@ QString quoted(const QString &filename)
 const QStringList &FileAttachment::imageExtensions()
 {
     static const QStringList extensions{
-        QStringLiteral("jpg"),  QStringLiteral("jpeg"), QStringLiteral("png"),
-        QStringLiteral("heic"), QStringLiteral("webp"), QStringLiteral("gif"),
-        QStringLiteral("tiff"), QStringLiteral("bmp"),
+        QStringLiteral("jpg"),  QStringLiteral("jpeg"), QStringLiteral("png"),  QStringLiteral("heic"),
+        QStringLiteral("webp"), QStringLiteral("gif"),  QStringLiteral("tiff"), QStringLiteral("bmp"),
     };
     return extensions;
 }
@@ -219,8 +218,7 @@ std::optional<FileAttachment> FileAttachment::load(const QString &path, QString 
             bytes = std::move(*png);
             mime = QStringLiteral("image/png");
         }
-        return FileAttachment{QUuid::createUuid(), filename,
-                              Image{QString::fromLatin1(bytes.toBase64()), mime}};
+        return FileAttachment{QUuid::createUuid(), filename, Image{QString::fromLatin1(bytes.toBase64()), mime}};
     }
 
     if (extension == QLatin1String("pdf")) {

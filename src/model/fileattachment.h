@@ -7,7 +7,7 @@
 #include <variant>
 
 namespace QCoro {
-template<typename T>
+template <typename T>
 class Task;
 }
 
@@ -30,9 +30,18 @@ struct FileAttachment {
     QString filename;
     AttachmentType type;
 
-    bool isImage() const { return std::holds_alternative<Image>(type); }
-    const Image *image() const { return std::get_if<Image>(&type); }
-    const Text *text() const { return std::get_if<Text>(&type); }
+    bool isImage() const
+    {
+        return std::holds_alternative<Image>(type);
+    }
+    const Image *image() const
+    {
+        return std::get_if<Image>(&type);
+    }
+    const Text *text() const
+    {
+        return std::get_if<Text>(&type);
+    }
 
     // Byte limits; larger files are refused with a message.
     static constexpr qint64 maxImageBytes = 20 * 1024 * 1024;

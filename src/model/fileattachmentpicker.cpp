@@ -14,7 +14,10 @@ namespace {
 const QString textRoot = QStringLiteral("text/plain");
 
 struct DeleteLater {
-    void operator()(QObject *object) const { object->deleteLater(); }
+    void operator()(QObject *object) const
+    {
+        object->deleteLater();
+    }
 };
 
 }  // namespace

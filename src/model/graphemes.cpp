@@ -6,7 +6,7 @@ namespace Graphemes {
 
 QList<qsizetype> boundaries(const QString &text, qsizetype limit)
 {
-    QList<qsizetype> result {0};
+    QList<qsizetype> result{0};
     if (text.isEmpty())
         return result;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);

@@ -36,7 +36,7 @@ std::optional<Grounding> Grounding::fromJson(const QJsonValue &value)
 
 QJsonObject toJson(const Citation &citation)
 {
-    QJsonObject object {
+    QJsonObject object{
         {QStringLiteral("sourceId"), citation.sourceId},
         {QStringLiteral("path"), citation.path},
         {QStringLiteral("verified"), citation.verified},

@@ -30,8 +30,7 @@ std::optional<QJsonValue> decode(const QByteArray &bytes)
         return QJsonValue(doc.array());
     }
     // Scalars at the top level.
-    const QJsonDocument wrapped =
-        QJsonDocument::fromJson(QByteArray("[") + bytes + QByteArray("]"), &error);
+    const QJsonDocument wrapped = QJsonDocument::fromJson(QByteArray("[") + bytes + QByteArray("]"), &error);
     if (error.error != QJsonParseError::NoError || wrapped.array().size() != 1)
         return std::nullopt;
     return wrapped.array().first();
@@ -44,8 +43,7 @@ QString encodeDate(const QDateTime &date)
 
 std::optional<QDateTime> decodeDate(const QString &text)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}Z$"));
+    static const QRegularExpression pattern(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}Z$"));
     if (!pattern.match(text).hasMatch())
         return std::nullopt;
     const QDate day = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));

@@ -5,10 +5,7 @@
 #include <QRegularExpression>
 #include <limits>
 
-JsonObjectReader::JsonObjectReader(const QJsonValue &value)
-    : m_object(value.toObject()), m_ok(value.isObject())
-{
-}
+JsonObjectReader::JsonObjectReader(const QJsonValue &value) : m_object(value.toObject()), m_ok(value.isObject()) {}
 
 std::optional<QJsonValue> JsonObjectReader::take(const QString &key, bool required)
 {

@@ -16,8 +16,14 @@ class JsonObjectReader {
 public:
     explicit JsonObjectReader(const QJsonValue &value);
 
-    bool ok() const { return m_ok; }
-    void fail() { m_ok = false; }
+    bool ok() const
+    {
+        return m_ok;
+    }
+    void fail()
+    {
+        m_ok = false;
+    }
 
     QString string(const QString &key);
     std::optional<QString> optionalString(const QString &key);

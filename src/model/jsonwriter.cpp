@@ -35,8 +35,7 @@ QString moveAside(const QString &path)
         qCWarning(apiLogger) << "could not set aside" << QFileInfo(path).fileName();
         return {};
     }
-    qCInfo(apiLogger) << "set aside unreadable" << QFileInfo(path).fileName() << "as"
-                      << QFileInfo(target).fileName();
+    qCInfo(apiLogger) << "set aside unreadable" << QFileInfo(path).fileName() << "as" << QFileInfo(target).fileName();
     return target;
 }
 

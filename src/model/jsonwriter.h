@@ -25,7 +25,7 @@ void moveAsideAsync(const QString &path, std::function<bool(const QByteArray &)>
 // Writes `value` as JSON to `path` on the storage queue and returns at once. The value is copied
 // now and encoded on the queue through toJson(value), found by argument-dependent lookup. A write
 // that fails leaves the previous file intact; nothing is reported back.
-template<typename T>
+template <typename T>
 void writeJSONAsync(T value, const QString &path)
 {
     storageQueue().submit([value = std::move(value), path] {

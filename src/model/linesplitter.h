@@ -16,7 +16,10 @@ public:
     // afresh. After a transport failure, skip it: the buffered text is a line cut short.
     std::optional<QByteArray> finish();
 
-    bool hasPartialLine() const { return !m_partial.isEmpty(); }
+    bool hasPartialLine() const
+    {
+        return !m_partial.isEmpty();
+    }
 
 private:
     QByteArray m_partial;

@@ -17,7 +17,10 @@ public:
     // no line break.
     std::optional<QJsonObject> finish();
 
-    int malformedLines() const { return m_malformed; }
+    int malformedLines() const
+    {
+        return m_malformed;
+    }
 
 private:
     std::optional<QJsonObject> objectOf(const QByteArray &line);

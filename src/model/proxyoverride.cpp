@@ -24,8 +24,8 @@ std::optional<ProxyOverride> ProxyOverride::from(const std::optional<QString> &b
         return std::nullopt;
     if (!isUsableProxyBase(*baseURL)) {
         if (!baseURL->isEmpty())
-            qCWarning(apiLogger).noquote() << "Workspace proxy ignored, not an https URL:"
-                                           << loggableUrl(QUrl(*baseURL));
+            qCWarning(apiLogger).noquote()
+                << "Workspace proxy ignored, not an https URL:" << loggableUrl(QUrl(*baseURL));
         return std::nullopt;
     }
     return ProxyOverride{*baseURL, *token};

@@ -17,8 +17,7 @@ QString ServiceError::errorDescription() const
     case 500:
     case 502:
     case 503:
-        return QStringLiteral("The AI service is temporarily unavailable (HTTP %1). Try again shortly.")
-            .arg(m_status);
+        return QStringLiteral("The AI service is temporarily unavailable (HTTP %1). Try again shortly.").arg(m_status);
     default:
         return QStringLiteral("API error (HTTP %1). Check your settings or try again.").arg(m_status);
     }

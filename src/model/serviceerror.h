@@ -9,9 +9,15 @@ class ServiceError : public StreamError {
 public:
     static ServiceError badResponse(qint64 status, const QString &detail = {});
 
-    qint64 status() const { return m_status; }
+    qint64 status() const
+    {
+        return m_status;
+    }
     // The provider's own error type and message, when it sent one (for the log, not the user).
-    QString detail() const { return m_detail; }
+    QString detail() const
+    {
+        return m_detail;
+    }
     QString errorDescription() const override;
 
 private:

@@ -27,8 +27,7 @@ void StorageQueue::submit(std::function<void()> job)
 bool StorageQueue::drain(int timeoutMs)
 {
     std::unique_lock lock(m_mutex);
-    return m_idle.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                           [this] { return m_jobs.empty() && !m_busy; });
+    return m_idle.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_jobs.empty() && !m_busy; });
 }
 
 void StorageQueue::run()

@@ -22,8 +22,8 @@ Property integerProperty(const char *name, const char *description)
     return {QString::fromLatin1(name), {QStringLiteral("integer"), text(description)}};
 }
 
-AIToolDefinition tool(BuiltinTool name, const QString &description,
-                      QList<Property> properties = {}, QStringList required = {})
+AIToolDefinition tool(BuiltinTool name, const QString &description, QList<Property> properties = {},
+                      QStringList required = {})
 {
     AIToolParameter schema;
     schema.properties = std::move(properties);
@@ -36,11 +36,11 @@ QString knowledgeScope(const QStringList &names)
 {
     if (names.size() == 1)
         return QStringLiteral("the user's notes ('") + names.first() + QStringLiteral("')");
-    return QStringLiteral("all of the user's notes (") + names.join(QStringLiteral(", "))
-        + QStringLiteral(")");
+    return QStringLiteral("all of the user's notes (") + names.join(QStringLiteral(", ")) + QStringLiteral(")");
 }
 
-const char *const saveMemoryDescription = R"txt(Persist a long-term memory about the user that should inform FUTURE conversations.
+const char *const saveMemoryDescription
+    = R"txt(Persist a long-term memory about the user that should inform FUTURE conversations.
 
 Save only when the information is:
  • applicable beyond the current turn (preferences, stack, role, company, recurring instructions)
@@ -51,9 +51,11 @@ DO NOT save: one-off questions, ephemeral context, restatements of facts the mod
 
 The user already sees and can delete memories, so err on the side of saving something concretely useful rather than nothing. Call once per distinct fact.)txt";
 
-const char *const kbSearchTail = R"txt(, including PDFs. Ranked full-text search: give a few keywords, not a sentence, and add synonyms or the other language (German/English) if the first search finds nothing. Returns the best passages as path:line with the surrounding lines (for PDFs the number is the page).)txt";
+const char *const kbSearchTail
+    = R"txt(, including PDFs. Ranked full-text search: give a few keywords, not a sentence, and add synonyms or the other language (German/English) if the first search finds nothing. Returns the best passages as path:line with the surrounding lines (for PDFs the number is the page).)txt";
 
-const char *const frappeListTail = R"txt(. Use to find customers, invoices, items, sales orders, employees, projects, or any other DocType. Filters use Frappe syntax: a flat JSON-encoded array of [field, operator, value] triples — e.g. [["status","=","Open"]]. Do NOT wrap it in an extra array ([[[...]]]) or use {"field":...} objects.
+const char *const frappeListTail
+    = R"txt(. Use to find customers, invoices, items, sales orders, employees, projects, or any other DocType. Filters use Frappe syntax: a flat JSON-encoded array of [field, operator, value] triples — e.g. [["status","=","Open"]]. Do NOT wrap it in an extra array ([[[...]]]) or use {"field":...} objects.
 
 Operators: "=", "!=", "like", ">", ">=", "<", "<=", "between", "in", "not in", "is", "is not". Wildcards in 'like' use SQL %.
 
@@ -67,7 +69,8 @@ Examples:
   list all DocTypes (when you don't know the schema):
     doctype="DocType", fields="[\"name\",\"module\"]", limit=100)txt";
 
-const char *const frappeUpdateHead = R"txt(Update fields on an existing Frappe record (PUT /api/resource/<doctype>/<name>). Use to change owner, priority, custom fields — anything writable. The bot user's role determines which fields actually persist; Frappe rejects unauthorized writes with HTTP 403.
+const char *const frappeUpdateHead
+    = R"txt(Update fields on an existing Frappe record (PUT /api/resource/<doctype>/<name>). Use to change owner, priority, custom fields — anything writable. The bot user's role determines which fields actually persist; Frappe rejects unauthorized writes with HTTP 403.
 
 DO NOT change the `status` of an Issue / HD Ticket (e.g. Open → Closed/Resolved/Replied/Re-opened). Resolving, closing, or re-opening a ticket is a human decision — such writes are refused. If the user asks you to close/resolve/re-open a ticket, explain that they need to do that themselves in Frappe.
 
@@ -85,9 +88,11 @@ const char *const frappeUpdateTail = R"txt(\"}"
 
 For tags use frappe_add_tag / frappe_remove_tag instead — tags live in `_user_tags` and have their own whitelisted endpoint.)txt";
 
-const char *const notionFilterDescription = R"txt(Optional. JSON-encoded Notion filter object, e.g. '{"property":"Status","status":{"equals":"Open"}}'.)txt";
+const char *const notionFilterDescription
+    = R"txt(Optional. JSON-encoded Notion filter object, e.g. '{"property":"Status","status":{"equals":"Open"}}'.)txt";
 
-const char *const airtableListRecordsDescription = R"txt(List rows from one Airtable table. Optional filter uses Airtable formula syntax:
+const char *const airtableListRecordsDescription
+    = R"txt(List rows from one Airtable table. Optional filter uses Airtable formula syntax:
   {Status} = "Open"
   AND({Status}="Done", IS_AFTER({Completed}, '2026-04-01'))
   FIND("design", LOWER({Tags})))txt";
@@ -97,16 +102,12 @@ const char *const airtableListRecordsDescription = R"txt(List rows from one Airt
 QList<AIToolDefinition> coreToolDefinitions()
 {
     return {
-        tool(BuiltinTool::GetDatetime,
-             text("Returns the current date and time in ISO-8601 format.")),
-        tool(BuiltinTool::Calculate,
-             text("Evaluates a mathematical expression and returns the result."),
-             {stringProperty("expression", "A math expression, e.g. '2 + 2 * 3'")},
-             {QStringLiteral("expression")}),
+        tool(BuiltinTool::GetDatetime, text("Returns the current date and time in ISO-8601 format.")),
+        tool(BuiltinTool::Calculate, text("Evaluates a mathematical expression and returns the result."),
+             {stringProperty("expression", "A math expression, e.g. '2 + 2 * 3'")}, {QStringLiteral("expression")}),
         tool(BuiltinTool::WebSearch,
              text("Searches the web using DuckDuckGo and returns a brief summary of top results."),
-             {stringProperty("query", "The search query")},
-             {QStringLiteral("query")}),
+             {stringProperty("query", "The search query")}, {QStringLiteral("query")}),
         tool(BuiltinTool::WebFetch,
              text("Fetch the text content of any web page or URL. Use this to read documentation, "
                   "articles, GitHub files, or any URL the user mentions."),
@@ -116,8 +117,7 @@ QList<AIToolDefinition> coreToolDefinitions()
              text("Add a todo item to the user's todo list. Call this when the user asks to add a "
                   "task, reminder, or action item. Call it once per item when creating multiple "
                   "todos."),
-             {stringProperty("text", "The todo item text")},
-             {QStringLiteral("text")}),
+             {stringProperty("text", "The todo item text")}, {QStringLiteral("text")}),
         tool(BuiltinTool::SaveMemory, text(saveMemoryDescription),
              {stringProperty("content",
                              "The fact to remember, written as a short third-person statement "
@@ -145,10 +145,8 @@ QList<AIToolDefinition> knowledgeToolDefinitions(const QStringList &names)
              {stringProperty("path", "Path exactly as kb_search or kb_list shows it"),
               integerProperty("line", "Optional: line (or PDF page) to read around")},
              {QStringLiteral("path")}),
-        tool(BuiltinTool::KbList,
-             QStringLiteral("List files and folders in ") + scope + QStringLiteral("."),
-             {stringProperty("path",
-                             "Optional folder, e.g. 'Meetings'. Leave empty for the top level.")}),
+        tool(BuiltinTool::KbList, QStringLiteral("List files and folders in ") + scope + QStringLiteral("."),
+             {stringProperty("path", "Optional folder, e.g. 'Meetings'. Leave empty for the top level.")}),
     };
 }
 
@@ -156,12 +154,9 @@ QList<AIToolDefinition> frappeToolDefinitions(const QString &siteURL)
 {
     return {
         tool(BuiltinTool::FrappeList,
-             text("Search/list records from the user's Frappe / ERPNext at ") + siteURL
-                 + text(frappeListTail),
-             {stringProperty("doctype",
-                             "Frappe DocType name, e.g. 'Customer', 'Sales Invoice', 'Item'."),
-              stringProperty("filters",
-                             "Optional. JSON-encoded array of [field, operator, value] triples."),
+             text("Search/list records from the user's Frappe / ERPNext at ") + siteURL + text(frappeListTail),
+             {stringProperty("doctype", "Frappe DocType name, e.g. 'Customer', 'Sales Invoice', 'Item'."),
+              stringProperty("filters", "Optional. JSON-encoded array of [field, operator, value] triples."),
               stringProperty("fields",
                              "Optional. JSON-encoded array of field names. Defaults to ['name'] if "
                              "omitted — usually you want more fields."),
@@ -199,8 +194,7 @@ QList<AIToolDefinition> frappeToolDefinitions(const QString &siteURL)
                              "The tag to add. One tag per call — call multiple times for multiple "
                              "tags.")},
              {QStringLiteral("doctype"), QStringLiteral("name"), QStringLiteral("tag")}),
-        tool(BuiltinTool::FrappeRemoveTag,
-             text("Remove a tag from a Frappe record (inverse of frappe_add_tag)."),
+        tool(BuiltinTool::FrappeRemoveTag, text("Remove a tag from a Frappe record (inverse of frappe_add_tag)."),
              {stringProperty("doctype", "Frappe DocType."),
               stringProperty("name", "The record's `name` (primary key)."),
               stringProperty("tag", "The tag to remove.")},
@@ -247,19 +241,15 @@ QList<AIToolDefinition> airtableToolDefinitions()
              {stringProperty("base_id", "Airtable base ID, looks like 'appXXXXXXXXXXXXXX'.")},
              {QStringLiteral("base_id")}),
         tool(BuiltinTool::AirtableListRecords, text(airtableListRecordsDescription),
-             {stringProperty("base_id", "Airtable base ID."),
-              stringProperty("table", "Table name or ID."),
-              stringProperty("formula",
-                             "Optional. filterByFormula expression in Airtable's formula syntax."),
+             {stringProperty("base_id", "Airtable base ID."), stringProperty("table", "Table name or ID."),
+              stringProperty("formula", "Optional. filterByFormula expression in Airtable's formula syntax."),
               stringProperty("fields",
                              "Optional. Comma-separated list of field names to include, e.g. "
                              "'Name,Status,Owner'."),
               stringProperty("limit", "Optional. Max records (1–100, default 20).")},
              {QStringLiteral("base_id"), QStringLiteral("table")}),
-        tool(BuiltinTool::AirtableGetRecord,
-             text("Fetch one Airtable record by its rec... ID."),
-             {stringProperty("base_id", "Airtable base ID."),
-              stringProperty("table", "Table name or ID."),
+        tool(BuiltinTool::AirtableGetRecord, text("Fetch one Airtable record by its rec... ID."),
+             {stringProperty("base_id", "Airtable base ID."), stringProperty("table", "Table name or ID."),
               stringProperty("record_id", "Record ID, looks like 'recXXXXXXXXXXXXXX'.")},
              {QStringLiteral("base_id"), QStringLiteral("table"), QStringLiteral("record_id")}),
     };

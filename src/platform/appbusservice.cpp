@@ -2,10 +2,10 @@
 
 void AppBusService::Toggle()
 {
-    emit toggleRequested();
+    Q_EMIT toggleRequested();
 }
 
 void AppBusService::Show()
 {
-    emit showRequested();
+    Q_EMIT showRequested();
 }

@@ -5,8 +5,7 @@
 
 // The object the running application exports on its session-bus name. Desktop shortcuts on sessions
 // without a global grab (Wayland) call Toggle(); a second start of the program calls it too.
-class AppBusService : public QObject
-{
+class AppBusService : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "app.velnora.Velnora")
 public:
@@ -16,11 +15,11 @@ public:
 
     using QObject::QObject;
 
-public slots:
+public Q_SLOTS:
     Q_SCRIPTABLE void Toggle();
     Q_SCRIPTABLE void Show();
 
-signals:
+Q_SIGNALS:
     void toggleRequested();
     void showRequested();
 };

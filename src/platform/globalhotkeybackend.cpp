@@ -22,25 +22,44 @@ QString evdevKeyName(quint32 keyCode)
     if (keyCode >= 67 && keyCode <= 76)
         return QStringLiteral("F%1").arg(keyCode - 66);
     switch (keyCode) {
-    case 9: return QStringLiteral("Esc");
-    case 20: return QStringLiteral("-");
-    case 21: return QStringLiteral("=");
-    case 22: return QStringLiteral("Backspace");
-    case 23: return QStringLiteral("Tab");
-    case 36: return QStringLiteral("Return");
-    case 47: return QStringLiteral(";");
-    case 59: return QStringLiteral(",");
-    case 60: return QStringLiteral(".");
-    case 61: return QStringLiteral("/");
-    case 65: return QStringLiteral("Space");
-    case 95: return QStringLiteral("F11");
-    case 96: return QStringLiteral("F12");
-    case 111: return QStringLiteral("Up");
-    case 113: return QStringLiteral("Left");
-    case 114: return QStringLiteral("Right");
-    case 116: return QStringLiteral("Down");
-    case 119: return QStringLiteral("Del");
-    default: return QStringLiteral("Key %1").arg(keyCode);
+    case 9:
+        return QStringLiteral("Esc");
+    case 20:
+        return QStringLiteral("-");
+    case 21:
+        return QStringLiteral("=");
+    case 22:
+        return QStringLiteral("Backspace");
+    case 23:
+        return QStringLiteral("Tab");
+    case 36:
+        return QStringLiteral("Return");
+    case 47:
+        return QStringLiteral(";");
+    case 59:
+        return QStringLiteral(",");
+    case 60:
+        return QStringLiteral(".");
+    case 61:
+        return QStringLiteral("/");
+    case 65:
+        return QStringLiteral("Space");
+    case 95:
+        return QStringLiteral("F11");
+    case 96:
+        return QStringLiteral("F12");
+    case 111:
+        return QStringLiteral("Up");
+    case 113:
+        return QStringLiteral("Left");
+    case 114:
+        return QStringLiteral("Right");
+    case 116:
+        return QStringLiteral("Down");
+    case 119:
+        return QStringLiteral("Del");
+    default:
+        return QStringLiteral("Key %1").arg(keyCode);
     }
 }
 }  // namespace

@@ -10,12 +10,10 @@
 // The window system's side of global shortcuts: grabbing a combination for the whole desktop and
 // reporting its presses and releases. X11 grabs the key on the root window; sessions without a
 // global grab (Wayland) get a backend that refuses, and rely on the session-bus Toggle() instead.
-class GlobalHotKeyBackend : public QObject
-{
+class GlobalHotKeyBackend : public QObject {
     Q_OBJECT
 public:
-    struct GrabResult
-    {
+    struct GrabResult {
         bool ok = false;
         QString error;
     };
@@ -31,7 +29,7 @@ public:
     // The text of the key that a keycode stands for in the current layout ("Space", "V", "Esc").
     virtual QString keyName(quint32 keyCode) const;
 
-signals:
+Q_SIGNALS:
     // Once per press of a grabbed combination; held keys do not repeat it.
     void pressed(const KeyCombination &combination);
     // When the key of a pressed combination is let go.

@@ -30,10 +30,11 @@ void GlobalShortcutService::onKeyUp(const ShortcutName &name, QObject *context, 
         m_entries.insert(rawName, Entry{name, std::nullopt, {}});
         regrab(rawName);
     }
-    connect(this, &GlobalShortcutService::keyUp, context, [rawName, handler = std::move(handler)](const QString &fired) {
-        if (fired == rawName)
-            handler();
-    });
+    connect(this, &GlobalShortcutService::keyUp, context,
+            [rawName, handler = std::move(handler)](const QString &fired) {
+                if (fired == rawName)
+                    handler();
+            });
 }
 
 std::optional<KeyCombination> GlobalShortcutService::combination(const ShortcutName &name) const
@@ -83,7 +84,7 @@ void GlobalShortcutService::regrab(const QString &rawName)
         return;
     }
     it->error = result.error;
-    emit grabFailed(rawName, result.error);
+    Q_EMIT grabFailed(rawName, result.error);
 }
 
 void GlobalShortcutService::dispatch(const KeyCombination &combination, bool released)
@@ -96,8 +97,8 @@ void GlobalShortcutService::dispatch(const KeyCombination &combination, bool rel
     // A handler may change the shortcuts, so the names are collected first.
     for (const QString &rawName : std::as_const(names)) {
         if (released)
-            emit keyUp(rawName);
+            Q_EMIT keyUp(rawName);
         else
-            emit keyDown(rawName);
+            Q_EMIT keyDown(rawName);
     }
 }

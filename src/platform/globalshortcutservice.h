@@ -18,8 +18,7 @@ class ShortcutStore;
 // for it, grabbed again when that changes, and its handler runs when the combination is released.
 // A grab that the desktop refuses (taken by another application, no global grab on this session) is
 // reported through grabFailed() and errorString(); the name then simply does not fire.
-class GlobalShortcutService : public QObject
-{
+class GlobalShortcutService : public QObject {
     Q_OBJECT
 public:
     // The store is not owned and must outlive the service.
@@ -38,16 +37,18 @@ public:
     QString errorString(const ShortcutName &name) const;
     bool isGlobalGrabAvailable() const;
 
-    GlobalHotKeyBackend *backend() const { return m_backend.get(); }
+    GlobalHotKeyBackend *backend() const
+    {
+        return m_backend.get();
+    }
 
-signals:
+Q_SIGNALS:
     void keyDown(const QString &name);
     void keyUp(const QString &name);
     void grabFailed(const QString &name, const QString &message);
 
 private:
-    struct Entry
-    {
+    struct Entry {
         ShortcutName name;
         std::optional<KeyCombination> grabbed;
         QString error;

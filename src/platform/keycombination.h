@@ -9,8 +9,7 @@
 // A key combination as the user defaults store it: the X11 keycode of the physical key and a mask of
 // Ctrl, Alt, Shift and Meta. The mask bits are the X11 core masks for Shift, Control, Mod1 and Mod4;
 // lock keys are never part of a combination.
-struct KeyCombination
-{
+struct KeyCombination {
     enum Modifier : quint32 {
         Shift = 0x01,
         Control = 0x04,

@@ -2,6 +2,7 @@
 
 GlobalHotKeyBackend::GrabResult NullHotKeyBackend::grab(const KeyCombination &)
 {
-    return {false, tr("This desktop does not let applications use global shortcuts. Bind a shortcut in the "
-                      "desktop's keyboard settings to the command velnora, which shows and hides the panel.")};
+    return {false,
+            tr("This desktop does not let applications use global shortcuts. Bind a shortcut in the "
+               "desktop's keyboard settings to the command velnora, which shows and hides the panel.")};
 }

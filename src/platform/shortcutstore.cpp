@@ -15,9 +15,7 @@ QString storedText(const QVariant &value)
 }
 }  // namespace
 
-ShortcutStore::ShortcutStore(QSettings *defaults, QObject *parent) : QObject(parent), m_defaults(defaults)
-{
-}
+ShortcutStore::ShortcutStore(QSettings *defaults, QObject *parent) : QObject(parent), m_defaults(defaults) {}
 
 QString ShortcutStore::keyFor(const ShortcutName &name)
 {
@@ -43,7 +41,7 @@ void ShortcutStore::setCombination(const ShortcutName &name, std::optional<KeyCo
     keepUnreadableValue(key);
     m_defaults->setValue(key, combination ? QString::fromUtf8(combination->toJson()) : QString());
     m_defaults->sync();
-    emit changed(name.rawValue());
+    Q_EMIT changed(name.rawValue());
 }
 
 void ShortcutStore::reset(const ShortcutName &name)
@@ -52,7 +50,7 @@ void ShortcutStore::reset(const ShortcutName &name)
     keepUnreadableValue(key);
     m_defaults->remove(key);
     m_defaults->sync();
-    emit changed(name.rawValue());
+    Q_EMIT changed(name.rawValue());
 }
 
 void ShortcutStore::keepUnreadableValue(const QString &key)

@@ -13,8 +13,7 @@ class QSettings;
 // The user's combinations for named shortcuts, one user-defaults entry per name under a fixed prefix,
 // as JSON text. An absent entry means the name's default; an empty entry means the user cleared it.
 // Every write goes to disk at once.
-class ShortcutStore : public QObject
-{
+class ShortcutStore : public QObject {
     Q_OBJECT
 public:
     static inline const QString keyPrefix = QStringLiteral("Velnora.shortcut.");
@@ -32,7 +31,7 @@ public:
     // Forgets the user's choice, so the default applies again.
     void reset(const ShortcutName &name);
 
-signals:
+Q_SIGNALS:
     void changed(const QString &name);
 
 private:

@@ -3,9 +3,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 
-SingleInstance::SingleInstance(QDBusConnection bus, QObject *parent) : QObject(parent), m_bus(std::move(bus))
-{
-}
+SingleInstance::SingleInstance(QDBusConnection bus, QObject *parent) : QObject(parent), m_bus(std::move(bus)) {}
 
 SingleInstance::~SingleInstance()
 {
@@ -21,8 +19,8 @@ SingleInstance::Role SingleInstance::claim()
         return m_role = Role::NoBus;
     // The object first: a caller that started us through bus activation gets its call delivered as
     // soon as we own the name.
-    m_objectRegistered =
-        m_bus.registerObject(AppBusService::objectPath, &m_service, QDBusConnection::ExportScriptableSlots);
+    m_objectRegistered
+        = m_bus.registerObject(AppBusService::objectPath, &m_service, QDBusConnection::ExportScriptableSlots);
     if (m_bus.registerService(AppBusService::serviceName))
         return m_role = Role::Primary;
     if (m_objectRegistered) {

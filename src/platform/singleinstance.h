@@ -9,22 +9,27 @@
 // Keeps one running instance per session through the session-bus name: owning a name is atomic, so
 // the first start wins and exports AppBusService; a later start finds the name taken and hands its
 // request to the running one.
-class SingleInstance : public QObject
-{
+class SingleInstance : public QObject {
     Q_OBJECT
 public:
     enum class Role {
-        Primary,    // we own the name and serve AppBusService
+        Primary,  // we own the name and serve AppBusService
         Secondary,  // another instance owns it
-        NoBus,      // no session bus: run alone, unguarded
+        NoBus,  // no session bus: run alone, unguarded
     };
 
     explicit SingleInstance(QDBusConnection bus = QDBusConnection::sessionBus(), QObject *parent = nullptr);
     ~SingleInstance() override;
 
     Role claim();
-    Role role() const { return m_role; }
-    AppBusService *service() { return &m_service; }
+    Role role() const
+    {
+        return m_role;
+    }
+    AppBusService *service()
+    {
+        return &m_service;
+    }
 
     // Asks the running instance to toggle its panel; false with `error` set when it does not answer.
     bool forwardToggle(QString *error = nullptr, int timeoutMs = 5000);

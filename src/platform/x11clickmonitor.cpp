@@ -70,6 +70,6 @@ bool X11ClickMonitor::nativeEventFilter(const QByteArray &eventType, void *messa
     if (raw.extension != m_opcode || raw.evtype != XI_RawButtonPress)
         return false;
     if (raw.detail == leftButton)
-        emit leftButtonPressed();
+        Q_EMIT leftButtonPressed();
     return false;
 }

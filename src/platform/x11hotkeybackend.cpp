@@ -49,22 +49,38 @@ QString keysymName(KeySym keysym)
     if (keysym >= XK_F1 && keysym <= XK_F35)
         return QStringLiteral("F%1").arg(keysym - XK_F1 + 1);
     switch (keysym) {
-    case XK_Escape: return QStringLiteral("Esc");
-    case XK_Return: return QStringLiteral("Return");
-    case XK_KP_Enter: return QStringLiteral("Enter");
-    case XK_Tab: return QStringLiteral("Tab");
-    case XK_BackSpace: return QStringLiteral("Backspace");
-    case XK_Delete: return QStringLiteral("Del");
-    case XK_Insert: return QStringLiteral("Ins");
-    case XK_Home: return QStringLiteral("Home");
-    case XK_End: return QStringLiteral("End");
-    case XK_Page_Up: return QStringLiteral("PgUp");
-    case XK_Page_Down: return QStringLiteral("PgDown");
-    case XK_Up: return QStringLiteral("Up");
-    case XK_Down: return QStringLiteral("Down");
-    case XK_Left: return QStringLiteral("Left");
-    case XK_Right: return QStringLiteral("Right");
-    default: break;
+    case XK_Escape:
+        return QStringLiteral("Esc");
+    case XK_Return:
+        return QStringLiteral("Return");
+    case XK_KP_Enter:
+        return QStringLiteral("Enter");
+    case XK_Tab:
+        return QStringLiteral("Tab");
+    case XK_BackSpace:
+        return QStringLiteral("Backspace");
+    case XK_Delete:
+        return QStringLiteral("Del");
+    case XK_Insert:
+        return QStringLiteral("Ins");
+    case XK_Home:
+        return QStringLiteral("Home");
+    case XK_End:
+        return QStringLiteral("End");
+    case XK_Page_Up:
+        return QStringLiteral("PgUp");
+    case XK_Page_Down:
+        return QStringLiteral("PgDown");
+    case XK_Up:
+        return QStringLiteral("Up");
+    case XK_Down:
+        return QStringLiteral("Down");
+    case XK_Left:
+        return QStringLiteral("Left");
+    case XK_Right:
+        return QStringLiteral("Right");
+    default:
+        break;
     }
     const char *name = XKeysymToString(keysym);
     return name ? QString::fromLatin1(name) : QString();
@@ -142,8 +158,8 @@ GlobalHotKeyBackend::GrabResult X11HotKeyBackend::grab(const KeyCombination &com
     const quint16 modifiers = xModifiers(combination.modifiers);
     QList<xcb_void_cookie_t> cookies;
     for (quint16 variant : lockVariants()) {
-        cookies << xcb_grab_key_checked(m_connection, 1, m_root, modifiers | variant, xcb_keycode_t(combination.keyCode),
-                                        XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        cookies << xcb_grab_key_checked(m_connection, 1, m_root, modifiers | variant,
+                                        xcb_keycode_t(combination.keyCode), XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
     }
     int errorCode = 0;
     for (const xcb_void_cookie_t &cookie : cookies) {
@@ -229,7 +245,7 @@ bool X11HotKeyBackend::nativeEventFilter(const QByteArray &eventType, void *mess
         if (grab.combination.keyCode == key->detail && grab.xModifiers == modifiers) {
             m_lastEventTime = key->time;
             m_down = grab.combination;
-            emit pressed(grab.combination);
+            Q_EMIT pressed(grab.combination);
             return true;
         }
     }
@@ -242,5 +258,5 @@ void X11HotKeyBackend::finishRelease()
         return;
     const KeyCombination combination = *m_down;
     m_down.reset();
-    emit released(combination);
+    Q_EMIT released(combination);
 }

@@ -16,15 +16,17 @@ struct xcb_connection_t;
 // Caps Lock / Num Lock variant of it, on Qt's own X connection. It reports a press once and a release
 // when the key is let go; with XKB detectable auto-repeat a held key sends no releases, and the
 // repeated presses are swallowed.
-class X11HotKeyBackend : public GlobalHotKeyBackend, public QAbstractNativeEventFilter
-{
+class X11HotKeyBackend : public GlobalHotKeyBackend, public QAbstractNativeEventFilter {
     Q_OBJECT
 public:
     // None when the application does not run on X11.
     static std::unique_ptr<X11HotKeyBackend> create();
     ~X11HotKeyBackend() override;
 
-    bool isSupported() const override { return true; }
+    bool isSupported() const override
+    {
+        return true;
+    }
     GrabResult grab(const KeyCombination &combination) override;
     void ungrab(const KeyCombination &combination) override;
     QString keyName(quint32 keyCode) const override;
@@ -32,11 +34,13 @@ public:
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
     // The X server time of the last key event we took, for activating our window with it.
-    quint32 lastEventTime() const { return m_lastEventTime; }
+    quint32 lastEventTime() const
+    {
+        return m_lastEventTime;
+    }
 
 private:
-    struct Grab
-    {
+    struct Grab {
         KeyCombination combination;
         quint16 xModifiers = 0;
         int users = 0;

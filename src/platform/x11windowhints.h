@@ -6,8 +6,7 @@ class QWindow;
 
 // Window-manager hints for a floating panel on X11. Every call does nothing and returns false when the
 // application does not run on X11.
-class X11WindowHints
-{
+class X11WindowHints {
 public:
     static bool isAvailable();
     // Before each map of a tool window: keep it out of task bars and pagers, and on every desktop.

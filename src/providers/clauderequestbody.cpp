@@ -16,8 +16,7 @@ QJsonObject textBlock(const QString &text)
 QJsonObject userMessage(const ChatMessage &message)
 {
     if (message.imageAttachments.isEmpty())
-        return {{QStringLiteral("role"), QStringLiteral("user")},
-                {QStringLiteral("content"), message.content}};
+        return {{QStringLiteral("role"), QStringLiteral("user")}, {QStringLiteral("content"), message.content}};
     QJsonArray blocks;
     for (const FileAttachment &attachment : message.imageAttachments) {
         const FileAttachment::Image *image = attachment.image();
@@ -38,8 +37,7 @@ QJsonObject userMessage(const ChatMessage &message)
 QJsonObject assistantMessage(const ChatMessage &message)
 {
     if (!message.toolCalls || message.toolCalls->isEmpty())
-        return {{QStringLiteral("role"), QStringLiteral("assistant")},
-                {QStringLiteral("content"), message.content}};
+        return {{QStringLiteral("role"), QStringLiteral("assistant")}, {QStringLiteral("content"), message.content}};
     QJsonArray blocks;
     if (!message.content.isEmpty())
         blocks.append(textBlock(message.content));
@@ -52,8 +50,7 @@ QJsonObject assistantMessage(const ChatMessage &message)
             {QStringLiteral("input"), JsonFields::objectFromText(call.inputJSON)},
         });
     }
-    return {{QStringLiteral("role"), QStringLiteral("assistant")},
-            {QStringLiteral("content"), blocks}};
+    return {{QStringLiteral("role"), QStringLiteral("assistant")}, {QStringLiteral("content"), blocks}};
 }
 
 QJsonObject toolResult(const ChatMessage &message)
@@ -70,8 +67,7 @@ QJsonArray conversation(const QList<ChatMessage> &messages)
     const auto flushResults = [&] {
         if (results.isEmpty())
             return;
-        out.append(QJsonObject{{QStringLiteral("role"), QStringLiteral("user")},
-                               {QStringLiteral("content"), results}});
+        out.append(QJsonObject{{QStringLiteral("role"), QStringLiteral("user")}, {QStringLiteral("content"), results}});
         results = QJsonArray();
     };
     for (const ChatMessage &message : messages) {
@@ -82,8 +78,7 @@ QJsonArray conversation(const QList<ChatMessage> &messages)
             continue;
         }
         flushResults();
-        out.append(message.role == ChatMessage::Role::User ? userMessage(message)
-                                                            : assistantMessage(message));
+        out.append(message.role == ChatMessage::Role::User ? userMessage(message) : assistantMessage(message));
     }
     flushResults();
     return out;
@@ -112,8 +107,7 @@ QJsonValue system(const QString &systemText)
     return blocks;
 }
 
-QJsonObject build(const QString &model, const QList<ChatMessage> &messages,
-                  const QList<AIToolDefinition> &tools)
+QJsonObject build(const QString &model, const QList<ChatMessage> &messages, const QList<AIToolDefinition> &tools)
 {
     QStringList systemParts;
     for (const ChatMessage &message : messages) {

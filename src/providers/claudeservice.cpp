@@ -11,28 +11,24 @@
 #include <QNetworkRequest>
 #include <QUrl>
 
-ClaudeService::ClaudeService(QString apiKey, QString model, QString modelName,
-                             std::optional<ProxyOverride> proxy, QString baseURL,
-                             ProviderTimeouts timeouts)
+ClaudeService::ClaudeService(QString apiKey, QString model, QString modelName, std::optional<ProxyOverride> proxy,
+                             QString baseURL, ProviderTimeouts timeouts)
     : m_apiKey(std::move(apiKey)),
       m_model(std::move(model)),
       m_modelName(std::move(modelName)),
       m_proxy(std::move(proxy)),
       m_baseURL(baseURL.isEmpty() ? ProviderEndpoints::anthropic : std::move(baseURL)),
       m_timeouts(timeouts)
-{
-}
+{}
 
-EventStream ClaudeService::stream(const QList<ChatMessage> &messages,
-                                  const QList<AIToolDefinition> &tools)
+EventStream ClaudeService::stream(const QList<ChatMessage> &messages, const QList<AIToolDefinition> &tools)
 {
     auto channel = channel::make<AIServiceEvent>();
     EventSink sink = std::move(channel.first);
 
     const QString base = m_proxy ? m_proxy->baseURL : m_baseURL;
     // The base is used as given: no slash is added or removed.
-    const QUrl url(base + (m_proxy ? QLatin1String("/anthropic/v1/messages")
-                                   : QLatin1String("/v1/messages")));
+    const QUrl url(base + (m_proxy ? QLatin1String("/anthropic/v1/messages") : QLatin1String("/v1/messages")));
     std::optional<QNetworkRequest> request = HostedRequest::to(base, url, m_proxy.has_value(), sink);
     if (!request)
         return std::move(channel.second);
@@ -40,11 +36,10 @@ EventStream ClaudeService::stream(const QList<ChatMessage> &messages,
     request->setRawHeader("anthropic-version", "2023-06-01");
     request->setRawHeader("anthropic-beta", "prompt-caching-2024-07-31");
 
-    const QByteArray body =
-        QJsonDocument(ClaudeRequestBody::build(m_model, messages, tools)).toJson(QJsonDocument::Compact);
+    const QByteArray body
+        = QJsonDocument(ClaudeRequestBody::build(m_model, messages, tools)).toJson(QJsonDocument::Compact);
     qCDebug(apiLogger).noquote() << "Claude request:" << privateText(body);
 
-    StreamingRequest::post({*request, body, m_timeouts}, std::move(sink),
-                           std::make_unique<ClaudeStreamParser>());
+    StreamingRequest::post({*request, body, m_timeouts}, std::move(sink), std::make_unique<ClaudeStreamParser>());
     return std::move(channel.second);
 }

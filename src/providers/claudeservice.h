@@ -14,14 +14,18 @@ class ClaudeService : public AIService {
 public:
     // `baseURL` is the root for direct access ("/v1/messages" is appended; empty means the
     // published root); with a proxy, "/anthropic/v1/messages" is appended to its base instead.
-    ClaudeService(QString apiKey, QString model, QString modelName,
-                  std::optional<ProxyOverride> proxy = std::nullopt,
+    ClaudeService(QString apiKey, QString model, QString modelName, std::optional<ProxyOverride> proxy = std::nullopt,
                   QString baseURL = ProviderEndpoints::anthropic, ProviderTimeouts timeouts = {});
 
-    QString modelName() const override { return m_modelName; }
-    bool replaysToolStructure() const override { return true; }
-    EventStream stream(const QList<ChatMessage> &messages,
-                       const QList<AIToolDefinition> &tools) override;
+    QString modelName() const override
+    {
+        return m_modelName;
+    }
+    bool replaysToolStructure() const override
+    {
+        return true;
+    }
+    EventStream stream(const QList<ChatMessage> &messages, const QList<AIToolDefinition> &tools) override;
 
 private:
     const QString m_apiKey;

@@ -48,8 +48,7 @@ void ClaudeStreamParser::handle(const QJsonObject &event, EventSink &sink)
         startBlock(JsonFields::object(event.value(QLatin1String("content_block"))));
     } else if (type == QLatin1String("content_block_delta")) {
         const QJsonObject delta = JsonFields::object(event.value(QLatin1String("delta")));
-        const QString deltaType =
-            JsonFields::text(delta.value(QLatin1String("type"))).value_or(QString());
+        const QString deltaType = JsonFields::text(delta.value(QLatin1String("type"))).value_or(QString());
         if (deltaType == QLatin1String("text_delta")) {
             if (const auto text = JsonFields::text(delta.value(QLatin1String("text"))))
                 sink.send(TextDelta{*text});
@@ -89,10 +88,8 @@ void ClaudeStreamParser::startBlock(const QJsonObject &block)
 void ClaudeStreamParser::endWithError(const QJsonObject &error, EventSink &sink)
 {
     const QString type = JsonFields::text(error.value(QLatin1String("type"))).value_or(QString());
-    const QString message =
-        JsonFields::text(error.value(QLatin1String("message"))).value_or(QString());
+    const QString message = JsonFields::text(error.value(QLatin1String("message"))).value_or(QString());
     const qint64 status = statusForStreamError(type);
-    qCCritical(apiLogger).noquote() << "Claude stream error:" << type << status
-                                    << privateText(message);
+    qCCritical(apiLogger).noquote() << "Claude stream error:" << type << status << privateText(message);
     sink.fail(ServiceError::badResponse(status, type + QLatin1String(": ") + message));
 }

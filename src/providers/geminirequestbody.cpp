@@ -21,8 +21,7 @@ QJsonObject userEntry(const ChatMessage &message)
             continue;
         parts.append(QJsonObject{
             {QStringLiteral("inline_data"),
-             QJsonObject{{QStringLiteral("mime_type"), image->mimeType},
-                         {QStringLiteral("data"), image->base64}}},
+             QJsonObject{{QStringLiteral("mime_type"), image->mimeType}, {QStringLiteral("data"), image->base64}}},
         });
     }
     return {{QStringLiteral("role"), QStringLiteral("user")}, {QStringLiteral("parts"), parts}};
@@ -59,8 +58,7 @@ QJsonArray contents(const QList<ChatMessage> &messages)
     const auto flushResponses = [&] {
         if (responses.isEmpty())
             return;
-        out.append(QJsonObject{{QStringLiteral("role"), QStringLiteral("user")},
-                               {QStringLiteral("parts"), responses}});
+        out.append(QJsonObject{{QStringLiteral("role"), QStringLiteral("user")}, {QStringLiteral("parts"), responses}});
         responses = QJsonArray();
     };
     for (const ChatMessage &message : messages) {
@@ -76,8 +74,7 @@ QJsonArray contents(const QList<ChatMessage> &messages)
             responses.append(QJsonObject{
                 {QStringLiteral("functionResponse"),
                  QJsonObject{{QStringLiteral("name"), name},
-                             {QStringLiteral("response"),
-                              QJsonObject{{QStringLiteral("result"), message.content}}}}},
+                             {QStringLiteral("response"), QJsonObject{{QStringLiteral("result"), message.content}}}}},
             });
             break;
         }
@@ -93,8 +90,8 @@ QJsonArray contents(const QList<ChatMessage> &messages)
             }
             const QJsonArray parts = assistantParts(message);
             if (!parts.isEmpty())
-                out.append(QJsonObject{{QStringLiteral("role"), QStringLiteral("model")},
-                                       {QStringLiteral("parts"), parts}});
+                out.append(
+                    QJsonObject{{QStringLiteral("role"), QStringLiteral("model")}, {QStringLiteral("parts"), parts}});
             break;
         }
         }
@@ -111,8 +108,9 @@ QJsonObject functionDeclaration(const AIToolDefinition &tool)
 {
     QJsonObject properties;
     for (const auto &[name, property] : tool.inputSchema.properties) {
-        properties.insert(name, QJsonObject{{QStringLiteral("type"), property.type.toUpper()},
-                                            {QStringLiteral("description"), property.description}});
+        properties.insert(name,
+                          QJsonObject{{QStringLiteral("type"), property.type.toUpper()},
+                                      {QStringLiteral("description"), property.description}});
     }
     return {
         {QStringLiteral("name"), tool.name},
@@ -120,8 +118,7 @@ QJsonObject functionDeclaration(const AIToolDefinition &tool)
         {QStringLiteral("parameters"),
          QJsonObject{{QStringLiteral("type"), QStringLiteral("OBJECT")},
                      {QStringLiteral("properties"), properties},
-                     {QStringLiteral("required"),
-                      QJsonArray::fromStringList(tool.inputSchema.required)}}},
+                     {QStringLiteral("required"), QJsonArray::fromStringList(tool.inputSchema.required)}}},
     };
 }
 
@@ -137,8 +134,7 @@ QJsonObject build(const QList<ChatMessage> &messages, const QList<AIToolDefiniti
             systemParts.append(textPart(message.content));
     }
     if (!systemParts.isEmpty())
-        body.insert(QStringLiteral("systemInstruction"),
-                    QJsonObject{{QStringLiteral("parts"), systemParts}});
+        body.insert(QStringLiteral("systemInstruction"), QJsonObject{{QStringLiteral("parts"), systemParts}});
     if (!tools.isEmpty()) {
         QJsonArray declarations;
         for (const AIToolDefinition &tool : tools)

@@ -16,13 +16,14 @@ public:
     // `baseURL` is the root for direct access ("/v1beta/models/" and the method are appended;
     // empty means the published root); with a proxy, "/gemini/v1beta/models/" is appended to its
     // base instead. The key travels in a header, never in the URL.
-    GeminiService(QString apiKey, QString model, QString modelName,
-                  std::optional<ProxyOverride> proxy = std::nullopt,
+    GeminiService(QString apiKey, QString model, QString modelName, std::optional<ProxyOverride> proxy = std::nullopt,
                   QString baseURL = ProviderEndpoints::gemini, ProviderTimeouts timeouts = {});
 
-    QString modelName() const override { return m_modelName; }
-    EventStream stream(const QList<ChatMessage> &messages,
-                       const QList<AIToolDefinition> &tools) override;
+    QString modelName() const override
+    {
+        return m_modelName;
+    }
+    EventStream stream(const QList<ChatMessage> &messages, const QList<AIToolDefinition> &tools) override;
 
     static QJsonObject functionDeclaration(const AIToolDefinition &tool);
 

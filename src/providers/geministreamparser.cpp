@@ -25,8 +25,7 @@ std::optional<QJsonArray> firstCandidateParts(const QJsonObject &chunk, QJsonObj
     if (!candidates.isArray())
         return std::nullopt;
     const QJsonArray list = candidates.toArray();
-    if (list.isEmpty()
-        || !std::all_of(list.begin(), list.end(), [](const QJsonValue &v) { return v.isObject(); }))
+    if (list.isEmpty() || !std::all_of(list.begin(), list.end(), [](const QJsonValue &v) { return v.isObject(); }))
         return std::nullopt;
     candidate = list.first().toObject();
     const QJsonValue content = candidate.value(QLatin1String("content"));
@@ -44,8 +43,7 @@ std::optional<QJsonArray> firstCandidateParts(const QJsonObject &chunk, QJsonObj
 qint64 statusOf(const QJsonObject &error)
 {
     // The error's own code is the HTTP status the server would have refused with.
-    if (const auto code = JsonFields::integer(error.value(QLatin1String("code")));
-        code && *code >= 400 && *code <= 599)
+    if (const auto code = JsonFields::integer(error.value(QLatin1String("code"))); code && *code >= 400 && *code <= 599)
         return *code;
     const QString status = JsonFields::text(error.value(QLatin1String("status"))).value_or(QString());
     if (status == QLatin1String("RESOURCE_EXHAUSTED"))
@@ -102,8 +100,7 @@ void GeminiStreamParser::handle(const QJsonObject &chunk, EventSink &sink)
         return;
     for (const QJsonValue &value : *parts) {
         const QJsonObject part = value.toObject();
-        if (const auto text = JsonFields::text(part.value(QLatin1String("text")));
-            text && !text->isEmpty()) {
+        if (const auto text = JsonFields::text(part.value(QLatin1String("text"))); text && !text->isEmpty()) {
             sink.send(TextDelta{*text});
             continue;
         }
@@ -125,8 +122,7 @@ void GeminiStreamParser::handle(const QJsonObject &chunk, EventSink &sink)
         }});
     }
 
-    const QString finishReason =
-        JsonFields::text(candidate.value(QLatin1String("finishReason"))).value_or(QString());
+    const QString finishReason = JsonFields::text(candidate.value(QLatin1String("finishReason"))).value_or(QString());
     if (!finishReason.isEmpty() && finishReason != QLatin1String("FINISH_REASON_UNSPECIFIED"))
         sink.send(TurnComplete{});
 }
@@ -150,7 +146,6 @@ void GeminiStreamParser::endWithError(const QJsonObject &error, EventSink &sink)
     const QString status = JsonFields::text(error.value(QLatin1String("status"))).value_or(QString());
     const QString message = JsonFields::text(error.value(QLatin1String("message"))).value_or(QString());
     const qint64 httpStatus = statusOf(error);
-    qCCritical(apiLogger).noquote() << "Gemini stream error:" << status << httpStatus
-                                    << privateText(message);
+    qCCritical(apiLogger).noquote() << "Gemini stream error:" << status << httpStatus << privateText(message);
     sink.fail(ServiceError::badResponse(httpStatus, status + QLatin1String(": ") + message));
 }

@@ -14,7 +14,10 @@ public:
     void started(int status) override;
     void line(const QByteArray &line, EventSink &sink) override;
     void finished(EventSink &sink) override;
-    bool readsRefusalBody() const override { return true; }
+    bool readsRefusalBody() const override
+    {
+        return true;
+    }
     std::exception_ptr refused(int status, const QByteArray &body) override;
 
 private:

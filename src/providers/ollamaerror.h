@@ -19,9 +19,15 @@ public:
     // No HTTP answer came from the server.
     static OllamaError serverUnreachable();
 
-    Kind kind() const { return m_kind; }
+    Kind kind() const
+    {
+        return m_kind;
+    }
     // The base URL, the server's message or the model name; empty for serverUnreachable.
-    QString payload() const { return m_payload; }
+    QString payload() const
+    {
+        return m_payload;
+    }
     QString errorDescription() const override;
 
 private:

@@ -36,8 +36,7 @@ QCoro::Task<QStringList> OllamaProbes::listModels(QString baseURL, OllamaProbeTi
     const std::optional<QUrl> url = endpoint(baseURL, QStringLiteral("/api/tags"));
     if (!url)
         co_return QStringList();
-    const ProbeReply reply =
-        co_await ProbeRequest::get(*url, timeouts.listModels, ProbeRequest::Body::Read);
+    const ProbeReply reply = co_await ProbeRequest::get(*url, timeouts.listModels, ProbeRequest::Body::Read);
     // Any status will do, as long as the body is the list.
     if (reply.failed || !reply.answered)
         co_return QStringList();
@@ -56,8 +55,7 @@ QCoro::Task<QStringList> OllamaProbes::listModels(QString baseURL, OllamaProbeTi
             names.append(*name);
     }
     // By code point, so upper case sorts before lower case (UTF-16 order differs beyond U+FFFF).
-    std::sort(names.begin(), names.end(),
-              [](const QString &a, const QString &b) { return a.toUcs4() < b.toUcs4(); });
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) { return a.toUcs4() < b.toUcs4(); });
     co_return names;
 }
 
@@ -67,8 +65,7 @@ QCoro::Task<std::optional<QStringList>> OllamaProbes::capabilities(QString model
     const std::optional<QUrl> url = endpoint(baseURL, QStringLiteral("/api/show"));
     if (!url)
         co_return std::nullopt;
-    const QByteArray body =
-        QJsonDocument(QJsonObject{{QStringLiteral("name"), model}}).toJson(QJsonDocument::Compact);
+    const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("name"), model}}).toJson(QJsonDocument::Compact);
     const ProbeReply reply = co_await ProbeRequest::postJson(*url, body, timeouts.capabilities);
     if (!isExactly200(reply))
         co_return std::nullopt;
@@ -87,8 +84,7 @@ QCoro::Task<std::optional<QStringList>> OllamaProbes::capabilities(QString model
     co_return names;
 }
 
-QCoro::Task<std::optional<QString>> OllamaProbes::serverVersion(QString baseURL,
-                                                               OllamaProbeTimeouts timeouts)
+QCoro::Task<std::optional<QString>> OllamaProbes::serverVersion(QString baseURL, OllamaProbeTimeouts timeouts)
 {
     const std::optional<QUrl> url = endpoint(baseURL, QStringLiteral("/api/version"));
     if (!url)

@@ -9,7 +9,7 @@
 #include <optional>
 
 namespace QCoro {
-template<typename T>
+template <typename T>
 class Task;
 }
 
@@ -26,8 +26,7 @@ public:
     static QCoro::Task<std::optional<QStringList>> capabilities(QString model, QString baseURL,
                                                                 OllamaProbeTimeouts timeouts = {});
     // The server's version text; nullopt on any failure.
-    static QCoro::Task<std::optional<QString>> serverVersion(QString baseURL,
-                                                             OllamaProbeTimeouts timeouts = {});
+    static QCoro::Task<std::optional<QString>> serverVersion(QString baseURL, OllamaProbeTimeouts timeouts = {});
     // Whether the base URL itself answers with status 200.
     static QCoro::Task<bool> isServerRunning(QString baseURL, OllamaProbeTimeouts timeouts = {});
 

@@ -19,8 +19,8 @@ QJsonObject plainMessage(const QString &role, const QString &content)
     return {{QStringLiteral("role"), role}, {QStringLiteral("content"), content}};
 }
 
-QByteArray chatBody(const QString &model, const QList<ChatMessage> &messages,
-                    const QList<AIToolDefinition> &tools, bool disableThinking)
+QByteArray chatBody(const QString &model, const QList<ChatMessage> &messages, const QList<AIToolDefinition> &tools,
+                    bool disableThinking)
 {
     QJsonArray encodedMessages;
     for (const ChatMessage &message : messages)
@@ -47,15 +47,14 @@ QByteArray chatBody(const QString &model, const QList<ChatMessage> &messages,
 
 }  // namespace
 
-OllamaService::OllamaService(QString baseURL, QString model, QString modelName,
-                             ProviderTimeouts timeouts, OllamaProbeTimeouts probeTimeouts)
+OllamaService::OllamaService(QString baseURL, QString model, QString modelName, ProviderTimeouts timeouts,
+                             OllamaProbeTimeouts probeTimeouts)
     : m_baseURL(std::move(baseURL)),
       m_model(std::move(model)),
       m_modelName(std::move(modelName)),
       m_timeouts(timeouts),
       m_probeTimeouts(probeTimeouts)
-{
-}
+{}
 
 QJsonObject OllamaService::toolJSON(const AIToolDefinition &tool)
 {
@@ -108,11 +107,9 @@ QJsonObject OllamaService::messageJSON(const ChatMessage &message)
     return {};
 }
 
-QCoro::Task<bool> OllamaService::shouldDisableThinking(QString model, QString baseURL,
-                                                       OllamaProbeTimeouts timeouts)
+QCoro::Task<bool> OllamaService::shouldDisableThinking(QString model, QString baseURL, OllamaProbeTimeouts timeouts)
 {
-    const std::optional<QStringList> capabilities =
-        co_await OllamaProbes::capabilities(model, baseURL, timeouts);
+    const std::optional<QStringList> capabilities = co_await OllamaProbes::capabilities(model, baseURL, timeouts);
     if (!capabilities || !capabilities->contains(QLatin1String("thinking")))
         co_return false;
     const std::optional<QString> version = co_await OllamaProbes::serverVersion(baseURL, timeouts);
@@ -121,8 +118,7 @@ QCoro::Task<bool> OllamaService::shouldDisableThinking(QString model, QString ba
     co_return VersionOrder::isAtLeast(*version, thinkingFromVersion);
 }
 
-EventStream OllamaService::stream(const QList<ChatMessage> &messages,
-                                  const QList<AIToolDefinition> &tools)
+EventStream OllamaService::stream(const QList<ChatMessage> &messages, const QList<AIToolDefinition> &tools)
 {
     auto channel = channel::make<AIServiceEvent>();
     EventSink sink = std::move(channel.first);
@@ -133,8 +129,7 @@ EventStream OllamaService::stream(const QList<ChatMessage> &messages,
         return std::move(channel.second);
     }
     // Detached: it owns its copies and ends the stream itself.
-    auto task = runChat(Chat{m_baseURL, m_model, *url, messages, tools, m_timeouts, m_probeTimeouts},
-                        std::move(sink));
+    auto task = runChat(Chat{m_baseURL, m_model, *url, messages, tools, m_timeouts, m_probeTimeouts}, std::move(sink));
     Q_UNUSED(task);
     return std::move(channel.second);
 }
@@ -142,11 +137,10 @@ EventStream OllamaService::stream(const QList<ChatMessage> &messages,
 QCoro::Task<void> OllamaService::runChat(Chat chat, EventSink sink)
 {
     try {
-        const bool disableThinking =
-            co_await shouldDisableThinking(chat.model, chat.baseURL, chat.probeTimeouts);
+        const bool disableThinking = co_await shouldDisableThinking(chat.model, chat.baseURL, chat.probeTimeouts);
         const QByteArray body = chatBody(chat.model, chat.messages, chat.tools, disableThinking);
-        qCDebug(apiLogger).noquote() << QStringLiteral("Ollama request [%1]: %2")
-                                            .arg(privateText(chat.model), privateText(body));
+        qCDebug(apiLogger).noquote()
+            << QStringLiteral("Ollama request [%1]: %2").arg(privateText(chat.model), privateText(body));
 
         QNetworkRequest request(chat.url);
         request.setRawHeader("Content-Type", "application/json");

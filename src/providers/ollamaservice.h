@@ -22,9 +22,11 @@ public:
     OllamaService(QString baseURL, QString model, QString modelName, ProviderTimeouts timeouts = {},
                   OllamaProbeTimeouts probeTimeouts = {});
 
-    QString modelName() const override { return m_modelName; }
-    EventStream stream(const QList<ChatMessage> &messages,
-                       const QList<AIToolDefinition> &tools) override;
+    QString modelName() const override
+    {
+        return m_modelName;
+    }
+    EventStream stream(const QList<ChatMessage> &messages, const QList<AIToolDefinition> &tools) override;
 
     // {"type": "function", "function": {"name", "description", "parameters"}}; "parameters" is
     // always of type "object" and carries no additionalProperties.
@@ -35,8 +37,7 @@ public:
 
     // True for a model that can think on a server of version 0.40.0 or later, which then needs
     // "think": false. Never fails: any failure of either question gives false.
-    static QCoro::Task<bool> shouldDisableThinking(QString model, QString baseURL,
-                                                   OllamaProbeTimeouts timeouts = {});
+    static QCoro::Task<bool> shouldDisableThinking(QString model, QString baseURL, OllamaProbeTimeouts timeouts = {});
 
     // The server's probes (see OllamaProbes).
     static QCoro::Task<QStringList> listModels(QString baseURL, OllamaProbeTimeouts timeouts = {})
@@ -48,8 +49,7 @@ public:
     {
         return OllamaProbes::capabilities(std::move(model), std::move(baseURL), timeouts);
     }
-    static QCoro::Task<std::optional<QString>> serverVersion(QString baseURL,
-                                                             OllamaProbeTimeouts timeouts = {})
+    static QCoro::Task<std::optional<QString>> serverVersion(QString baseURL, OllamaProbeTimeouts timeouts = {})
     {
         return OllamaProbes::serverVersion(std::move(baseURL), timeouts);
     }

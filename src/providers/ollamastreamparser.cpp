@@ -98,8 +98,7 @@ void OllamaStreamParser::handle(const QJsonObject &chunk, EventSink &sink)
 
 void OllamaStreamParser::handleMessage(const QJsonObject &message, EventSink &sink)
 {
-    if (const auto content = JsonFields::text(message.value(QLatin1String("content")));
-        content && !content->isEmpty())
+    if (const auto content = JsonFields::text(message.value(QLatin1String("content"))); content && !content->isEmpty())
         sink.send(TextDelta{*content});
 
     const QJsonValue calls = message.value(QLatin1String("tool_calls"));

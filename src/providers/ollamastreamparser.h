@@ -13,7 +13,10 @@ public:
 
     void started(int status) override;
     void line(const QByteArray &line, EventSink &sink) override;
-    bool readsRefusalBody() const override { return true; }
+    bool readsRefusalBody() const override
+    {
+        return true;
+    }
     std::exception_ptr refused(int status, const QByteArray &body) override;
     std::exception_ptr failedBeforeAnswer(const NetworkError &error) override;
 

@@ -23,17 +23,15 @@ QJsonObject userMessage(const ChatMessage &message)
 {
     if (message.imageAttachments.isEmpty())
         return plainMessage(QStringLiteral("user"), message.content);
-    QJsonArray parts{QJsonObject{{QStringLiteral("type"), QStringLiteral("text")},
-                                 {QStringLiteral("text"), message.content}}};
+    QJsonArray parts{
+        QJsonObject{{QStringLiteral("type"), QStringLiteral("text")}, {QStringLiteral("text"), message.content}}};
     for (const FileAttachment &attachment : message.imageAttachments) {
         const FileAttachment::Image *image = attachment.image();
         if (!image)
             continue;
-        const QString url = QLatin1String("data:") + image->mimeType + QLatin1String(";base64,")
-                            + image->base64;
+        const QString url = QLatin1String("data:") + image->mimeType + QLatin1String(";base64,") + image->base64;
         parts.append(QJsonObject{{QStringLiteral("type"), QStringLiteral("image_url")},
-                                 {QStringLiteral("image_url"),
-                                  QJsonObject{{QStringLiteral("url"), url}}}});
+                                 {QStringLiteral("image_url"), QJsonObject{{QStringLiteral("url"), url}}}});
     }
     return {{QStringLiteral("role"), QStringLiteral("user")}, {QStringLiteral("content"), parts}};
 }
@@ -49,8 +47,7 @@ QJsonObject assistantMessage(const ChatMessage &message)
             {QStringLiteral("id"), call.id},
             {QStringLiteral("type"), QStringLiteral("function")},
             {QStringLiteral("function"),
-             QJsonObject{{QStringLiteral("name"), call.name},
-                         {QStringLiteral("arguments"), call.inputJSON}}},
+             QJsonObject{{QStringLiteral("name"), call.name}, {QStringLiteral("arguments"), call.inputJSON}}},
         });
     }
     out.insert(QStringLiteral("tool_calls"), calls);
@@ -59,15 +56,14 @@ QJsonObject assistantMessage(const ChatMessage &message)
 
 }  // namespace
 
-OpenAICompatibleService::OpenAICompatibleService(QString apiKey, QString baseURL, QString model,
-                                                 QString modelName, ProviderTimeouts timeouts)
+OpenAICompatibleService::OpenAICompatibleService(QString apiKey, QString baseURL, QString model, QString modelName,
+                                                 ProviderTimeouts timeouts)
     : m_apiKey(std::move(apiKey)),
       m_baseURL(std::move(baseURL)),
       m_model(std::move(model)),
       m_modelName(std::move(modelName)),
       m_timeouts(timeouts)
-{
-}
+{}
 
 QJsonObject OpenAICompatibleService::messageJSON(const ChatMessage &message)
 {
@@ -86,8 +82,7 @@ QJsonObject OpenAICompatibleService::messageJSON(const ChatMessage &message)
     return {};
 }
 
-EventStream OpenAICompatibleService::stream(const QList<ChatMessage> &messages,
-                                            const QList<AIToolDefinition> &tools)
+EventStream OpenAICompatibleService::stream(const QList<ChatMessage> &messages, const QList<AIToolDefinition> &tools)
 {
     auto channel = channel::make<AIServiceEvent>();
     EventSink sink = std::move(channel.first);
@@ -115,8 +110,8 @@ EventStream OpenAICompatibleService::stream(const QList<ChatMessage> &messages,
         body.insert(QStringLiteral("tools"), encodedTools);
     }
     const QByteArray bytes = QJsonDocument(body).toJson(QJsonDocument::Compact);
-    qCDebug(apiLogger).noquote() << QStringLiteral("OpenAI request [%1]: %2")
-                                        .arg(privateText(m_modelName), privateText(bytes));
+    qCDebug(apiLogger).noquote()
+        << QStringLiteral("OpenAI request [%1]: %2").arg(privateText(m_modelName), privateText(bytes));
 
     StreamingRequest::post({*request, bytes, m_timeouts}, std::move(sink),
                            std::make_unique<OpenAIStreamParser>(m_modelName));

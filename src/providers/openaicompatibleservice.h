@@ -14,9 +14,11 @@ public:
     OpenAICompatibleService(QString apiKey, QString baseURL, QString model, QString modelName,
                             ProviderTimeouts timeouts = {});
 
-    QString modelName() const override { return m_modelName; }
-    EventStream stream(const QList<ChatMessage> &messages,
-                       const QList<AIToolDefinition> &tools) override;
+    QString modelName() const override
+    {
+        return m_modelName;
+    }
+    EventStream stream(const QList<ChatMessage> &messages, const QList<AIToolDefinition> &tools) override;
 
     static QJsonObject messageJSON(const ChatMessage &message);
 

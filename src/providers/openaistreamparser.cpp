@@ -16,8 +16,7 @@ using namespace AIServiceEvents;
 void OpenAIStreamParser::started(int status)
 {
     Q_UNUSED(status);
-    qCDebug(apiLogger).noquote() << QStringLiteral("OpenAI stream started [%1]")
-                                        .arg(privateText(m_modelName));
+    qCDebug(apiLogger).noquote() << QStringLiteral("OpenAI stream started [%1]").arg(privateText(m_modelName));
     m_pending.clear();
 }
 
@@ -46,11 +45,9 @@ void OpenAIStreamParser::handle(const QJsonObject &chunk, EventSink &sink)
         const QJsonObject object = error.toObject();
         const QString type = JsonFields::text(object.value(QLatin1String("type"))).value_or(QString());
         const QString code = JsonFields::text(object.value(QLatin1String("code"))).value_or(QString());
-        const QString message =
-            JsonFields::text(object.value(QLatin1String("message"))).value_or(QString());
+        const QString message = JsonFields::text(object.value(QLatin1String("message"))).value_or(QString());
         const qint64 status = statusForStreamError(type, code);
-        qCCritical(apiLogger).noquote() << "OpenAI stream error:" << type << code << status
-                                        << privateText(message);
+        qCCritical(apiLogger).noquote() << "OpenAI stream error:" << type << code << status << privateText(message);
         sink.fail(ServiceError::badResponse(status, type + QLatin1String(": ") + message));
         return;
     }
@@ -58,8 +55,7 @@ void OpenAIStreamParser::handle(const QJsonObject &chunk, EventSink &sink)
     if (const QJsonValue usage = chunk.value(QLatin1String("usage")); usage.isObject()) {
         const QJsonObject counts = usage.toObject();
         const qint64 input = JsonFields::integer(counts.value(QLatin1String("prompt_tokens"))).value_or(0);
-        const qint64 output =
-            JsonFields::integer(counts.value(QLatin1String("completion_tokens"))).value_or(0);
+        const qint64 output = JsonFields::integer(counts.value(QLatin1String("completion_tokens"))).value_or(0);
         if (input > 0 || output > 0)
             sink.send(UsageUpdate{input, output});
     }
@@ -76,17 +72,15 @@ void OpenAIStreamParser::handle(const QJsonObject &chunk, EventSink &sink)
     }
     const QJsonObject choice = choices.first().toObject();
     const QJsonObject delta = JsonFields::object(choice.value(QLatin1String("delta")));
-    const std::optional<QString> finishReason =
-        JsonFields::text(choice.value(QLatin1String("finish_reason")));
+    const std::optional<QString> finishReason = JsonFields::text(choice.value(QLatin1String("finish_reason")));
 
-    if (const auto text = JsonFields::text(delta.value(QLatin1String("content")));
-        text && !text->isEmpty())
+    if (const auto text = JsonFields::text(delta.value(QLatin1String("content"))); text && !text->isEmpty())
         sink.send(TextDelta{*text});
 
     if (const QJsonValue calls = delta.value(QLatin1String("tool_calls")); calls.isArray()) {
         const QJsonArray fragments = calls.toArray();
-        const bool allObjects = std::all_of(fragments.begin(), fragments.end(),
-                                            [](const QJsonValue &v) { return v.isObject(); });
+        const bool allObjects
+            = std::all_of(fragments.begin(), fragments.end(), [](const QJsonValue &v) { return v.isObject(); });
         if (allObjects) {
             for (const QJsonValue &fragment : fragments)
                 collect(fragment.toObject());
@@ -109,8 +103,7 @@ void OpenAIStreamParser::collect(const QJsonObject &fragment)
     const QString id = JsonFields::text(fragment.value(QLatin1String("id"))).value_or(QString());
     const QJsonObject function = JsonFields::object(fragment.value(QLatin1String("function")));
     const QString name = JsonFields::text(function.value(QLatin1String("name"))).value_or(QString());
-    const QString piece =
-        JsonFields::text(function.value(QLatin1String("arguments"))).value_or(QString());
+    const QString piece = JsonFields::text(function.value(QLatin1String("arguments"))).value_or(QString());
 
     const auto found = m_pending.find(index);
     if (found == m_pending.end()) {

@@ -19,7 +19,7 @@ bool isTransportError(QNetworkReply::NetworkError code)
     if (code == QNetworkReply::NoError)
         return false;
     return code < QNetworkReply::ContentAccessDenied || code == QNetworkReply::ProtocolUnknownError
-           || code == QNetworkReply::ProtocolFailure;
+        || code == QNetworkReply::ProtocolFailure;
 }
 
 }  // namespace
@@ -29,8 +29,7 @@ QCoro::Task<ProbeReply> ProbeRequest::get(QUrl url, std::chrono::milliseconds li
     return exchange(std::move(url), std::nullopt, limit, body);
 }
 
-QCoro::Task<ProbeReply> ProbeRequest::postJson(QUrl url, QByteArray json,
-                                               std::chrono::milliseconds limit)
+QCoro::Task<ProbeReply> ProbeRequest::postJson(QUrl url, QByteArray json, std::chrono::milliseconds limit)
 {
     return exchange(std::move(url), std::move(json), limit, Body::Read);
 }

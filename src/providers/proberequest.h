@@ -8,7 +8,7 @@
 #include <optional>
 
 namespace QCoro {
-template<typename T>
+template <typename T>
 class Task;
 }
 
@@ -36,6 +36,6 @@ public:
     static QCoro::Task<ProbeReply> postJson(QUrl url, QByteArray json, std::chrono::milliseconds limit);
 
 private:
-    static QCoro::Task<ProbeReply> exchange(QUrl url, std::optional<QByteArray> json,
-                                            std::chrono::milliseconds limit, Body body);
+    static QCoro::Task<ProbeReply> exchange(QUrl url, std::optional<QByteArray> json, std::chrono::milliseconds limit,
+                                            Body body);
 };

@@ -23,8 +23,7 @@ RequestSetupError RequestSetupError::unusableAddress(const QString &address)
 
 RequestSetupError RequestSetupError::unusableProxy(const QString &address)
 {
-    return RequestSetupError(
-        QStringLiteral("The workspace proxy address \"%1\" is not a valid https URL. Ask your "
-                       "workspace admin to check the proxy settings.")
-            .arg(shown(address)));
+    return RequestSetupError(QStringLiteral("The workspace proxy address \"%1\" is not a valid https URL. Ask your "
+                                            "workspace admin to check the proxy settings.")
+                                 .arg(shown(address)));
 }

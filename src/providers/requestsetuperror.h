@@ -10,7 +10,10 @@ public:
     static RequestSetupError unusableAddress(const QString &address);
     static RequestSetupError unusableProxy(const QString &address);
 
-    QString errorDescription() const override { return m_message; }
+    QString errorDescription() const override
+    {
+        return m_message;
+    }
 
 private:
     explicit RequestSetupError(const QString &message) : m_message(message) {}

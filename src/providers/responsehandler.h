@@ -14,15 +14,24 @@ public:
     virtual ~ResponseHandler() = default;
 
     // A 2xx status arrived; the body follows line by line.
-    virtual void started(int status) { Q_UNUSED(status); }
+    virtual void started(int status)
+    {
+        Q_UNUSED(status);
+    }
     // One line of a 2xx body, without its line break.
     virtual void line(const QByteArray &line, EventSink &sink) = 0;
     // The 2xx body ended normally, after its last line. The stream finishes after this unless
     // the handler ended it.
-    virtual void finished(EventSink &sink) { Q_UNUSED(sink); }
+    virtual void finished(EventSink &sink)
+    {
+        Q_UNUSED(sink);
+    }
 
     // Whether the body of a refusal is read (capped) and handed to refused().
-    virtual bool readsRefusalBody() const { return false; }
+    virtual bool readsRefusalBody() const
+    {
+        return false;
+    }
     // A status outside 200..299, or 0 for a response that was not HTTP: the error that ends the
     // stream. `body` is empty unless readsRefusalBody().
     virtual std::exception_ptr refused(int status, const QByteArray &body) = 0;

@@ -18,8 +18,7 @@ int seconds(std::chrono::milliseconds duration)
 
 }  // namespace
 
-void StreamingRequest::post(Options options, EventSink sink,
-                            std::unique_ptr<ResponseHandler> handler)
+void StreamingRequest::post(Options options, EventSink sink, std::unique_ptr<ResponseHandler> handler)
 {
     std::unique_ptr<StreamingRequest> request(
         new StreamingRequest(std::move(options), std::move(sink), std::move(handler)));
@@ -28,11 +27,9 @@ void StreamingRequest::post(Options options, EventSink sink,
     Q_UNUSED(task);
 }
 
-StreamingRequest::StreamingRequest(Options options, EventSink sink,
-                                   std::unique_ptr<ResponseHandler> handler)
+StreamingRequest::StreamingRequest(Options options, EventSink sink, std::unique_ptr<ResponseHandler> handler)
     : m_options(std::move(options)), m_sink(std::move(sink)), m_handler(std::move(handler))
-{
-}
+{}
 
 StreamingRequest::~StreamingRequest()
 {
@@ -178,10 +175,9 @@ bool StreamingRequest::feedAvailable()
     m_bytesRead += chunk.size();
     if (m_bytesRead > m_options.maxBodyBytes) {
         abort(Stop::BodyCap);
-        m_sink.fail(NetworkError(
-            QNetworkReply::ProtocolFailure,
-            QStringLiteral("The answer from the AI service is larger than %1 MB and was stopped.")
-                .arg(m_options.maxBodyBytes / (1024 * 1024))));
+        m_sink.fail(NetworkError(QNetworkReply::ProtocolFailure,
+                                 QStringLiteral("The answer from the AI service is larger than %1 MB and was stopped.")
+                                     .arg(m_options.maxBodyBytes / (1024 * 1024))));
         return false;
     }
     for (const QByteArray &line : m_lines.feed(chunk)) {
@@ -218,21 +214,19 @@ void StreamingRequest::endWithTransferError(Phase phase)
 NetworkError StreamingRequest::transferError() const
 {
     if (m_stop == Stop::Deadline) {
-        return NetworkError(
-            QNetworkReply::TimeoutError,
-            QStringLiteral("The AI service did not finish its answer within %1 seconds.")
-                .arg(seconds(m_options.timeouts.total)));
+        return NetworkError(QNetworkReply::TimeoutError,
+                            QStringLiteral("The AI service did not finish its answer within %1 seconds.")
+                                .arg(seconds(m_options.timeouts.total)));
     }
     if (!m_reply) {
-        return NetworkError(QNetworkReply::OperationCanceledError,
-                            QStringLiteral("The request was cancelled."));
+        return NetworkError(QNetworkReply::OperationCanceledError, QStringLiteral("The request was cancelled."));
     }
     const QNetworkReply::NetworkError code = m_reply->error();
     if (code == QNetworkReply::OperationCanceledError && m_stop == Stop::None) {
         // Nobody else aborts this reply: it was the idle transfer time-out.
-        return NetworkError(QNetworkReply::TimeoutError,
-                            QStringLiteral("The AI service sent nothing for %1 seconds.")
-                                .arg(seconds(m_options.timeouts.idle)));
+        return NetworkError(
+            QNetworkReply::TimeoutError,
+            QStringLiteral("The AI service sent nothing for %1 seconds.").arg(seconds(m_options.timeouts.idle)));
     }
     return NetworkError(code, m_reply->errorString());
 }

@@ -13,7 +13,7 @@
 #include <memory>
 
 namespace QCoro {
-template<typename T>
+template <typename T>
 class Task;
 }
 class QNetworkReply;

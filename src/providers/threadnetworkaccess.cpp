@@ -18,8 +18,7 @@ QNetworkAccessManager *threadNetworkAccess()
         manager->setParent(app);
     } else {
         // Emitted on the thread itself just before it ends; its deferred deletes still run.
-        QObject::connect(thread, &QThread::finished, manager, &QObject::deleteLater,
-                         Qt::DirectConnection);
+        QObject::connect(thread, &QThread::finished, manager, &QObject::deleteLater, Qt::DirectConnection);
     }
     return manager;
 }

@@ -2,8 +2,8 @@
 
 #include <QChar>
 
-#include <cmath>
 #include <charconv>
+#include <cmath>
 #include <string>
 
 namespace {
@@ -23,9 +23,7 @@ bool isDecimalDigit(char32_t c)
 
 }  // namespace
 
-ArithmeticEvaluator::ArithmeticEvaluator(const QString &expression) : m_text(expression.toUcs4())
-{
-}
+ArithmeticEvaluator::ArithmeticEvaluator(const QString &expression) : m_text(expression.toUcs4()) {}
 
 std::optional<double> ArithmeticEvaluator::evaluate(const QString &expression)
 {

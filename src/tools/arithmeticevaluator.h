@@ -29,7 +29,10 @@ private:
     std::optional<double> parseNumber();
 
     void skipBlanks();
-    bool atEnd() const { return m_pos >= m_text.size(); }
+    bool atEnd() const
+    {
+        return m_pos >= m_text.size();
+    }
     char32_t peek(qsizetype ahead = 0) const;
     bool take(char32_t c);
     bool takePower();

@@ -13,7 +13,14 @@ namespace {
 bool isAllowed(char32_t c)
 {
     switch (c) {
-    case U'+': case U'-': case U'*': case U'/': case U'.': case U'(': case U')': case U' ':
+    case U'+':
+    case U'-':
+    case U'*':
+    case U'/':
+    case U'.':
+    case U'(':
+    case U')':
+    case U' ':
         return true;
     default:
         return c <= 0x10FFFF && QChar::isDigit(c);
@@ -44,8 +51,7 @@ QString formatCalculatorResult(double value)
 
 QString calculateTool(const QString &inputJSON)
 {
-    const std::optional<QString> received =
-        stringArgument(toolArguments(inputJSON), QStringLiteral("expression"));
+    const std::optional<QString> received = stringArgument(toolArguments(inputJSON), QStringLiteral("expression"));
     if (!received)
         return QStringLiteral("Error: missing 'expression' parameter");
 

@@ -42,7 +42,10 @@ private:
 };
 
 struct LaterDeleter {
-    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
+    void operator()(QNetworkReply *reply) const
+    {
+        reply->deleteLater();
+    }
 };
 
 // Errors of the network layer (connection, TLS, redirects, proxies) as opposed to the ones Qt
@@ -54,9 +57,8 @@ bool isTransportError(QNetworkReply::NetworkError error)
 
 }  // namespace
 
-QCoro::Task<HttpOutcome> HttpExchange::send(QPointer<QNetworkAccessManager> network,
-                                            QNetworkRequest request, QByteArray verb,
-                                            QByteArray body, Limits limits)
+QCoro::Task<HttpOutcome> HttpExchange::send(QPointer<QNetworkAccessManager> network, QNetworkRequest request,
+                                            QByteArray verb, QByteArray body, Limits limits)
 {
     HttpOutcome outcome;
     if (!network) {
@@ -64,8 +66,8 @@ QCoro::Task<HttpOutcome> HttpExchange::send(QPointer<QNetworkAccessManager> netw
         co_return outcome;
     }
     request.setTransferTimeout(int(limits.idleTimeout.count()));
-    std::unique_ptr<QNetworkReply, LaterDeleter> owned(
-        verb == "GET" ? network->get(request) : network->sendCustomRequest(request, verb, body));
+    std::unique_ptr<QNetworkReply, LaterDeleter> owned(verb == "GET" ? network->get(request)
+                                                                     : network->sendCustomRequest(request, verb, body));
     QPointer<QNetworkReply> reply = owned.get();
     reply->setReadBufferSize(kReadBufferBytes);
 
@@ -106,9 +108,8 @@ QCoro::Task<HttpOutcome> HttpExchange::send(QPointer<QNetworkAccessManager> netw
     if (isTransportError(error) || (error != QNetworkReply::NoError && outcome.status == 0)) {
         // Qt reports both its idle time-out and our deadline as a cancelled operation; nothing
         // else cancels these replies.
-        outcome.failure = error == QNetworkReply::OperationCanceledError
-                              ? QStringLiteral("The request timed out.")
-                              : reply->errorString();
+        outcome.failure = error == QNetworkReply::OperationCanceledError ? QStringLiteral("The request timed out.")
+                                                                         : reply->errorString();
     }
     co_return outcome;
 }

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QString>
-#include <QCoroTask>
 
 #include <chrono>
 #include <optional>
@@ -16,12 +16,15 @@ inline constexpr qint64 kMaxReplyBytes = 5 * 1024 * 1024;
 // What one exchange came to: an HTTP response (status and body, at most the byte cap), or a
 // transport failure with its description.
 struct HttpOutcome {
-    int status = 0;           // 0 when no HTTP response arrived
+    int status = 0;  // 0 when no HTTP response arrived
     QByteArray body;
-    bool truncated = false;   // the body went on past the byte cap and was not read further
+    bool truncated = false;  // the body went on past the byte cap and was not read further
     std::optional<QString> failure;
 
-    bool isSuccess() const { return !failure && status >= 200 && status <= 299; }
+    bool isSuccess() const
+    {
+        return !failure && status >= 200 && status <= 299;
+    }
 };
 
 // One request read with bounds: an idle time-out (no bytes for that long), a total time-out and
@@ -36,7 +39,6 @@ public:
     };
 
     // `verb` "GET" sends no body.
-    static QCoro::Task<HttpOutcome> send(QPointer<QNetworkAccessManager> network,
-                                         QNetworkRequest request, QByteArray verb, QByteArray body,
-                                         Limits limits);
+    static QCoro::Task<HttpOutcome> send(QPointer<QNetworkAccessManager> network, QNetworkRequest request,
+                                         QByteArray verb, QByteArray body, Limits limits);
 };

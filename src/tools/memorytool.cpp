@@ -18,5 +18,5 @@ QString saveMemoryTool(const QString &inputJSON, const MemoryAdder &addMemory)
     // The store ignores a content it already holds; the answer is the same either way.
     addMemory(content, category);
     return QStringLiteral("Saved to memory: \"") + content + QStringLiteral("\" [")
-           + MemoryCategories::rawValue(category) + u']';
+        + MemoryCategories::rawValue(category) + u']';
 }

@@ -6,20 +6,17 @@ namespace SearchResults {
 
 namespace {
 
-std::optional<QString> threeLines(const QJsonValue &title, const QJsonValue &url,
-                                  const QJsonValue &snippet)
+std::optional<QString> threeLines(const QJsonValue &title, const QJsonValue &url, const QJsonValue &snippet)
 {
     if (!title.isString() || !url.isString())
         return std::nullopt;
     const QString middle = snippet.isString() ? snippet.toString() : QString();
-    return QStringLiteral("**") + title.toString() + QStringLiteral("**\n") + middle + u'\n'
-           + url.toString();
+    return QStringLiteral("**") + title.toString() + QStringLiteral("**\n") + middle + u'\n' + url.toString();
 }
 
 }  // namespace
 
-std::optional<QString> formatSearchHit(const QJsonObject &hit, const QString &urlKey,
-                                       const QString &snippetKey)
+std::optional<QString> formatSearchHit(const QJsonObject &hit, const QString &urlKey, const QString &snippetKey)
 {
     return threeLines(hit.value(QStringLiteral("title")), hit.value(urlKey), hit.value(snippetKey));
 }
@@ -35,7 +32,7 @@ QString resultsText(const QString &query, const QStringList &parts)
     if (parts.isEmpty())
         return noResultsText(query);
     return QStringLiteral("Search results for \"") + query + QStringLiteral("\":\n\n")
-           + parts.join(QStringLiteral("\n\n"));
+        + parts.join(QStringLiteral("\n\n"));
 }
 
 QString noResultsText(const QString &query)

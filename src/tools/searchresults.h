@@ -13,8 +13,7 @@ inline constexpr int kMaxHits = 5;
 
 // Three lines: "**title**", the snippet (empty when the hit has none), the URL. Nothing when the
 // hit has no string "title" or no string URL under `urlKey`.
-std::optional<QString> formatSearchHit(const QJsonObject &hit, const QString &urlKey,
-                                       const QString &snippetKey);
+std::optional<QString> formatSearchHit(const QJsonObject &hit, const QString &urlKey, const QString &snippetKey);
 // The same for a Bing hit, whose members are "name", "url" and "snippet".
 std::optional<QString> formatBingHit(const QJsonObject &hit);
 

@@ -10,6 +10,6 @@ QString capToolOutput(const QString &text)
     if (total <= kToolOutputCap)
         return text;
     return Graphemes::left(text, kToolOutputCap) + QStringLiteral("\n\n… (truncated, ")
-           + QString::number(total - kToolOutputCap)
-           + QStringLiteral(" chars elided. Re-run with narrower params if you need more.)");
+        + QString::number(total - kToolOutputCap)
+        + QStringLiteral(" chars elided. Re-run with narrower params if you need more.)");
 }

@@ -69,7 +69,7 @@ QCoro::Task<QString> webFetchTool(QString inputJSON, QString firecrawlKey, WebSe
     // Only web pages: a file, data or other address is never read, by either road.
     if (!isWebAddress(QUrl(*url, QUrl::StrictMode)))
         co_return QStringLiteral("Error fetching ") + *url
-                  + QStringLiteral(": Only http and https addresses can be fetched.");
+            + QStringLiteral(": Only http and https addresses can be fetched.");
     // A key of blanks counts as set; a failing scrape never falls back to a direct fetch.
     if (!firecrawlKey.isEmpty())
         co_return co_await firecrawlScrape(*url, firecrawlKey, services);
@@ -83,27 +83,26 @@ QCoro::Task<QString> firecrawlScrape(QString url, QString apiKey, WebServices se
         co_return QStringLiteral("Error: could not form Firecrawl endpoint");
     QNetworkRequest request(endpoint);
     // The key goes to Firecrawl's origin only.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::SameOriginRedirectPolicy);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     request.setRawHeader("Content-Type", "application/json");
     request.setRawHeader("Authorization", "Bearer " + apiKey.toUtf8());
     const QJsonObject body{{QStringLiteral("url"), url},
                            {QStringLiteral("formats"), QJsonArray{QStringLiteral("markdown")}}};
 
-    const HttpOutcome outcome =
-        co_await HttpExchange::send(services.networkAccess(), request, "POST",
-                                    QJsonDocument(body).toJson(QJsonDocument::Compact), {.idleTimeout = 30s});
-    qCDebug(toolsLogger).noquote() << "web_fetch firecrawl" << loggableUrl(endpoint) << "status"
-                                   << outcome.status << "bytes" << outcome.body.size();
+    const HttpOutcome outcome
+        = co_await HttpExchange::send(services.networkAccess(), request, "POST",
+                                      QJsonDocument(body).toJson(QJsonDocument::Compact), {.idleTimeout = 30s});
+    qCDebug(toolsLogger).noquote() << "web_fetch firecrawl" << loggableUrl(endpoint) << "status" << outcome.status
+                                   << "bytes" << outcome.body.size();
     if (outcome.failure)
         co_return QStringLiteral("Error (Firecrawl): ") + *outcome.failure;
     if (!outcome.isSuccess())
         co_return QStringLiteral("Error: Firecrawl returned HTTP ") + QString::number(outcome.status)
-                  + QStringLiteral(" for ") + url;
+            + QStringLiteral(" for ") + url;
 
     const QJsonDocument document = QJsonDocument::fromJson(outcome.body);
-    const QJsonValue markdown = document.object().value(QStringLiteral("data")).toObject().value(
-        QStringLiteral("markdown"));
+    const QJsonValue markdown
+        = document.object().value(QStringLiteral("data")).toObject().value(QStringLiteral("markdown"));
     if (!document.isObject() || !markdown.isString())
         co_return QStringLiteral("Error: unexpected Firecrawl response format");
     co_return cutWithNote(markdown.toString(), kScrapeKeep, QStringLiteral("… (truncated at 20 KB)"));
@@ -115,11 +114,10 @@ QCoro::Task<QString> directFetch(QString url, WebServices services)
     QNetworkRequest request(address);
     request.setRawHeader("User-Agent", kUserAgent);
 
-    const HttpOutcome outcome = co_await HttpExchange::send(services.networkAccess(), request, "GET",
-                                                            QByteArray(), {.idleTimeout = 15s});
-    qCDebug(toolsLogger).noquote() << "web_fetch" << loggableUrl(address) << "status" << outcome.status
-                                   << "bytes" << outcome.body.size()
-                                   << (outcome.truncated ? "cut at the byte cap" : "");
+    const HttpOutcome outcome
+        = co_await HttpExchange::send(services.networkAccess(), request, "GET", QByteArray(), {.idleTimeout = 15s});
+    qCDebug(toolsLogger).noquote() << "web_fetch" << loggableUrl(address) << "status" << outcome.status << "bytes"
+                                   << outcome.body.size() << (outcome.truncated ? "cut at the byte cap" : "");
     if (outcome.failure)
         co_return QStringLiteral("Error fetching ") + url + QStringLiteral(": ") + *outcome.failure;
     if (!outcome.isSuccess())

@@ -40,8 +40,7 @@ QUrl withQuery(QUrl url, const QList<std::pair<QString, QString>> &items)
 QNetworkRequest keyedRequest(const QUrl &url)
 {
     QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::SameOriginRedirectPolicy);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     return request;
 }
 
@@ -60,7 +59,7 @@ std::optional<QJsonObject> jsonObject(const QByteArray &body)
 }
 
 // The first five entries, formatted; an entry that gives nothing is skipped, not replaced.
-template<typename Format>
+template <typename Format>
 QStringList hitParts(const QList<QJsonObject> &hits, Format format)
 {
     QStringList parts;
@@ -72,8 +71,7 @@ QStringList hitParts(const QList<QJsonObject> &hits, Format format)
 }
 
 // The list of hits inside `outer` (or at the top when `outer` is empty).
-std::optional<QList<QJsonObject>> hitList(const QByteArray &body, const QString &outer,
-                                          const QString &key)
+std::optional<QList<QJsonObject>> hitList(const QByteArray &body, const QString &outer, const QString &key)
 {
     std::optional<QJsonObject> reply = jsonObject(body);
     if (!reply)
@@ -89,21 +87,19 @@ std::optional<QList<QJsonObject>> hitList(const QByteArray &body, const QString 
 
 void logExchange(const char *service, const QUrl &url, const HttpOutcome &outcome)
 {
-    qCDebug(toolsLogger).noquote() << "web_search" << service << loggableUrl(url) << "status"
-                                   << outcome.status << "bytes" << outcome.body.size()
-                                   << (outcome.failure ? "failed" : "");
+    qCDebug(toolsLogger).noquote() << "web_search" << service << loggableUrl(url) << "status" << outcome.status
+                                   << "bytes" << outcome.body.size() << (outcome.failure ? "failed" : "");
 }
 
-const QString kHint = QStringLiteral(
-    ". Add a Brave, Serper, or Bing Search API key in Settings → Tools for better search.");
+const QString kHint
+    = QStringLiteral(". Add a Brave, Serper, or Bing Search API key in Settings → Tools for better search.");
 
 }  // namespace
 
-QCoro::Task<QString> webSearchTool(QString inputJSON, QString braveKey, QString serperKey,
-                                   QString bingKey, QString firecrawlKey, WebServices services)
+QCoro::Task<QString> webSearchTool(QString inputJSON, QString braveKey, QString serperKey, QString bingKey,
+                                   QString firecrawlKey, WebServices services)
 {
-    const std::optional<QString> query =
-        stringArgument(toolArguments(inputJSON), QStringLiteral("query"));
+    const std::optional<QString> query = stringArgument(toolArguments(inputJSON), QStringLiteral("query"));
     if (!query)
         co_return QStringLiteral("Error: missing 'query' parameter");
     // A key of blanks counts as set; only the chosen service is asked.
@@ -126,11 +122,10 @@ QCoro::Task<QString> firecrawlSearch(QString query, QString apiKey, WebServices 
     QNetworkRequest request = keyedRequest(url);
     request.setRawHeader("Content-Type", "application/json");
     request.setRawHeader("Authorization", "Bearer " + apiKey.toUtf8());
-    const QByteArray body =
-        compactJson({{QStringLiteral("query"), query}, {QStringLiteral("limit"), kMaxHits}});
+    const QByteArray body = compactJson({{QStringLiteral("query"), query}, {QStringLiteral("limit"), kMaxHits}});
 
-    const HttpOutcome outcome = co_await HttpExchange::send(services.networkAccess(), request, "POST",
-                                                            body, {.idleTimeout = 20s});
+    const HttpOutcome outcome
+        = co_await HttpExchange::send(services.networkAccess(), request, "POST", body, {.idleTimeout = 20s});
     logExchange("firecrawl", url, outcome);
     if (outcome.failure)
         co_return QStringLiteral("Firecrawl search error: ") + *outcome.failure;
@@ -140,8 +135,7 @@ QCoro::Task<QString> firecrawlSearch(QString query, QString apiKey, WebServices 
     if (!hits)
         co_return noResultsText(query);
     co_return resultsText(query, hitParts(*hits, [](const QJsonObject &hit) {
-                              return formatSearchHit(hit, QStringLiteral("url"),
-                                                     QStringLiteral("description"));
+                              return formatSearchHit(hit, QStringLiteral("url"), QStringLiteral("description"));
                           }));
 }
 
@@ -155,20 +149,19 @@ QCoro::Task<QString> braveSearch(QString query, QString apiKey, WebServices serv
     request.setRawHeader("X-Subscription-Token", apiKey.toUtf8());
     request.setRawHeader("Accept", "application/json");
 
-    const HttpOutcome outcome = co_await HttpExchange::send(services.networkAccess(), request, "GET",
-                                                            QByteArray(), {.idleTimeout = 15s});
+    const HttpOutcome outcome
+        = co_await HttpExchange::send(services.networkAccess(), request, "GET", QByteArray(), {.idleTimeout = 15s});
     logExchange("brave", url, outcome);
     if (outcome.failure)
         co_return QStringLiteral("Brave Search error: ") + *outcome.failure;
     if (!outcome.isSuccess())
         co_return QStringLiteral("Error: Brave Search returned HTTP ") + QString::number(outcome.status);
-    const std::optional<QList<QJsonObject>> hits =
-        hitList(outcome.body, QStringLiteral("web"), QStringLiteral("results"));
+    const std::optional<QList<QJsonObject>> hits
+        = hitList(outcome.body, QStringLiteral("web"), QStringLiteral("results"));
     if (!hits)
         co_return noResultsText(query);
     co_return resultsText(query, hitParts(*hits, [](const QJsonObject &hit) {
-                              return formatSearchHit(hit, QStringLiteral("url"),
-                                                     QStringLiteral("description"));
+                              return formatSearchHit(hit, QStringLiteral("url"), QStringLiteral("description"));
                           }));
 }
 
@@ -182,8 +175,8 @@ QCoro::Task<QString> serperSearch(QString query, QString apiKey, WebServices ser
     request.setRawHeader("X-API-KEY", apiKey.toUtf8());
     const QByteArray body = compactJson({{QStringLiteral("q"), query}, {QStringLiteral("num"), kMaxHits}});
 
-    const HttpOutcome outcome = co_await HttpExchange::send(services.networkAccess(), request, "POST",
-                                                            body, {.idleTimeout = 15s});
+    const HttpOutcome outcome
+        = co_await HttpExchange::send(services.networkAccess(), request, "POST", body, {.idleTimeout = 15s});
     logExchange("serper", url, outcome);
     if (outcome.failure)
         co_return QStringLiteral("Serper search error: ") + *outcome.failure;
@@ -219,22 +212,23 @@ QCoro::Task<QString> bingSearch(QString query, QString apiKey, WebServices servi
     QUrl url = WebServices::endpoint(services.bing, QStringLiteral("/v7.0/search"));
     if (!url.isValid())
         co_return QStringLiteral("Error: could not form Bing search URL");
-    url = withQuery(url, {{QStringLiteral("q"), query},
-                          {QStringLiteral("count"), QStringLiteral("5")},
-                          {QStringLiteral("mkt"), QStringLiteral("en-US")}});
+    url = withQuery(url,
+                    {{QStringLiteral("q"), query},
+                     {QStringLiteral("count"), QStringLiteral("5")},
+                     {QStringLiteral("mkt"), QStringLiteral("en-US")}});
     QNetworkRequest request = keyedRequest(url);
     request.setRawHeader("Ocp-Apim-Subscription-Key", apiKey.toUtf8());
     request.setRawHeader("Accept", "application/json");
 
-    const HttpOutcome outcome = co_await HttpExchange::send(services.networkAccess(), request, "GET",
-                                                            QByteArray(), {.idleTimeout = 15s});
+    const HttpOutcome outcome
+        = co_await HttpExchange::send(services.networkAccess(), request, "GET", QByteArray(), {.idleTimeout = 15s});
     logExchange("bing", url, outcome);
     if (outcome.failure)
         co_return QStringLiteral("Bing Search error: ") + *outcome.failure;
     if (!outcome.isSuccess())
         co_return QStringLiteral("Error: Bing Search returned HTTP ") + QString::number(outcome.status);
-    const std::optional<QList<QJsonObject>> hits =
-        hitList(outcome.body, QStringLiteral("webPages"), QStringLiteral("value"));
+    const std::optional<QList<QJsonObject>> hits
+        = hitList(outcome.body, QStringLiteral("webPages"), QStringLiteral("value"));
     if (!hits)
         co_return noResultsText(query);
     co_return resultsText(query, hitParts(*hits, formatBingHit));
@@ -245,15 +239,16 @@ QCoro::Task<QString> instantAnswerSearch(QString query, WebServices services)
     QUrl url = WebServices::endpoint(services.instantAnswer, QStringLiteral("/"));
     if (!url.isValid())
         co_return QStringLiteral("Error: could not form search URL");
-    url = withQuery(url, {{QStringLiteral("q"), query},
-                          {QStringLiteral("format"), QStringLiteral("json")},
-                          {QStringLiteral("no_html"), QStringLiteral("1")},
-                          {QStringLiteral("skip_disambig"), QStringLiteral("1")}});
+    url = withQuery(url,
+                    {{QStringLiteral("q"), query},
+                     {QStringLiteral("format"), QStringLiteral("json")},
+                     {QStringLiteral("no_html"), QStringLiteral("1")},
+                     {QStringLiteral("skip_disambig"), QStringLiteral("1")}});
     // No key here, so redirects are followed as the network layer allows. The platform
     // client's default idle time-out is a minute; Qt has none of its own.
     const QNetworkRequest request(url);
-    const HttpOutcome outcome = co_await HttpExchange::send(services.networkAccess(), request, "GET",
-                                                            QByteArray(), {.idleTimeout = 60s});
+    const HttpOutcome outcome
+        = co_await HttpExchange::send(services.networkAccess(), request, "GET", QByteArray(), {.idleTimeout = 60s});
     logExchange("instant answer", url, outcome);
     if (outcome.failure)
         co_return QStringLiteral("Search error: ") + *outcome.failure;

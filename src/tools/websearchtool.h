@@ -9,9 +9,8 @@
 // order), else the keyless instant-answer service, and returns at most five hits as text. Every
 // failure is a text. The keys are never sent to another host than their service's: keyed
 // requests follow redirects only within the same origin.
-QCoro::Task<QString> webSearchTool(QString inputJSON, QString braveKey, QString serperKey,
-                                   QString bingKey, QString firecrawlKey,
-                                   WebServices services = WebServices());
+QCoro::Task<QString> webSearchTool(QString inputJSON, QString braveKey, QString serperKey, QString bingKey,
+                                   QString firecrawlKey, WebServices services = WebServices());
 
 QCoro::Task<QString> firecrawlSearch(QString query, QString apiKey, WebServices services);
 QCoro::Task<QString> braveSearch(QString query, QString apiKey, WebServices services);

@@ -16,8 +16,7 @@ QNetworkAccessManager *WebServices::networkAccess() const
 
 QUrl WebServices::endpoint(const QUrl &base, const QString &path)
 {
-    if (!base.isValid() || base.host().isEmpty()
-        || (base.scheme() != u"https" && base.scheme() != u"http"))
+    if (!base.isValid() || base.host().isEmpty() || (base.scheme() != u"https" && base.scheme() != u"http"))
         return QUrl();
     QUrl url = base;
     QString prefix = base.path();

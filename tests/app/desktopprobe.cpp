@@ -38,16 +38,16 @@ QList<XWindow> windowTree()
     static const QRegularExpression line(QStringLiteral(
         R"re(^(\s*)(0x[0-9a-f]+) (?:"([^"]*)"|\(has no name\)): \(([^)]*)\)\s+(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+))re"));
     QList<XWindow> windows;
-    const QStringList lines = run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")})
-                                  .split(QLatin1Char('\n'));
+    const QStringList lines
+        = run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")}).split(QLatin1Char('\n'));
     for (const QString &text : lines) {
         const QRegularExpressionMatch m = line.match(text);
         if (!m.hasMatch())
             continue;
-        windows << XWindow{m.captured(2), m.captured(3), m.captured(4),
-                           QRect(m.captured(7).toInt(), m.captured(8).toInt(), m.captured(5).toInt(),
-                                 m.captured(6).toInt()),
-                           int(m.captured(1).size())};
+        windows << XWindow{
+            m.captured(2), m.captured(3), m.captured(4),
+            QRect(m.captured(7).toInt(), m.captured(8).toInt(), m.captured(5).toInt(), m.captured(6).toInt()),
+            int(m.captured(1).size())};
     }
     return windows;
 }
@@ -93,14 +93,14 @@ bool startedUp()
                      {QStringLiteral("introspect"), QStringLiteral("--session"), QStringLiteral("--dest"),
                       QStringLiteral("app.velnora.Velnora"), QStringLiteral("--object-path"),
                       QStringLiteral("/app/velnora/Velnora")});
-    return introspect.waitForFinished(15000) && introspect.exitStatus() == QProcess::NormalExit &&
-           introspect.exitCode() == 0 && introspect.readAllStandardOutput().contains("Toggle");
+    return introspect.waitForFinished(15000) && introspect.exitStatus() == QProcess::NormalExit
+        && introspect.exitCode() == 0 && introspect.readAllStandardOutput().contains("Toggle");
 }
 
 QString settingsFile()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/Velnora/Velnora.conf");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/Velnora/Velnora.conf");
 }
 
 bool writeReturningUserSettings()

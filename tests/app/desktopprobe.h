@@ -18,8 +18,7 @@ bool xdotool(const QStringList &arguments);
 // Polls a check that runs other programs, for at most `ms` of wall-clock time.
 bool waitUntil(const std::function<bool()> &check, int ms);
 
-struct XWindow
-{
+struct XWindow {
     QString id;
     QString name;
     QString wmClass;
@@ -42,13 +41,15 @@ QString settingsFile();
 bool writeReturningUserSettings();
 
 // The real program: started and waited for until its tray icon is docked, stopped with SIGTERM.
-class AppProcess
-{
+class AppProcess {
 public:
     ~AppProcess();
     bool start();
     void stop();
-    QProcess &process() { return m_process; }
+    QProcess &process()
+    {
+        return m_process;
+    }
 
 private:
     QProcess m_process;

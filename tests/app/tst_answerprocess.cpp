@@ -20,12 +20,12 @@ namespace {
 // One line of the local model server's streamed chat reply.
 QByteArray ollamaLine(const QString &content, bool done = false)
 {
-    QJsonObject line{{QStringLiteral("model"), QStringLiteral("llama3.2")},
-                     {QStringLiteral("created_at"), QStringLiteral("2026-12-21T10:00:00Z")},
-                     {QStringLiteral("message"),
-                      QJsonObject{{QStringLiteral("role"), QStringLiteral("assistant")},
-                                  {QStringLiteral("content"), content}}},
-                     {QStringLiteral("done"), done}};
+    QJsonObject line{
+        {QStringLiteral("model"), QStringLiteral("llama3.2")},
+        {QStringLiteral("created_at"), QStringLiteral("2026-12-21T10:00:00Z")},
+        {QStringLiteral("message"),
+         QJsonObject{{QStringLiteral("role"), QStringLiteral("assistant")}, {QStringLiteral("content"), content}}},
+        {QStringLiteral("done"), done}};
     if (done) {
         line.insert(QStringLiteral("done_reason"), QStringLiteral("stop"));
         line.insert(QStringLiteral("prompt_eval_count"), 120);
@@ -42,7 +42,8 @@ FakeResponse ndjson(const QList<QByteArray> &lines)
 // The last user message of a chat request the server received.
 QString lastQuestion(const RecordedRequest &request)
 {
-    const QJsonArray messages = QJsonDocument::fromJson(request.body).object().value(QStringLiteral("messages")).toArray();
+    const QJsonArray messages
+        = QJsonDocument::fromJson(request.body).object().value(QStringLiteral("messages")).toArray();
     for (qsizetype i = messages.size() - 1; i >= 0; --i) {
         const QJsonObject message = messages.at(i).toObject();
         if (message.value(QStringLiteral("role")).toString() == QStringLiteral("user"))
@@ -61,8 +62,8 @@ bool isUserQuestion(const RecordedRequest &request)
 // Every message of every stored chat, as "role: content".
 QStringList storedMessages()
 {
-    const QDir threads(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                       QStringLiteral("/Velnora/threads"));
+    const QDir threads(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                       + QStringLiteral("/Velnora/threads"));
     QStringList messages;
     for (const QFileInfo &info : threads.entryInfoList({QStringLiteral("*.json")}, QDir::Files)) {
         if (info.fileName() == QStringLiteral("index.json"))
@@ -70,10 +71,11 @@ QStringList storedMessages()
         QFile file(info.filePath());
         if (!file.open(QIODevice::ReadOnly))
             continue;
-        const QJsonArray stored = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("messages")).toArray();
+        const QJsonArray stored
+            = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("messages")).toArray();
         for (const QJsonValue &message : stored) {
-            messages << message.toObject().value(QStringLiteral("role")).toString() + QStringLiteral(": ") +
-                            message.toObject().value(QStringLiteral("content")).toString();
+            messages << message.toObject().value(QStringLiteral("role")).toString() + QStringLiteral(": ")
+                    + message.toObject().value(QStringLiteral("content")).toString();
         }
     }
     return messages;
@@ -195,10 +197,9 @@ std::optional<QRect> tryAgainButton(const QImage &panel)
 
 // The real program asking the local model server, played by a fake one on loopback, as a user
 // would: the hot key, a typed question, Return, and the answer streaming into the panel.
-class TestAnswerProcess : public QObject
-{
+class TestAnswerProcess : public QObject {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_server.isListening());
@@ -231,8 +232,12 @@ private slots:
         QVERIFY(waitUntil([this] { return panelShown(&m_frame); }, 10000));
         // Once the panel's dark backdrop is on screen.
         QImage shot;
-        QVERIFY(waitUntil([&] { shot = grab(); return !shot.isNull() && lightness(shot, shot.width() / 2, shot.height() - 30) < 60; },
-                          10000));
+        QVERIFY(waitUntil(
+            [&] {
+                shot = grab();
+                return !shot.isNull() && lightness(shot, shot.width() / 2, shot.height() - 30) < 60;
+            },
+            10000));
         save(shot, "answer-before");
 
         QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"),
@@ -248,13 +253,18 @@ private slots:
 
         // The first words replace the dots while the rest is still to come.
         m_server.release();
-        QVERIFY2(waitUntil([&] { shot = grab(); return showsAnswerText(shot) && !showsThinkingDots(shot); }, 10000),
+        QVERIFY2(waitUntil(
+                     [&] {
+                         shot = grab();
+                         return showsAnswerText(shot) && !showsThinkingDots(shot);
+                     },
+                     10000),
                  "no streamed text");
         save(shot, "answer-during");
         m_server.release();
         m_server.release();
-        const QString answer =
-            QStringLiteral("assistant: Paris is the capital of France. It lies on the Seine, in the north of the country.");
+        const QString answer = QStringLiteral(
+            "assistant: Paris is the capital of France. It lies on the Seine, in the north of the country.");
         QVERIFY2(waitUntil([&] { return storedMessages().contains(answer); }, 15000),
                  qPrintable(storedMessages().join(QLatin1Char('\n'))));
         QVERIFY(storedMessages().contains(QStringLiteral("user: Capital of France?")));
@@ -289,7 +299,10 @@ private slots:
         save(shot, "answer-retried");
     }
 
-    void cleanupTestCase() { m_app.stop(); }
+    void cleanupTestCase()
+    {
+        m_app.stop();
+    }
 
 private:
     // The panel as it is on screen now; null when it could not be taken.
@@ -306,9 +319,8 @@ private:
     {
         QProcess &app = m_app.process();
         const QString state = app.state() != QProcess::NotRunning ? QStringLiteral("running")
-            : app.exitStatus() == QProcess::CrashExit
-                ? QStringLiteral("crashed with signal %1").arg(app.exitCode())
-                : QStringLiteral("exited with %1").arg(app.exitCode());
+            : app.exitStatus() == QProcess::CrashExit ? QStringLiteral("crashed with signal %1").arg(app.exitCode())
+                                                      : QStringLiteral("exited with %1").arg(app.exitCode());
         return QStringLiteral("the program is %1; the chats hold:\n%2")
             .arg(state, storedMessages().join(QLatin1Char('\n')));
     }

@@ -31,10 +31,9 @@ QAction *menuAction(StatusItem *item, const QString &text)
 }  // namespace
 
 // The application's start-up in this process, on a private desktop with a tray host: a first run.
-class TestAppDelegate : public QObject
-{
+class TestAppDelegate : public QObject {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
@@ -45,7 +44,10 @@ private slots:
         QVERIFY(m_delegate->panelController());
     }
 
-    void cleanupTestCase() { m_delegate.reset(); }
+    void cleanupTestCase()
+    {
+        m_delegate.reset();
+    }
 
     void aFirstRunShowsTheOnboarding()
     {

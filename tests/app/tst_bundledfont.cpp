@@ -5,10 +5,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-class TestBundledFont : public QObject
-{
+class TestBundledFont : public QObject {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void registersTheCompiledInFont()
     {
         QCOMPARE(registerBundledFont(), QStringLiteral("Instrument Serif"));

@@ -36,16 +36,15 @@ bool xdotool(const QStringList &arguments)
 
 QString configPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/Velnora/Velnora.conf");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/Velnora/Velnora.conf");
 }
 }  // namespace
 
 // The panel window on a private desktop with openbox and a compositor.
-class TestFloatingPanel : public QObject
-{
+class TestFloatingPanel : public QObject {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
@@ -75,16 +74,17 @@ private slots:
         m_panel->present();
         QVERIFY(QTest::qWaitForWindowExposed(m_panel.get()));
         const QRect available = m_panel->screen()->availableGeometry();
-        QTRY_COMPARE_WITH_TIMEOUT(m_panel->geometry(),
-                                  PanelGeometry::positioned(QSize(580, 520), available), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_panel->geometry(), PanelGeometry::positioned(QSize(580, 520), available), 5000);
         QCOMPARE(m_panel->geometry().size(), QSize(580, 520));
         QTRY_VERIFY_WITH_TIMEOUT(m_panel->isActive(), 5000);
 
         const QString id = QString::number(m_panel->winId());
-        const QString state = run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_STATE")});
+        const QString state
+            = run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_STATE")});
         QVERIFY2(state.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")), qPrintable(state));
         QVERIFY2(state.contains(QStringLiteral("_NET_WM_STATE_ABOVE")), qPrintable(state));
-        const QString desktop = run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_DESKTOP")});
+        const QString desktop
+            = run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_DESKTOP")});
         QVERIFY2(desktop.contains(QStringLiteral("4294967295")), qPrintable(desktop));
         QVERIFY(m_panel->isCompositing());
 
@@ -93,8 +93,9 @@ private slots:
         const QImage frame = m_panel->grabWindow();
         QVERIFY(!frame.isNull());
         QVERIFY(frame.save(QStringLiteral(VELNORA_SHOT_DIR "/panel.png")));
-        QCOMPARE(run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
-                                                 QStringLiteral(VELNORA_SHOT_DIR "/panel-desktop.png")}),
+        QCOMPARE(run(QStringLiteral("import"),
+                     {QStringLiteral("-window"), QStringLiteral("root"),
+                      QStringLiteral(VELNORA_SHOT_DIR "/panel-desktop.png")}),
                  QString());
         // The dark backdrop fills the panel.
         const QColor middle = frame.pixelColor(frame.width() / 2, frame.height() - 40);
@@ -120,8 +121,8 @@ private slots:
         QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(frame.center().x()),
                          QString::number(frame.bottom() - 20), QStringLiteral("click"), QStringLiteral("1")}));
         m_panel->setPinned(true);
-        QVERIFY(xdotool({QStringLiteral("mousemove"), QStringLiteral("40"), QStringLiteral("40"), QStringLiteral("click"),
-                         QStringLiteral("1")}));
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QStringLiteral("40"), QStringLiteral("40"),
+                         QStringLiteral("click"), QStringLiteral("1")}));
         QTest::qWait(200);
         QVERIFY(m_panel->isVisible());
 
@@ -157,16 +158,16 @@ private slots:
         // The user drags the bottom-right corner; the window manager resizes. A person's hand is
         // slower than xdotool: the pauses let the window manager take over the pointer first.
         const QRect frame = m_panel->geometry();
-        QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(frame.right() - 1),
-                         QString::number(frame.bottom() - 1)}));
+        QVERIFY(xdotool(
+            {QStringLiteral("mousemove"), QString::number(frame.right() - 1), QString::number(frame.bottom() - 1)}));
         QTest::qWait(200);
         QVERIFY(xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
         QTest::qWait(300);
-        QVERIFY(xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("60"),
-                         QStringLiteral("80")}));
+        QVERIFY(xdotool(
+            {QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("60"), QStringLiteral("80")}));
         QTest::qWait(200);
-        QVERIFY(xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("20"),
-                         QStringLiteral("20")}));
+        QVERIFY(xdotool(
+            {QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("20"), QStringLiteral("20")}));
         QTest::qWait(200);
         QVERIFY(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
         QTRY_COMPARE_WITH_TIMEOUT(m_panel->geometry().size(), QSize(660, 400), 5000);

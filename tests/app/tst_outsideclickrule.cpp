@@ -4,10 +4,9 @@
 
 using AppWindow = OutsideClickRule::AppWindow;
 
-class TestOutsideClickRule : public QObject
-{
+class TestOutsideClickRule : public QObject {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void isOutside_data()
     {
         QTest::addColumn<QPoint>("pointer");

@@ -42,10 +42,9 @@ ScriptedReply answer(const QString &text)
 
 // The panel controller over real stores in the test's own home, with a scripted backend, on a
 // private desktop with openbox and a compositor.
-class TestPanelController : public QObject
-{
+class TestPanelController : public QObject {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
@@ -64,9 +63,9 @@ private slots:
         CommandBarServices services;
         const std::shared_ptr<ScriptedAIService> backend = m_service;
         services.makeService = [backend] { return backend; };
-        m_controller = std::make_unique<FloatingPanelController>(*m_settings, *m_todos, *m_threads, *m_memories,
-                                                                 *m_knowledge, *m_skills, *m_labs, *m_defaults,
-                                                                 std::move(services));
+        m_controller
+            = std::make_unique<FloatingPanelController>(*m_settings, *m_todos, *m_threads, *m_memories, *m_knowledge,
+                                                        *m_skills, *m_labs, *m_defaults, std::move(services));
         m_controller->setSelectionReader([this] { return m_selection; });
         QVERIFY(m_controller->panel().rootObject());
     }
@@ -167,7 +166,8 @@ private slots:
         QVERIFY(m_controller->viewModel().inputText().isEmpty());
         QTest::qWait(200);
         QVERIFY(panel().grabWindow().save(QStringLiteral(VELNORA_SHOT_DIR "/panel-chat.png")));
-        QTRY_COMPARE(bubbleTexts(), (QStringList{QStringLiteral("Capital of France?"), QStringLiteral("Paris is the capital.")}));
+        QTRY_COMPARE(bubbleTexts(),
+                     (QStringList{QStringLiteral("Capital of France?"), QStringLiteral("Paris is the capital.")}));
     }
 
     void aSelectionBecomesTheContextAndNoSelectionClearsOnlyTheContext()
@@ -207,7 +207,8 @@ private slots:
         vm.startNewChat(false);
         m_controller->toggle();
         QVERIFY2(QTest::qWaitForWindowExposed(&panel(), 15000), qPrintable(describe()));
-        m_service->enqueue(ScriptedReply().text(QStringLiteral("Half")).hold().text(QStringLiteral(" and whole.")).turnComplete());
+        m_service->enqueue(
+            ScriptedReply().text(QStringLiteral("Half")).hold().text(QStringLiteral(" and whole.")).turnComplete());
         vm.send(QStringLiteral("Long one"), {}, CommandBarViewModel::QueryMode::normal);
         QTRY_COMPARE(m_service->holdingCount(), 1);
         vm.setIsPinned(true);
@@ -369,8 +370,8 @@ private slots:
         m_controller->toggle();
         QVERIFY2(QTest::qWaitForWindowExposed(&panel(), 15000), qPrintable(describe()));
         m_controller->viewModel().setIsPinned(true);
-        QVERIFY(xdotool({QStringLiteral("mousemove"), QStringLiteral("20"), QStringLiteral("20"), QStringLiteral("click"),
-                         QStringLiteral("1")}));
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QStringLiteral("20"), QStringLiteral("20"),
+                         QStringLiteral("click"), QStringLiteral("1")}));
         QTest::qWait(300);
         QVERIFY(panel().isVisible());
         m_controller->viewModel().setIsPinned(false);
@@ -381,7 +382,10 @@ private slots:
     }
 
 private:
-    FloatingPanel &panel() const { return m_controller->panel(); }
+    FloatingPanel &panel() const
+    {
+        return m_controller->panel();
+    }
 
     // For a failure message: what the panel and the X server say about it.
     QString describe() const
@@ -389,8 +393,9 @@ private:
         const QRect g = panel().geometry();
         QProcess x;
         x.start(QStringLiteral("sh"),
-                {QStringLiteral("-c"), QStringLiteral("xwininfo -id %1 | grep -E 'Map State|Absolute'; xprop -id %1 WM_STATE")
-                                           .arg(panel().winId())});
+                {QStringLiteral("-c"),
+                 QStringLiteral("xwininfo -id %1 | grep -E 'Map State|Absolute'; xprop -id %1 WM_STATE")
+                     .arg(panel().winId())});
         x.waitForFinished(5000);
         return QStringLiteral("shown %1, controller %2, exposed %3, active %4, frame %5,%6 %7x%8\n%9")
             .arg(panel().isVisible())

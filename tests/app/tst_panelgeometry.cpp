@@ -12,16 +12,18 @@ namespace {
 const QRect screen1080(0, 0, 1920, 1080);
 }
 
-class TestPanelGeometry : public QObject
-{
+class TestPanelGeometry : public QObject {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void init()
     {
         QFile::remove(path());
         m_settings = std::make_unique<UserDefaults>(path());
     }
-    void cleanup() { m_settings.reset(); }
+    void cleanup()
+    {
+        m_settings.reset();
+    }
 
     void positioned_data()
     {
@@ -77,7 +79,8 @@ private slots:
         QTest::addColumn<QVariant>("height");
         QTest::addColumn<QSize>("expected");
         QTest::addColumn<bool>("userHasResized");
-        QTest::newRow("nothing stored: 580 and the desired height") << QVariant() << QVariant() << QSize(580, 520) << false;
+        QTest::newRow("nothing stored: 580 and the desired height")
+            << QVariant() << QVariant() << QSize(580, 520) << false;
         QTest::newRow("width alone keeps heights automatic") << QVariant(700) << QVariant() << QSize(700, 520) << false;
         QTest::newRow("height alone: width 580, automatic heights off")
             << QVariant() << QVariant(400) << QSize(580, 400) << true;
@@ -162,8 +165,8 @@ private slots:
 private:
     static QString path()
     {
-        return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-               QStringLiteral("/Velnora/Velnora.conf");
+        return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+            + QStringLiteral("/Velnora/Velnora.conf");
     }
     // Numbers as numbers, texts as texts, as they reach the file.
     void put(const QString &key, const QVariant &value)

@@ -36,10 +36,9 @@ PanelKeys::Decision consumed(Action action, int position = 0)
 const PanelKeys::Decision passOn{};
 }  // namespace
 
-class TestPanelKeys : public QObject
-{
+class TestPanelKeys : public QObject {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void decide_data()
     {
         QTest::addColumn<int>("key");
@@ -54,8 +53,8 @@ private slots:
 
         // Escape on the chat: the first open thing closes, in a fixed order.
         PanelKeys::State everything = chat();
-        everything.showCheatSheet = everything.showSwitcher = everything.showPreview = everything.showFollowUps =
-            everything.isStreaming = everything.isPinned = true;
+        everything.showCheatSheet = everything.showSwitcher = everything.showPreview = everything.showFollowUps
+            = everything.isStreaming = everything.isPinned = true;
         QTest::newRow("cheat sheet first") << esc << none << everything << consumed(Action::CloseCheatSheet);
         everything.showCheatSheet = false;
         QTest::newRow("then the switcher") << esc << none << everything << consumed(Action::CloseSwitcher);
@@ -73,8 +72,8 @@ private slots:
             << esc << none << with(with(chat(), &S::showSwitcher), &S::isStreaming) << consumed(Action::CloseSwitcher);
 
         // Escape on the other screens, and outside the panel.
-        QTest::newRow("settings: back to the chat") << esc << none << on(PanelScreen::Settings)
-                                                    << consumed(Action::BackToChat);
+        QTest::newRow("settings: back to the chat")
+            << esc << none << on(PanelScreen::Settings) << consumed(Action::BackToChat);
         QTest::newRow("onboarding: passed on") << esc << none << on(PanelScreen::Onboarding) << passOn;
         PanelKeys::State elsewhere = chat();
         elsewhere.inPanel = false;
@@ -88,8 +87,7 @@ private slots:
         QTest::newRow("Ctrl+0 is not one") << int(Qt::Key_0) << ctrl << chat() << passOn;
         QTest::newRow("Ctrl+Shift+1") << int(Qt::Key_1) << int(Qt::ControlModifier | Qt::ShiftModifier) << chat()
                                       << passOn;
-        QTest::newRow("Ctrl+Alt+2") << int(Qt::Key_2) << int(Qt::ControlModifier | Qt::AltModifier) << chat()
-                                    << passOn;
+        QTest::newRow("Ctrl+Alt+2") << int(Qt::Key_2) << int(Qt::ControlModifier | Qt::AltModifier) << chat() << passOn;
         QTest::newRow("a digit alone") << int(Qt::Key_3) << none << chat() << passOn;
         QTest::newRow("Ctrl+3 on the settings") << int(Qt::Key_3) << ctrl << on(PanelScreen::Settings) << passOn;
         QTest::newRow("other keys pass") << int(Qt::Key_A) << ctrl << chat() << passOn;

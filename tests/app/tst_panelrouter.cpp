@@ -8,17 +8,19 @@
 #include <QTest>
 
 // The router's screens and the onboarding it holds, over a defaults file of the test's own.
-class TestPanelRouter : public QObject
-{
+class TestPanelRouter : public QObject {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void init()
     {
         QVERIFY(m_dir.isValid());
         QFile::remove(path());
         m_defaults = std::make_unique<UserDefaults>(path());
     }
-    void cleanup() { m_defaults.reset(); }
+    void cleanup()
+    {
+        m_defaults.reset();
+    }
 
     void aNewRouterShowsTheChat()
     {
@@ -82,7 +84,10 @@ private slots:
     }
 
 private:
-    QString path() const { return m_dir.filePath(QStringLiteral("Velnora.conf")); }
+    QString path() const
+    {
+        return m_dir.filePath(QStringLiteral("Velnora.conf"));
+    }
 
     QTemporaryDir m_dir;
     std::unique_ptr<UserDefaults> m_defaults;

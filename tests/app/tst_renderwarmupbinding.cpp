@@ -31,10 +31,9 @@ void warmOnWorker(const ChatThread &thread)
 }  // namespace
 
 // The warm-up the application registers with the chat store, and the ERP address it renders with.
-class TestRenderWarmUpBinding : public QObject
-{
+class TestRenderWarmUpBinding : public QObject {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());

@@ -17,10 +17,11 @@ using namespace DesktopProbe;
 bool trayMenuShown()
 {
     for (const XWindow &window : windowTree()) {
-        if (window.wmClass != QStringLiteral("\"velnora\" \"Velnora\"") || window.rect.width() >= 500 ||
-            window.rect.width() < 60 || window.rect.height() < 40)
+        if (window.wmClass != QStringLiteral("\"velnora\" \"Velnora\"") || window.rect.width() >= 500
+            || window.rect.width() < 60 || window.rect.height() < 40)
             continue;
-        if (run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window.id}).contains(QStringLiteral("Map State: IsViewable")))
+        if (run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window.id})
+                .contains(QStringLiteral("Map State: IsViewable")))
             return true;
     }
     return false;
@@ -49,10 +50,9 @@ bool chooseFromTrayMenu(const QStringList &keys)
 }  // namespace
 
 // The real program on a private desktop with openbox, trayer and a session bus.
-class TestShellProcess : public QObject
-{
+class TestShellProcess : public QObject {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         // A user who has been through the onboarding; no outside host is ever asked for prices or
@@ -61,7 +61,10 @@ private slots:
         startApp();
     }
 
-    void cleanupTestCase() { stopApp(); }
+    void cleanupTestCase()
+    {
+        stopApp();
+    }
 
     void theHotKeyShowsAndHidesThePanel()
     {
@@ -78,7 +81,8 @@ private slots:
         const QString shot = QStringLiteral(VELNORA_SHOT_DIR "/shell-panel.png");
         const bool drawn = waitUntil(
             [&] {
-                if (QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), shot}))
+                if (QProcess::execute(QStringLiteral("import"),
+                                      {QStringLiteral("-window"), QStringLiteral("root"), shot}))
                     return false;
                 const QImage image(shot);
                 return !image.isNull() && image.pixelColor(rect.center().x(), rect.bottom() - 30).lightness() < 60;
@@ -146,16 +150,16 @@ private slots:
         QRect frame;
         QVERIFY(waitUntil([&frame] { return panelShown(&frame); }, 10000));
         // Dragging the bottom-right corner, with pauses a hand would make.
-        QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(frame.right() - 1),
-                         QString::number(frame.bottom() - 1)}));
+        QVERIFY(xdotool(
+            {QStringLiteral("mousemove"), QString::number(frame.right() - 1), QString::number(frame.bottom() - 1)}));
         QTest::qWait(300);
         QVERIFY(xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
         QTest::qWait(300);
-        QVERIFY(xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("50"),
-                         QStringLiteral("60")}));
+        QVERIFY(xdotool(
+            {QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("50"), QStringLiteral("60")}));
         QTest::qWait(200);
-        QVERIFY(xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("10"),
-                         QStringLiteral("20")}));
+        QVERIFY(xdotool(
+            {QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("10"), QStringLiteral("20")}));
         QTest::qWait(200);
         QVERIFY(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
         const QSize resized = frame.size() + QSize(60, 80);
@@ -163,8 +167,8 @@ private slots:
         QVERIFY(waitUntil(
             [&] {
                 QSettings stored(settingsFile(), QSettings::IniFormat);
-                return stored.value(QStringLiteral("Velnora.panelWidth")).toInt() == resized.width() &&
-                       stored.value(QStringLiteral("Velnora.panelHeight")).toInt() == resized.height();
+                return stored.value(QStringLiteral("Velnora.panelWidth")).toInt() == resized.width()
+                    && stored.value(QStringLiteral("Velnora.panelHeight")).toInt() == resized.height();
             },
             10000));
 
@@ -193,7 +197,10 @@ private:
         QVERIFY(!panelShown());
     }
 
-    void stopApp() { m_app.stop(); }
+    void stopApp()
+    {
+        m_app.stop();
+    }
 
     AppProcess m_app;
 };

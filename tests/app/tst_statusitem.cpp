@@ -35,10 +35,9 @@ QStringList entries(const QMenu *menu)
 }  // namespace
 
 // The status item with trayer as the tray host.
-class TestStatusItem : public QObject
-{
+class TestStatusItem : public QObject {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void docksInTheTray()
     {
         StatusItem item;
@@ -101,15 +100,16 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(docked(item), 10000);
         QTest::qWait(200);
         const QPoint centre = item.trayIcon()->geometry().center();
-        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(centre.x()),
-                                                      QString::number(centre.y()), QStringLiteral("click"),
-                                                      QStringLiteral("1")});
+        QProcess::execute(QStringLiteral("xdotool"),
+                          {QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
+                           QStringLiteral("click"), QStringLiteral("1")});
         QTRY_VERIFY_WITH_TIMEOUT(item.menu()->isVisible(), 5000);
         QCOMPARE(item.menu()->actions().size(), 4);
         QTest::qWait(200);
         QDir().mkpath(QStringLiteral(VELNORA_SHOT_DIR));
-        QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
-                                                     QStringLiteral(VELNORA_SHOT_DIR "/tray-menu.png")});
+        QProcess::execute(
+            QStringLiteral("import"),
+            {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral(VELNORA_SHOT_DIR "/tray-menu.png")});
         item.menu()->close();
     }
 };

@@ -27,8 +27,7 @@ Q_SIGNALS:
 
 namespace {
 
-QCoro::Task<std::optional<QString>> gatedFetch(Gate *gate, int *calls, const SettingsStore &settings,
-                                               bool fails)
+QCoro::Task<std::optional<QString>> gatedFetch(Gate *gate, int *calls, const SettingsStore &settings, bool fails)
 {
     ++*calls;
     co_await qCoro(gate, &Gate::opened);
@@ -67,7 +66,10 @@ class TestConnectorSchemaStore : public QObject {
     int m_calls = 0;
     bool m_fails = false;
 
-    QString cachePath() const { return m_dir->filePath(QStringLiteral("connector_schemas.json")); }
+    QString cachePath() const
+    {
+        return m_dir->filePath(QStringLiteral("connector_schemas.json"));
+    }
 
     void gateLinear(ConnectorSchemaStore &store)
     {
@@ -144,15 +146,14 @@ private Q_SLOTS:
         const QByteArray entry = "{\"digest\": \"d\", \"fetchedAt\": \"2026-01-02T03:04:05Z\"}";
         QTest::newRow("not JSON") << QByteArray("byPlatform: linear");
         QTest::newRow("no byPlatform") << QByteArray("{}");
-        QTest::newRow("an object, not an array")
-            << QByteArray("{\"byPlatform\": {\"linear\": " + entry + "}}");
+        QTest::newRow("an object, not an array") << QByteArray("{\"byPlatform\": {\"linear\": " + entry + "}}");
         QTest::newRow("odd length") << QByteArray("{\"byPlatform\": [\"linear\", " + entry + ", \"notion\"]}");
         QTest::newRow("unknown platform")
             << QByteArray("{\"byPlatform\": [\"linear\", " + entry + ", \"jira\", " + entry + "]}");
-        QTest::newRow("no digest")
-            << QByteArray("{\"byPlatform\": [\"linear\", {\"fetchedAt\": \"2026-01-02T03:04:05Z\"}]}");
-        QTest::newRow("fractional seconds")
-            << QByteArray("{\"byPlatform\": [\"linear\", {\"digest\": \"d\", \"fetchedAt\": \"2026-01-02T03:04:05.5Z\"}]}");
+        QTest::newRow("no digest") << QByteArray(
+            "{\"byPlatform\": [\"linear\", {\"fetchedAt\": \"2026-01-02T03:04:05Z\"}]}");
+        QTest::newRow("fractional seconds") << QByteArray(
+            "{\"byPlatform\": [\"linear\", {\"digest\": \"d\", \"fetchedAt\": \"2026-01-02T03:04:05.5Z\"}]}");
     }
 
     void anUnusableCacheIsIgnored()
@@ -182,8 +183,9 @@ private Q_SLOTS:
         QFETCH(bool, fetches);
         if (ageSeconds >= 0) {
             const QString time = JsonCoding::encodeDate(QDateTime::currentDateTimeUtc().addSecs(-ageSeconds));
-            writeFile(cachePath(), "{\"byPlatform\": [\"linear\", {\"digest\": \"old\", \"fetchedAt\": \""
-                                       + time.toUtf8() + "\"}]}");
+            writeFile(cachePath(),
+                      "{\"byPlatform\": [\"linear\", {\"digest\": \"old\", \"fetchedAt\": \"" + time.toUtf8()
+                          + "\"}]}");
         }
         ConnectorSchemaStore store(cachePath());
         gateLinear(store);

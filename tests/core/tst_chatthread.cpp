@@ -29,7 +29,7 @@ QJsonObject object(const char *json)
 // A message object with only the required keys, then `changes` applied.
 QJsonObject minimalMessage(const QJsonObject &changes = {})
 {
-    QJsonObject message {
+    QJsonObject message{
         {QStringLiteral("id"), QStringLiteral("0B3A5F2E-1C4D-4E6F-8A9B-0C1D2E3F4A5B")},
         {QStringLiteral("role"), QStringLiteral("user")},
         {QStringLiteral("content"), QStringLiteral("Hello")},
@@ -52,7 +52,7 @@ QJsonObject chatWith(const QJsonObject &message)
     return {
         {QStringLiteral("id"), QStringLiteral("7C9E6679-7425-40DE-944B-E07FC1F90AE7")},
         {QStringLiteral("title"), QStringLiteral("A chat")},
-        {QStringLiteral("messages"), QJsonArray {message}},
+        {QStringLiteral("messages"), QJsonArray{message}},
         {QStringLiteral("createdAt"), QStringLiteral("2026-03-01T09:00:00Z")},
         {QStringLiteral("updatedAt"), QStringLiteral("2026-03-01T09:00:00Z")},
     };
@@ -97,8 +97,8 @@ private Q_SLOTS:
         const auto thread = ChatThread::fromJson(chatWith(minimalMessage()));
         QVERIFY(thread);
         const StoredMessage &message = thread->messages.first();
-        QVERIFY(message.attachmentNames.isEmpty() && message.toolCalls.isEmpty()
-                && message.toolResults.isEmpty() && message.kbSources.isEmpty());
+        QVERIFY(message.attachmentNames.isEmpty() && message.toolCalls.isEmpty() && message.toolResults.isEmpty()
+                && message.kbSources.isEmpty());
         QCOMPARE(message.inputTokens, qint64(0));
         QCOMPARE(message.outputTokens, qint64(0));
         QVERIFY(!message.model && !message.grounding && !message.followUpSuggestions && !message.contextText);
@@ -106,8 +106,8 @@ private Q_SLOTS:
 
         const QJsonObject written = toJson(message);
         QCOMPARE(written.keys(),
-                 (QStringList {"attachmentNames", "content", "id", "inputTokens", "kbSources", "outputTokens",
-                               "role", "timestamp", "toolCalls", "toolResults"}));
+                 (QStringList{"attachmentNames", "content", "id", "inputTokens", "kbSources", "outputTokens", "role",
+                              "timestamp", "toolCalls", "toolResults"}));
         QVERIFY(!toJson(*thread).contains(QStringLiteral("activeKBId")));
     }
 
@@ -116,9 +116,9 @@ private Q_SLOTS:
         QTest::addColumn<QJsonObject>("changes");
         QTest::addColumn<QString>("key");
         QTest::newRow("empty follow-ups stay an empty list")
-            << QJsonObject {{"followUpSuggestions", QJsonArray()}} << "followUpSuggestions";
-        QTest::newRow("context text") << QJsonObject {{"contextText", "selected words"}} << "contextText";
-        QTest::newRow("model") << QJsonObject {{"model", "gpt-4o"}} << "model";
+            << QJsonObject{{"followUpSuggestions", QJsonArray()}} << "followUpSuggestions";
+        QTest::newRow("context text") << QJsonObject{{"contextText", "selected words"}} << "contextText";
+        QTest::newRow("model") << QJsonObject{{"model", "gpt-4o"}} << "model";
         QTest::newRow("citation without line") << object(
             R"({"grounding": {"citations": [{"sourceId": "S", "path": "a.md", "verified": false}], "unverifiedQuotes": ["quote"], "notFound": true}})")
                                                << "grounding";
@@ -138,10 +138,9 @@ private Q_SLOTS:
 
     void nullOptionalKeysReadAsAbsent()
     {
-        const auto thread
-            = ChatThread::fromJson(chatWith(minimalMessage({{"model", QJsonValue::Null},
-                                                            {"followUpSuggestions", QJsonValue::Null},
-                                                            {"toolCalls", QJsonValue::Null}})));
+        const auto thread = ChatThread::fromJson(chatWith(minimalMessage({{"model", QJsonValue::Null},
+                                                                          {"followUpSuggestions", QJsonValue::Null},
+                                                                          {"toolCalls", QJsonValue::Null}})));
         QVERIFY(thread);
         QVERIFY(!thread->messages.first().model);
         QVERIFY(!thread->messages.first().followUpSuggestions);
@@ -154,8 +153,7 @@ private Q_SLOTS:
         const auto thread = ChatThread::fromJson(chat);
         QVERIFY(thread);
         const QJsonObject written = toJson(*thread);
-        QCOMPARE(written.value("activeKBId").toString(),
-                 QStringLiteral("9A8B7C6D-5E4F-4A3B-9C2D-1E0F9A8B7C6D"));
+        QCOMPARE(written.value("activeKBId").toString(), QStringLiteral("9A8B7C6D-5E4F-4A3B-9C2D-1E0F9A8B7C6D"));
         QCOMPARE(written.value("messages").toArray().first().toObject().value("id").toString(),
                  QStringLiteral("0B3A5F2E-1C4D-4E6F-8A9B-0C1D2E3F4A5B"));
     }
@@ -175,7 +173,7 @@ private Q_SLOTS:
         QTest::newRow("content a number") << minimalMessage({{"content", 3}});
         QTest::newRow("tokens a fraction") << minimalMessage({{"inputTokens", 2.5}});
         QTest::newRow("tokens a text") << minimalMessage({{"outputTokens", "5"}});
-        QTest::newRow("attachment names not texts") << minimalMessage({{"attachmentNames", QJsonArray {1}}});
+        QTest::newRow("attachment names not texts") << minimalMessage({{"attachmentNames", QJsonArray{1}}});
         QTest::newRow("tool result without isError")
             << minimalMessage(object(R"({"toolResults": [{"toolCallId": "c", "output": "o"}]})"));
         QTest::newRow("tool call input an array")
@@ -245,10 +243,10 @@ private Q_SLOTS:
         QCOMPARE(entries->size(), 1);
         QCOMPARE(entries->first().messageCount, qint64(4));
         QCOMPARE(toJson(*entries).first().toObject(),
-                 (QJsonObject {{"id", "7C9E6679-7425-40DE-944B-E07FC1F90AE7"},
-                               {"title", "Plans"},
-                               {"updatedAt", "2026-03-01T09:00:00Z"},
-                               {"messageCount", 4}}));
+                 (QJsonObject{{"id", "7C9E6679-7425-40DE-944B-E07FC1F90AE7"},
+                              {"title", "Plans"},
+                              {"updatedAt", "2026-03-01T09:00:00Z"},
+                              {"messageCount", 4}}));
     }
 
     void toolInputKeepsEveryJsonKind()
@@ -282,10 +280,8 @@ private Q_SLOTS:
     void nonFiniteInputIsWrittenAsNull()
     {
         // Otherwise the whole chat file could never be written again.
-        ToolCall call {QStringLiteral("c1"),
-                       QStringLiteral("calc"),
-                       {{QStringLiteral("x"), AnyCodable(std::nan(""))}},
-                       {}};
+        ToolCall call{
+            QStringLiteral("c1"), QStringLiteral("calc"), {{QStringLiteral("x"), AnyCodable(std::nan(""))}}, {}};
         const QByteArray bytes = JsonCoding::encode(toJson(call));
         const auto back = ToolCall::fromJson(*JsonCoding::decode(bytes));
         QVERIFY(back);
@@ -294,8 +290,7 @@ private Q_SLOTS:
 
     void temporaryIsNeverStored()
     {
-        ChatThread thread
-            = titledChat(QStringLiteral("Scratch"), {{StoredMessage::Role::User, QStringLiteral("hi")}});
+        ChatThread thread = titledChat(QStringLiteral("Scratch"), {{StoredMessage::Role::User, QStringLiteral("hi")}});
         thread.isTemporary = true;
         const QJsonObject written = toJson(thread);
         QVERIFY(!written.contains(QStringLiteral("isTemporary")));
@@ -306,8 +301,7 @@ private Q_SLOTS:
 
     void datesKeepWholeSeconds()
     {
-        ChatThread thread
-            = titledChat(QStringLiteral("t"), {{StoredMessage::Role::User, QStringLiteral("hi")}});
+        ChatThread thread = titledChat(QStringLiteral("t"), {{StoredMessage::Role::User, QStringLiteral("hi")}});
         const QDateTime precise(QDate(2026, 3, 1), QTime(10, 0, 0, 750), QTimeZone::utc());
         thread.updatedAt = precise;
         thread.messages[0].timestamp = precise;
@@ -327,24 +321,22 @@ private Q_SLOTS:
         const QString accented
             = QString(59, QLatin1Char('b')) + QStringLiteral("e\u0301");  // 60 characters, 61 code units
         QTest::newRow("trims spaces and line breaks")
-            << "New Chat" << Messages {{R::User, "  plan the trip\n "}} << "plan the trip";
-        QTest::newRow("other titles stay") << "Trip" << Messages {{R::User, "plan the trip"}} << "Trip";
+            << "New Chat" << Messages{{R::User, "  plan the trip\n "}} << "plan the trip";
+        QTest::newRow("other titles stay") << "Trip" << Messages{{R::User, "plan the trip"}} << "Trip";
         QTest::newRow("61 characters are cut to 60 and an ellipsis")
-            << "New Chat" << Messages {{R::User, sixty + "z"}} << sixty + QChar(0x2026);
-        QTest::newRow("exactly 60 stay") << "New Chat" << Messages {{R::User, sixty}} << sixty;
-        QTest::newRow("a combining accent counts once")
-            << "New Chat" << Messages {{R::User, accented}} << accented;
+            << "New Chat" << Messages{{R::User, sixty + "z"}} << sixty + QChar(0x2026);
+        QTest::newRow("exactly 60 stay") << "New Chat" << Messages{{R::User, sixty}} << sixty;
+        QTest::newRow("a combining accent counts once") << "New Chat" << Messages{{R::User, accented}} << accented;
         QTest::newRow("emoji count once")
-            << "New Chat" << Messages {{R::User, QString(61, QLatin1Char('x')).replace(0, 1, "\U0001F600")}}
+            << "New Chat" << Messages{{R::User, QString(61, QLatin1Char('x')).replace(0, 1, "\U0001F600")}}
             << QString(60, QLatin1Char('x')).replace(0, 1, "\U0001F600") + QChar(0x2026);
         QTest::newRow("first user message, not the first message")
-            << "New Chat" << Messages {{R::System, "be brief"}, {R::User, "question"}, {R::User, "later"}}
-            << "question";
+            << "New Chat" << Messages{{R::System, "be brief"}, {R::User, "question"}, {R::User, "later"}} << "question";
         QTest::newRow("no user message keeps New Chat")
-            << "New Chat" << Messages {{R::Assistant, "hello"}} << "New Chat";
+            << "New Chat" << Messages{{R::Assistant, "hello"}} << "New Chat";
         QTest::newRow("empty question keeps New Chat")
-            << "New Chat" << Messages {{R::User, ""}, {R::User, "second"}} << "New Chat";
-        QTest::newRow("only spaces give an empty title") << "New Chat" << Messages {{R::User, "   "}} << "";
+            << "New Chat" << Messages{{R::User, ""}, {R::User, "second"}} << "New Chat";
+        QTest::newRow("only spaces give an empty title") << "New Chat" << Messages{{R::User, "   "}} << "";
     }
     void autoTitle()
     {

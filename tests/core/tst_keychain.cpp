@@ -16,13 +16,10 @@ namespace {
 // The items of our service under one account, as the Secret Service itself reports them.
 int itemCount(const QString &account)
 {
-    QDBusInterface secrets(QStringLiteral("org.freedesktop.secrets"),
-                           QStringLiteral("/org/freedesktop/secrets"),
+    QDBusInterface secrets(QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
                            QStringLiteral("org.freedesktop.Secret.Service"));
-    const StringMap attributes{{QStringLiteral("server"), KeychainHelper::service},
-                               {QStringLiteral("user"), account}};
-    const QDBusMessage reply =
-        secrets.call(QStringLiteral("SearchItems"), QVariant::fromValue(attributes));
+    const StringMap attributes{{QStringLiteral("server"), KeychainHelper::service}, {QStringLiteral("user"), account}};
+    const QDBusMessage reply = secrets.call(QStringLiteral("SearchItems"), QVariant::fromValue(attributes));
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2)
         return -1;
     const auto unlocked = qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().at(0));
@@ -75,8 +72,7 @@ private Q_SLOTS:
     {
         const QString account = QStringLiteral("customtool.secret.BINARY");
         const auto written = KeychainJobRunner::instance().write(
-            KeychainHelper::service, account, QByteArray("\xff\xfe\x80 not text"),
-            KeychainJobRunner::Encoding::binary);
+            KeychainHelper::service, account, QByteArray("\xff\xfe\x80 not text"), KeychainJobRunner::Encoding::binary);
         QCOMPARE(written.status, KeychainJobRunner::Status::ok);
         QCOMPARE(KeychainHelper::load(account), QString());
     }
@@ -93,9 +89,8 @@ private Q_SLOTS:
         QTest::newRow("empty copy stays") << true << QString() << QString() << QString() << true;
         QTest::newRow("moves into empty keychain")
             << true << QStringLiteral("sk-old") << QString() << QStringLiteral("sk-old") << false;
-        QTest::newRow("keychain value wins") << true << QStringLiteral("sk-old")
-                                             << QStringLiteral("sk-new") << QStringLiteral("sk-new")
-                                             << false;
+        QTest::newRow("keychain value wins")
+            << true << QStringLiteral("sk-old") << QStringLiteral("sk-new") << QStringLiteral("sk-new") << false;
     }
 
     void migration()

@@ -18,8 +18,14 @@ namespace {
 
 class SilentSecretService : public QDBusVirtualObject {
 public:
-    bool handleMessage(const QDBusMessage &, const QDBusConnection &) override { return true; }
-    QString introspect(const QString &) const override { return {}; }
+    bool handleMessage(const QDBusMessage &, const QDBusConnection &) override
+    {
+        return true;
+    }
+    QString introspect(const QString &) const override
+    {
+        return {};
+    }
 };
 
 bool silentMode()
@@ -41,8 +47,7 @@ private Q_SLOTS:
             QDBusConnection bus = QDBusConnection::sessionBus();
             QVERIFY2(bus.isConnected(), "run under dbus-run-session");
             QVERIFY(bus.registerService(QStringLiteral("org.freedesktop.secrets")));
-            QVERIFY(bus.registerVirtualObject(QStringLiteral("/"), &m_service,
-                                              QDBusConnection::SubPath));
+            QVERIFY(bus.registerVirtualObject(QStringLiteral("/"), &m_service, QDBusConnection::SubPath));
             KeychainJobRunner::instance().setTimeout(std::chrono::milliseconds(500));
         } else {
             QVERIFY(!QDBusConnection::sessionBus().isConnected());
@@ -62,8 +67,7 @@ private Q_SLOTS:
     {
         if (!silentMode())
             QSKIP("only a service that never answers leaves a request outstanding");
-        const auto result = KeychainJobRunner::instance().read(KeychainHelper::service,
-                                                               QStringLiteral("groqApiKey"));
+        const auto result = KeychainJobRunner::instance().read(KeychainHelper::service, QStringLiteral("groqApiKey"));
         QCOMPARE(result.status, KeychainJobRunner::Status::busy);
     }
 
@@ -72,8 +76,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         UserDefaults defaults(dir.filePath(QStringLiteral("Velnora.conf")));
         defaults.setString(QStringLiteral("geminiApiKey"), QStringLiteral("plain-copy"));
-        KeychainHelper::migrateFromDefaults(QStringLiteral("geminiApiKey"),
-                                            QStringLiteral("geminiApiKey"), defaults);
+        KeychainHelper::migrateFromDefaults(QStringLiteral("geminiApiKey"), QStringLiteral("geminiApiKey"), defaults);
         QCOMPARE(defaults.string(QStringLiteral("geminiApiKey")), QStringLiteral("plain-copy"));
     }
 

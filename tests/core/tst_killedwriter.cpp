@@ -26,9 +26,8 @@ int writeUntilKilled()
     for (qint64 round = 0;; ++round) {
         if (round % 15 == 0)
             threads.newThread();
-        threads.append(
-            StoredMessage::make(round % 2 ? StoredMessage::Role::Assistant : StoredMessage::Role::User,
-                                QStringLiteral("message %1 ").arg(round).repeated(40)));
+        threads.append(StoredMessage::make(round % 2 ? StoredMessage::Role::Assistant : StoredMessage::Role::User,
+                                           QStringLiteral("message %1 ").arg(round).repeated(40)));
         if (round % 7 == 3)
             threads.rename(threads.activeThread()->id, QStringLiteral("Renamed in round %1").arg(round));
         if (round % 11 == 5 && threads.index().size() > 3)

@@ -87,17 +87,13 @@ private Q_SLOTS:
         QTest::newRow("a Frappe site without keys")
             << with({{"frappeBaseURL", "https://erp.example"}}) << QStringList{"usage", "connectors"};
         QTest::newRow("an Airtable key alone")
-            << with({{"keys", QVariantMap{{"airtableApiKey", "pat"}}}})
-            << QStringList{"usage", "connectors"};
+            << with({{"keys", QVariantMap{{"airtableApiKey", "pat"}}}}) << QStringList{"usage", "connectors"};
         QTest::newRow("a Linear key alone")
-            << with({{"keys", QVariantMap{{"linearApiKey", "lin"}}}})
-            << QStringList{"usage", "connectors"};
-        QTest::newRow("custom tools: empty array")
-            << with({{"customTools", QByteArray("[]")}}) << QStringList{"usage"};
+            << with({{"keys", QVariantMap{{"linearApiKey", "lin"}}}}) << QStringList{"usage", "connectors"};
+        QTest::newRow("custom tools: empty array") << with({{"customTools", QByteArray("[]")}}) << QStringList{"usage"};
         QTest::newRow("custom tools: an object")
             << with({{"customTools", QByteArray(R"({"tools": [1]})")}}) << QStringList{"usage"};
-        QTest::newRow("custom tools: not JSON")
-            << with({{"customTools", QByteArray("[{")}}) << QStringList{"usage"};
+        QTest::newRow("custom tools: not JSON") << with({{"customTools", QByteArray("[{")}}) << QStringList{"usage"};
         QTest::newRow("custom tools: one disabled tool")
             << with({{"customTools", QByteArray(R"([{"name": "x", "enabled": false}])")}})
             << QStringList{"usage", "customTools"};
@@ -107,21 +103,17 @@ private Q_SLOTS:
             << with({{"skillFolders", QStringList{""}}}) << QStringList{"usage", "skills"};
         QTest::newRow("skill folders: two")
             << with({{"skillFolders", QStringList{"/a", "/b"}}}) << QStringList{"usage", "skills"};
-        QTest::newRow("skill folders: none")
-            << with({{"skillFolders", QStringList()}}) << QStringList{"usage"};
-        QTest::newRow("to-dos of 4 bytes") << with({{"todos", QByteArray("[{}]")}})
-                                           << QStringList{"usage"};
-        QTest::newRow("to-dos of 5 bytes") << with({{"todos", QByteArray("[1,2]")}})
-                                           << QStringList{"usage", "todos"};
+        QTest::newRow("skill folders: none") << with({{"skillFolders", QStringList()}}) << QStringList{"usage"};
+        QTest::newRow("to-dos of 4 bytes") << with({{"todos", QByteArray("[{}]")}}) << QStringList{"usage"};
+        QTest::newRow("to-dos of 5 bytes") << with({{"todos", QByteArray("[1,2]")}}) << QStringList{"usage", "todos"};
         QTest::newRow("company context of one space")
             << with({{"companyContext", " "}}) << QStringList{"usage", "company"};
-        QTest::newRow("everything")
-            << with({{"keys", QVariantMap{{"frappeApiKey", "k"}}},
-                     {"customTools", QByteArray("[{}]")},
-                     {"skillFolders", QStringList{"/skills"}},
-                     {"todos", QByteArray(R"([{"done":false}])")},
-                     {"companyContext", "Boats"}})
-            << QStringList{"usage", "connectors", "customTools", "skills", "todos", "company"};
+        QTest::newRow("everything") << with({{"keys", QVariantMap{{"frappeApiKey", "k"}}},
+                                             {"customTools", QByteArray("[{}]")},
+                                             {"skillFolders", QStringList{"/skills"}},
+                                             {"todos", QByteArray(R"([{"done":false}])")},
+                                             {"companyContext", "Boats"}})
+                                    << QStringList{"usage", "connectors", "customTools", "skills", "todos", "company"};
     }
 
     void startingSet()

@@ -53,8 +53,7 @@ private Q_SLOTS:
     void init()
     {
         QVERIFY(storageQueue().drain());
-        for (const QString &name :
-             QDir(AppPaths::root()).entryList({QStringLiteral("memories.json*")}, QDir::Files))
+        for (const QString &name : QDir(AppPaths::root()).entryList({QStringLiteral("memories.json*")}, QDir::Files))
             QFile::remove(AppPaths::root() + "/" + name);
     }
 
@@ -69,8 +68,7 @@ private Q_SLOTS:
         store.add("Answer in British English", MemoryCategory::Instruction);
         store.add("", MemoryCategory::Context);  // the callers trim and refuse; the store does not
         QCOMPARE(changed.size(), 3);
-        QCOMPARE(contents(store.memories()),
-                 (QStringList {"", "Answer in British English", "Works in Lisbon"}));
+        QCOMPARE(contents(store.memories()), (QStringList{"", "Answer in British English", "Works in Lisbon"}));
         const Memory &first = store.memories().last();
         QCOMPARE(first.accessCount, qint64(0));
         QCOMPARE(first.createdAt, first.updatedAt);
@@ -80,8 +78,7 @@ private Q_SLOTS:
         MemoryStore reopened;
         QCOMPARE(contents(reopened.memories()), contents(store.memories()));
         QCOMPARE(reopened.memories().last().category, MemoryCategory::Fact);
-        QCOMPARE(JsonCoding::encodeDate(reopened.memories().last().createdAt),
-                 JsonCoding::encodeDate(first.createdAt));
+        QCOMPARE(JsonCoding::encodeDate(reopened.memories().last().createdAt), JsonCoding::encodeDate(first.createdAt));
     }
 
     void duplicates_data()
@@ -130,7 +127,7 @@ private Q_SLOTS:
         QCOMPARE(after.category, MemoryCategory::Fact);
         QCOMPARE(after.createdAt, before.createdAt);
         QVERIFY(after.updatedAt > before.updatedAt);
-        QCOMPARE(contents(onDisk()), (QStringList {"Prefers short answers", "Prefers short answers"}));
+        QCOMPARE(contents(onDisk()), (QStringList{"Prefers short answers", "Prefers short answers"}));
 
         QFile::remove(AppPaths::memoriesFile());
         store.update(QUuid::createUuid(), "nobody");
@@ -144,12 +141,12 @@ private Q_SLOTS:
         store.add("one", MemoryCategory::Fact);
         store.add("two", MemoryCategory::Fact);
         store.remove(store.memories().first().id);
-        QCOMPARE(contents(onDisk()), QStringList {"one"});
+        QCOMPARE(contents(onDisk()), QStringList{"one"});
 
         QFile::remove(AppPaths::memoriesFile());
         store.remove(QUuid::createUuid());
-        QCOMPARE(contents(store.memories()), QStringList {"one"});
-        QCOMPARE(contents(onDisk()), QStringList {"one"});
+        QCOMPARE(contents(store.memories()), QStringList{"one"});
+        QCOMPARE(contents(onDisk()), QStringList{"one"});
     }
 
     void promptSection()
@@ -157,8 +154,7 @@ private Q_SLOTS:
         MemoryStore store;
         store.add("Uses a standing desk\nand a split keyboard", MemoryCategory::Context);
         QCOMPARE(*store.promptSection(),
-                 QStringLiteral(
-                     "## What I know about you\n- [Context] Uses a standing desk\nand a split keyboard"));
+                 QStringLiteral("## What I know about you\n- [Context] Uses a standing desk\nand a split keyboard"));
         store.add("Name is Ines", MemoryCategory::Fact);
         QCOMPARE(*store.promptSection(),
                  QStringLiteral("## What I know about you\n- [Fact] Name is Ines\n"
@@ -187,8 +183,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("bytes");
         QByteArray noCount = QByteArray(oneMemory).replace(",\"accessCount\":7", "");
         QTest::newRow("entry without accessCount") << noCount;
-        QTest::newRow("category in capitals")
-            << QByteArray(oneMemory).replace("\"preference\"", "\"Preference\"");
+        QTest::newRow("category in capitals") << QByteArray(oneMemory).replace("\"preference\"", "\"Preference\"");
         QTest::newRow("not JSON") << QByteArray("[{\"id\":");
     }
     void unreadableFileIsSetAsideBeforeTheNextSave()
@@ -198,9 +193,8 @@ private Q_SLOTS:
         MemoryStore store;
         QVERIFY(store.memories().isEmpty());
         store.add("Fresh start", MemoryCategory::Fact);
-        QCOMPARE(contents(onDisk()), QStringList {"Fresh start"});
-        const QStringList aside
-            = QDir(AppPaths::root()).entryList({"memories.json.unreadable-*"}, QDir::Files);
+        QCOMPARE(contents(onDisk()), QStringList{"Fresh start"});
+        const QStringList aside = QDir(AppPaths::root()).entryList({"memories.json.unreadable-*"}, QDir::Files);
         QCOMPARE(aside.size(), 1);
         QCOMPARE(readFile(AppPaths::root() + "/" + aside.first()), bytes);
     }

@@ -33,9 +33,18 @@ void recordMessage(QtMsgType, const QMessageLogContext &, const QString &message
 // Everything logged while it lives.
 class LogRecorder {
 public:
-    LogRecorder() : m_previous(qInstallMessageHandler(recordMessage)) { g_messages.clear(); }
-    ~LogRecorder() { qInstallMessageHandler(m_previous); }
-    QStringList messages() const { return g_messages; }
+    LogRecorder() : m_previous(qInstallMessageHandler(recordMessage))
+    {
+        g_messages.clear();
+    }
+    ~LogRecorder()
+    {
+        qInstallMessageHandler(m_previous);
+    }
+    QStringList messages() const
+    {
+        return g_messages;
+    }
 
 private:
     QtMessageHandler m_previous;
@@ -69,8 +78,7 @@ const char *keyProperty(AIBackend backend)
 
 QString modelKey(AIBackend backend)
 {
-    return QString::fromLatin1(keyProperty(backend)).replace(QLatin1String("ApiKey"),
-                                                              QLatin1String("Model"));
+    return QString::fromLatin1(keyProperty(backend)).replace(QLatin1String("ApiKey"), QLatin1String("Model"));
 }
 
 void onModelChanged(SettingsStore *settings, AIBackend backend, std::function<void()> slot)
@@ -107,8 +115,7 @@ QByteArray listBody(const char *field, const QStringList &ids)
 
 QJsonObject geminiModel(const QJsonValue &name, const QJsonValue &methods)
 {
-    return QJsonObject{{QStringLiteral("name"), name},
-                       {QStringLiteral("supportedGenerationMethods"), methods}};
+    return QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("supportedGenerationMethods"), methods}};
 }
 
 QByteArray geminiBody(const QJsonArray &models)
@@ -134,8 +141,8 @@ QCoro::Task<QStringList> listLocalModels(QString baseURL)
     QStringList names;
     if (reply->error() != QNetworkReply::NoError)
         co_return names;
-    const QJsonArray models =
-        QJsonDocument::fromJson(reply->readAll()).object().value(QLatin1String("models")).toArray();
+    const QJsonArray models
+        = QJsonDocument::fromJson(reply->readAll()).object().value(QLatin1String("models")).toArray();
     for (const QJsonValue &model : models)
         names.append(model.toObject().value(QLatin1String("name")).toString());
     co_return names;
@@ -151,8 +158,8 @@ QCoro::Task<std::optional<QStringList>> localCapabilities(QString model, QString
     co_await qCoro(reply.get()).waitForFinished();
     if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
         co_return std::nullopt;
-    const QJsonValue capabilities =
-        QJsonDocument::fromJson(reply->readAll()).object().value(QLatin1String("capabilities"));
+    const QJsonValue capabilities
+        = QJsonDocument::fromJson(reply->readAll()).object().value(QLatin1String("capabilities"));
     if (!capabilities.isArray())
         co_return std::nullopt;
     QStringList names;
@@ -209,7 +216,10 @@ class TestModelCatalogue : public QObject {
     std::unique_ptr<UserDefaults> m_defaults;
     std::unique_ptr<FakeHttpServer> m_server;
 
-    std::unique_ptr<SettingsStore> makeStore() { return std::make_unique<SettingsStore>(*m_defaults); }
+    std::unique_ptr<SettingsStore> makeStore()
+    {
+        return std::make_unique<SettingsStore>(*m_defaults);
+    }
 
     void listFrom(AIBackend backend, const QString &baseURL)
     {
@@ -217,8 +227,7 @@ class TestModelCatalogue : public QObject {
     }
 
     // A store whose key for `backend` is set, the list of `backend` then served by `baseURL`.
-    std::unique_ptr<SettingsStore> storeWithKey(AIBackend backend, const QString &key,
-                                                const QString &baseURL)
+    std::unique_ptr<SettingsStore> storeWithKey(AIBackend backend, const QString &key, const QString &baseURL)
     {
         auto settings = makeStore();
         settings->setProperty(keyProperty(backend), key);  // offline yet: fetches nothing
@@ -250,37 +259,32 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QStringList>("expected");
 
-        QTest::newRow("anthropic")
-            << AIBackend::claude
-            << listBody("data", {"claude-sonnet-4-6", "claude-haiku-4-5", "gpt-4o", "Claude-x"})
-            << QStringList{"claude-haiku-4-5", "claude-sonnet-4-6"};
+        QTest::newRow("anthropic") << AIBackend::claude
+                                   << listBody("data", {"claude-sonnet-4-6", "claude-haiku-4-5", "gpt-4o", "Claude-x"})
+                                   << QStringList{"claude-haiku-4-5", "claude-sonnet-4-6"};
         QTest::newRow("code-point order, not the locale's")
             << AIBackend::claude << listBody("data", {"claude-a", "claude-Z", "claude-3"})
             << QStringList{"claude-3", "claude-Z", "claude-a"};
         QTest::newRow("openai keeps gpt-5 and chatgpt")
             << AIBackend::openai
-            << listBody("data", {"gpt-5.4", "gpt-4o-mini", "gpt-4o", "chatgpt-4o-latest", "o3-mini",
-                                 "o1", "o4-mini", "gpt-3.5-turbo", "dall-e-3", "whisper-1",
-                                 "GPT-4o", "text-embedding-3-small"})
-            << QStringList{"chatgpt-4o-latest", "gpt-3.5-turbo", "gpt-4o", "gpt-4o-mini", "gpt-5.4",
-                           "o1", "o3-mini", "o4-mini"};
-        QTest::newRow("xai") << AIBackend::grok
-                             << listBody("data", {"grok-4", "grok-3-mini", "aurora", "Grok-2"})
+            << listBody("data",
+                        {"gpt-5.4", "gpt-4o-mini", "gpt-4o", "chatgpt-4o-latest", "o3-mini", "o1", "o4-mini",
+                         "gpt-3.5-turbo", "dall-e-3", "whisper-1", "GPT-4o", "text-embedding-3-small"})
+            << QStringList{"chatgpt-4o-latest", "gpt-3.5-turbo", "gpt-4o", "gpt-4o-mini", "gpt-5.4", "o1",
+                           "o3-mini",           "o4-mini"};
+        QTest::newRow("xai") << AIBackend::grok << listBody("data", {"grok-4", "grok-3-mini", "aurora", "Grok-2"})
                              << QStringList{"grok-3-mini", "grok-4"};
         QTest::newRow("groq passes every id")
-            << AIBackend::groq
-            << listBody("data", {"whisper-large-v3", "llama-guard-4-12b", "llama-3.3-70b-versatile"})
+            << AIBackend::groq << listBody("data", {"whisper-large-v3", "llama-guard-4-12b", "llama-3.3-70b-versatile"})
             << QStringList{"llama-3.3-70b-versatile", "llama-guard-4-12b", "whisper-large-v3"};
         QTest::newRow("entries without a text id are skipped")
-            << AIBackend::groq
-            << QByteArray(R"({"data": [{"id": 7}, {"object": "model"}, {"id": "b"}, {"id": "a"}]})")
+            << AIBackend::groq << QByteArray(R"({"data": [{"id": 7}, {"object": "model"}, {"id": "b"}, {"id": "a"}]})")
             << QStringList{"a", "b"};
         QTest::newRow("one entry that is not an object spoils the list")
             << AIBackend::groq << QByteArray(R"({"data": [{"id": "a"}, "b"]})") << QStringList();
         QTest::newRow("list field not an array")
             << AIBackend::claude << QByteArray(R"({"data": {"id": "claude-x"}})") << QStringList();
-        QTest::newRow("not JSON") << AIBackend::claude << QByteArray("<html>busy</html>")
-                                  << QStringList();
+        QTest::newRow("not JSON") << AIBackend::claude << QByteArray("<html>busy</html>") << QStringList();
         QTest::newRow("top level is an array")
             << AIBackend::claude << QByteArray(R"([{"id": "claude-x"}])") << QStringList();
         QTest::newRow("gemini's list field is another")
@@ -316,21 +320,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("current");
         QTest::addColumn<QString>("expected");  // empty: left alone
 
-        QTest::newRow("listed") << AIBackend::claude
-                                << QStringList{"claude-haiku-4-5", "claude-opus-4-6"}
-                                << "claude-opus-4-6" << "";
+        QTest::newRow("listed") << AIBackend::claude << QStringList{"claude-haiku-4-5", "claude-opus-4-6"}
+                                << "claude-opus-4-6"
+                                << "";
         QTest::newRow("missing: first id")
-            << AIBackend::claude << QStringList{"claude-haiku-4-5", "claude-sonnet-4-5"}
-            << "claude-opus-4-6" << "claude-haiku-4-5";
+            << AIBackend::claude << QStringList{"claude-haiku-4-5", "claude-sonnet-4-5"} << "claude-opus-4-6"
+            << "claude-haiku-4-5";
         QTest::newRow("missing: the built-in default when listed")
-            << AIBackend::claude << QStringList{"claude-haiku-4-5", "claude-sonnet-4-6"}
-            << "claude-opus-3" << "claude-sonnet-4-6";
-        QTest::newRow("empty counts as missing")
-            << AIBackend::grok << QStringList{"grok-3", "grok-4"} << "" << "grok-4";
+            << AIBackend::claude << QStringList{"claude-haiku-4-5", "claude-sonnet-4-6"} << "claude-opus-3"
+            << "claude-sonnet-4-6";
+        QTest::newRow("empty counts as missing") << AIBackend::grok << QStringList{"grok-3", "grok-4"} << ""
+                                                 << "grok-4";
         QTest::newRow("exact match only")
             << AIBackend::groq << QStringList{"llama-3.1-8b-instant"} << "LLAMA-3.1-8B-INSTANT"
             << "llama-3.1-8b-instant";
-        QTest::newRow("an empty list repairs nothing") << AIBackend::groq << QStringList() << "x" << "";
+        QTest::newRow("an empty list repairs nothing") << AIBackend::groq << QStringList() << "x"
+                                                       << "";
     }
 
     void repairsOnlyAMissingModel()
@@ -353,32 +358,29 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("header");
         QTest::addColumn<QByteArray>("headerValue");
 
-        QTest::newRow("anthropic")
-            << AIBackend::claude
-            << listBody("data", {"claude-sonnet-4-5", "claude-haiku-4-5", "gpt-4o"})
-            << "claude-opus-4-6" << QStringList{"claude-haiku-4-5", "claude-sonnet-4-5"}
-            << "claude-haiku-4-5" << "/v1/models?limit=100" << QByteArray("x-api-key")
-            << QByteArray("sk-test");
+        QTest::newRow("anthropic") << AIBackend::claude
+                                   << listBody("data", {"claude-sonnet-4-5", "claude-haiku-4-5", "gpt-4o"})
+                                   << "claude-opus-4-6" << QStringList{"claude-haiku-4-5", "claude-sonnet-4-5"}
+                                   << "claude-haiku-4-5"
+                                   << "/v1/models?limit=100" << QByteArray("x-api-key") << QByteArray("sk-test");
         QTest::newRow("openai keeps a listed gpt-5 model")
-            << AIBackend::openai << listBody("data", {"gpt-5.4", "gpt-4o-mini", "gpt-4o"})
-            << "gpt-5.4" << QStringList{"gpt-4o", "gpt-4o-mini", "gpt-5.4"} << "gpt-5.4"
+            << AIBackend::openai << listBody("data", {"gpt-5.4", "gpt-4o-mini", "gpt-4o"}) << "gpt-5.4"
+            << QStringList{"gpt-4o", "gpt-4o-mini", "gpt-5.4"} << "gpt-5.4"
             << "/v1/models" << QByteArray("Authorization") << QByteArray("Bearer sk-test");
         QTest::newRow("gemini falls back to the built-in default")
             << AIBackend::gemini
-            << geminiBody({geminiModel("models/gemini-2.5-flash", kGenerates),
-                           geminiModel("models/gemini-3-pro", kGenerates)})
-            << "gemini-1.5-pro" << QStringList{"gemini-2.5-flash", "gemini-3-pro"}
-            << "gemini-3-pro" << "/v1beta/models" << QByteArray("x-goog-api-key")
-            << QByteArray("sk-test");
-        QTest::newRow("xai") << AIBackend::grok << listBody("data", {"grok-4", "grok-3"})
-                             << "grok-code-fast-1" << QStringList{"grok-3", "grok-4"} << "grok-4"
-                             << "/v1/models" << QByteArray("Authorization")
-                             << QByteArray("Bearer sk-test");
+            << geminiBody(
+                   {geminiModel("models/gemini-2.5-flash", kGenerates), geminiModel("models/gemini-3-pro", kGenerates)})
+            << "gemini-1.5-pro" << QStringList{"gemini-2.5-flash", "gemini-3-pro"} << "gemini-3-pro"
+            << "/v1beta/models" << QByteArray("x-goog-api-key") << QByteArray("sk-test");
+        QTest::newRow("xai") << AIBackend::grok << listBody("data", {"grok-4", "grok-3"}) << "grok-code-fast-1"
+                             << QStringList{"grok-3", "grok-4"} << "grok-4"
+                             << "/v1/models" << QByteArray("Authorization") << QByteArray("Bearer sk-test");
         QTest::newRow("groq keeps a listed model")
             << AIBackend::groq << listBody("data", {"whisper-large-v3", "llama-3.1-8b-instant"})
             << "llama-3.1-8b-instant" << QStringList{"llama-3.1-8b-instant", "whisper-large-v3"}
-            << "llama-3.1-8b-instant" << "/openai/v1/models" << QByteArray("Authorization")
-            << QByteArray("Bearer sk-test");
+            << "llama-3.1-8b-instant"
+            << "/openai/v1/models" << QByteArray("Authorization") << QByteArray("Bearer sk-test");
     }
 
     void aFetchReplacesTheListThenRepairs()
@@ -396,8 +398,7 @@ private Q_SLOTS:
         const auto settings = storeWithKey(backend, QStringLiteral("sk-test"), m_server->baseUrl());
         // The list is published before the model is repaired.
         QStringList listWhenModelChanged;
-        onModelChanged(settings.get(), backend,
-                       [&] { listWhenModelChanged = settings->availableModels(backend); });
+        onModelChanged(settings.get(), backend, [&] { listWhenModelChanged = settings->availableModels(backend); });
         m_server->enqueue(FakeResponse::reply(200, body));
 
         QCoro::waitFor(settings->modelCatalogue().fetchModels(backend));
@@ -426,16 +427,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("key");
 
         const QString key = QStringLiteral("sk-test");
-        QTest::newRow("rejected key")
-            << 401 << QByteArray(R"({"type":"error","error":{"type":"authentication_error"}})")
-            << "reply" << key;
+        QTest::newRow("rejected key") << 401
+                                      << QByteArray(R"({"type":"error","error":{"type":"authentication_error"}})")
+                                      << "reply" << key;
         QTest::newRow("not JSON") << 200 << QByteArray("Service Unavailable") << "reply" << key;
-        QTest::newRow("nothing passes the filter")
-            << 200 << listBody("data", {"gpt-4o", "Claude-x"}) << "reply" << key;
+        QTest::newRow("nothing passes the filter") << 200 << listBody("data", {"gpt-4o", "Claude-x"}) << "reply" << key;
         QTest::newRow("an entry that is not an object")
             << 200 << QByteArray(R"({"data": [{"id": "claude-x"}, null]})") << "reply" << key;
-        QTest::newRow("cut off mid-body") << 200 << QByteArray(R"({"data": [{"id": "claude-x"}]})")
-                                          << "cut" << key;
+        QTest::newRow("cut off mid-body") << 200 << QByteArray(R"({"data": [{"id": "claude-x"}]})") << "cut" << key;
         QTest::newRow("nobody listening") << 0 << QByteArray() << "refused" << key;
         QTest::newRow("silent server") << 0 << QByteArray() << "silent" << key;
     }
@@ -447,9 +446,8 @@ private Q_SLOTS:
         QFETCH(QString, how);
         QFETCH(QString, key);
 
-        const QString base = how == QLatin1String("refused")
-            ? QStringLiteral("http://127.0.0.1:%1").arg(closedPort())
-            : m_server->baseUrl();
+        const QString base = how == QLatin1String("refused") ? QStringLiteral("http://127.0.0.1:%1").arg(closedPort())
+                                                             : m_server->baseUrl();
         const auto settings = storeWithKey(AIBackend::claude, key, base);
         settings->modelCatalogue().setRequestTimeout(300);
         if (how == QLatin1String("reply")) {
@@ -518,8 +516,7 @@ private Q_SLOTS:
         m_server->enqueue(QStringLiteral("/v1/models"),
                           FakeResponse::reply(200, listBody("data", {"claude-opus-4-6", "claude-3"})));
         const auto settings = makeStore();
-        QTRY_COMPARE(settings->claudeAvailableModels(),
-                     (QStringList{"claude-3", "claude-opus-4-6"}));
+        QTRY_COMPARE(settings->claudeAvailableModels(), (QStringList{"claude-3", "claude-opus-4-6"}));
         QCOMPARE(m_server->requests().size(), 1);
         QCOMPARE(m_server->requests().first().header("x-api-key"), QByteArray("sk-ant"));
         QCOMPARE(settings->claudeModel(), QStringLiteral("claude-3"));
@@ -560,8 +557,7 @@ private Q_SLOTS:
         QTest::newRow("phi inside a word") << "dolphin-mixtral:8x7b" << false;
         QTest::newRow("tinyllama") << "tinyllama-llama3.1" << false;
         QTest::newRow("deepseek-coder with a colon") << "deepseek-coder:6.7b" << false;
-        QTest::newRow("deepseek-coder without one")
-            << "deepseek-coder-v2-qwen2.5" << true;
+        QTest::newRow("deepseek-coder without one") << "deepseek-coder-v2-qwen2.5" << true;
         QTest::newRow("deepseek-coder-v2 alone") << "deepseek-coder-v2:16b" << false;
         QTest::newRow("qwen3") << "qwen3:30b-a3b" << true;
         QTest::newRow("granite") << "ibm/granite3.3:8b" << true;
@@ -587,26 +583,24 @@ private Q_SLOTS:
 
         const QStringList pair{"gemma3:27b", "llama3.2:3b"};
         QTest::newRow("no answers: the name decides, an unlisted model moves")
-            << pair << 404 << QByteArray(R"({"error":"not found"})") << "mistral:7b"
-            << QStringList{"llama3.2:3b"} << "llama3.2:3b";
+            << pair << 404 << QByteArray(R"({"error":"not found"})") << "mistral:7b" << QStringList{"llama3.2:3b"}
+            << "llama3.2:3b";
         QTest::newRow("an empty model moves too")
             << pair << 404 << QByteArray() << "" << QStringList{"llama3.2:3b"} << "llama3.2:3b";
         QTest::newRow("a listed model stays, capable or not")
-            << pair << 404 << QByteArray() << "gemma3:27b" << QStringList{"llama3.2:3b"}
-            << "gemma3:27b";
+            << pair << 404 << QByteArray() << "gemma3:27b" << QStringList{"llama3.2:3b"} << "gemma3:27b";
         QTest::newRow("the server's answer beats the name")
-            << QStringList{"llama3.2:3b"} << 200 << QByteArray(R"({"capabilities":["completion"]})")
-            << "" << QStringList() << "llama3.2:3b";
-        QTest::newRow("the server says tools")
-            << QStringList{"starcoder2:3b", "phi4:14b"} << 200
-            << QByteArray(R"({"capabilities":["completion","tools"]})") << "gone:1b"
-            << QStringList{"phi4:14b", "starcoder2:3b"} << "starcoder2:3b";
+            << QStringList{"llama3.2:3b"} << 200 << QByteArray(R"({"capabilities":["completion"]})") << ""
+            << QStringList() << "llama3.2:3b";
+        QTest::newRow("the server says tools") << QStringList{"starcoder2:3b", "phi4:14b"} << 200
+                                               << QByteArray(R"({"capabilities":["completion","tools"]})") << "gone:1b"
+                                               << QStringList{"phi4:14b", "starcoder2:3b"} << "starcoder2:3b";
         QTest::newRow("an answer without capabilities counts as none")
-            << QStringList{"qwen3:8b"} << 200 << QByteArray(R"({"details":{}})") << ""
-            << QStringList{"qwen3:8b"} << "qwen3:8b";
+            << QStringList{"qwen3:8b"} << 200 << QByteArray(R"({"details":{}})") << "" << QStringList{"qwen3:8b"}
+            << "qwen3:8b";
         QTest::newRow("nothing capable: the first listed")
-            << QStringList{"phi3:mini", "gemma3:4b"} << 500 << QByteArray() << "llama3.2:3b"
-            << QStringList() << "phi3:mini";
+            << QStringList{"phi3:mini", "gemma3:4b"} << 500 << QByteArray() << "llama3.2:3b" << QStringList()
+            << "phi3:mini";
     }
 
     void localRefresh()

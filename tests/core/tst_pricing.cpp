@@ -13,10 +13,9 @@
 
 namespace {
 
-const QByteArray kFeed =
-    "{\"updated\": \"2026-12-01\",\n"
-    " \"models\": {\"gpt-5.4\": {\"inputPer1M\": 1.25, \"outputPer1M\": 10},\n"
-    "            \"claude-sonnet-4-6\": {\"inputPer1M\": 2, \"outputPer1M\": 12}}}";
+const QByteArray kFeed = "{\"updated\": \"2026-12-01\",\n"
+                         " \"models\": {\"gpt-5.4\": {\"inputPer1M\": 1.25, \"outputPer1M\": 10},\n"
+                         "            \"claude-sonnet-4-6\": {\"inputPer1M\": 2, \"outputPer1M\": 12}}}";
 
 PricingTable tableFrom(const QJsonObject &object)
 {
@@ -71,26 +70,35 @@ private Q_SLOTS:
     void builtInTableHasEveryModel()
     {
         QCOMPARE(builtinModelPricing().size(), 33);
-        QCOMPARE(builtinModelPricing().value(QStringLiteral("gemini-2.0-flash-lite")),
-                 (ModelPricing{0.075, 0.3}));
+        QCOMPARE(builtinModelPricing().value(QStringLiteral("gemini-2.0-flash-lite")), (ModelPricing{0.075, 0.3}));
     }
 
     void normalizesIds_data()
     {
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("unchanged") << "gpt-4o" << "gpt-4o";
-        QTest::newRow("latest") << "claude-opus-4-6-latest" << "claude-opus-4-6";
-        QTest::newRow("eight-digit date") << "claude-sonnet-4-6-20250929" << "claude-sonnet-4-6";
-        QTest::newRow("four digits") << "mistral-large-2407" << "mistral-large";
-        QTest::newRow("three digits stay") << "model-123" << "model-123";
-        QTest::newRow("nine digits: the last eight go") << "model-123456789" << "model-123456789";
-        QTest::newRow("hyphenated date stays") << "gpt-4o-mini-2024-07-18" << "gpt-4o-mini-2024-07-18";
-        QTest::newRow("preview in the middle and a date")
-            << "gemini-2.5-pro-preview-20250506" << "gemini-2.5-pro";
-        QTest::newRow("only the first preview") << "a-preview-b-preview" << "a-b-preview";
-        QTest::newRow("preview then latest") << "x-preview-latest" << "x";
-        QTest::newRow("case matters") << "x-Preview" << "x-Preview";
+        QTest::newRow("unchanged") << "gpt-4o"
+                                   << "gpt-4o";
+        QTest::newRow("latest") << "claude-opus-4-6-latest"
+                                << "claude-opus-4-6";
+        QTest::newRow("eight-digit date") << "claude-sonnet-4-6-20250929"
+                                          << "claude-sonnet-4-6";
+        QTest::newRow("four digits") << "mistral-large-2407"
+                                     << "mistral-large";
+        QTest::newRow("three digits stay") << "model-123"
+                                           << "model-123";
+        QTest::newRow("nine digits: the last eight go") << "model-123456789"
+                                                        << "model-123456789";
+        QTest::newRow("hyphenated date stays") << "gpt-4o-mini-2024-07-18"
+                                               << "gpt-4o-mini-2024-07-18";
+        QTest::newRow("preview in the middle and a date") << "gemini-2.5-pro-preview-20250506"
+                                                          << "gemini-2.5-pro";
+        QTest::newRow("only the first preview") << "a-preview-b-preview"
+                                                << "a-b-preview";
+        QTest::newRow("preview then latest") << "x-preview-latest"
+                                             << "x";
+        QTest::newRow("case matters") << "x-Preview"
+                                      << "x-Preview";
     }
 
     void normalizesIds()
@@ -114,12 +122,10 @@ private Q_SLOTS:
         QTest::newRow("longest prefix wins") << none << "gpt-4o-mini-2024-07-18" << 0.15 << 0.6;
         QTest::newRow("short prefix") << none << "o1-pro-experimental" << 15.0 << 60.0;
         QTest::newRow("no price") << none << "gpt-5.4" << -1.0 << -1.0;
-        QTest::newRow("preview and date dropped")
-            << none << "gemini-2.5-pro-preview-20250506" << 1.25 << 10.0;
+        QTest::newRow("preview and date dropped") << none << "gemini-2.5-pro-preview-20250506" << 1.25 << 10.0;
         QTest::newRow("prefix of the normalised id") << none << "grok-3-latest" << 3.0 << 15.0;
 
-        QTest::newRow("remote exact first")
-            << QJsonObject{{"gpt-4o", price(9, 9)}} << "gpt-4o" << 9.0 << 9.0;
+        QTest::newRow("remote exact first") << QJsonObject{{"gpt-4o", price(9, 9)}} << "gpt-4o" << 9.0 << 9.0;
         QTest::newRow("remote knows what the built-ins lack")
             << QJsonObject{{"gpt-5.4", price(1.25, 10)}} << "gpt-5.4-2026-01-01" << 1.25 << 10.0;
         QTest::newRow("built-in exact beats remote prefix")
@@ -132,8 +138,7 @@ private Q_SLOTS:
             << QJsonObject{{"grok-3", price(8, 8)}} << "grok-3-mini-fast" << 8.0 << 8.0;
         QTest::newRow("remote empty key ignored")
             << QJsonObject{{"", price(8, 8)}} << "someone-elses-model" << -1.0 << -1.0;
-        QTest::newRow("remote empty key leaves built-ins")
-            << QJsonObject{{"", price(8, 8)}} << "o3-mini" << 1.1 << 4.4;
+        QTest::newRow("remote empty key leaves built-ins") << QJsonObject{{"", price(8, 8)}} << "o3-mini" << 1.1 << 4.4;
     }
 
     void findsPrices()
@@ -221,8 +226,7 @@ private Q_SLOTS:
     {
         QFETCH(qint64, ageSeconds);
         QFETCH(bool, fetches);
-        m_defaults->setDate(PricingStore::fetchedAtKey,
-                            QDateTime::currentDateTimeUtc().addSecs(-ageSeconds));
+        m_defaults->setDate(PricingStore::fetchedAtKey, QDateTime::currentDateTimeUtc().addSecs(-ageSeconds));
         m_server->enqueue(QStringLiteral("/api/pricing.json"), FakeResponse::reply(200, kFeed));
         PricingStore store(*m_defaults);
         QCoro::waitFor(store.refreshIfNeeded());
@@ -238,12 +242,16 @@ private Q_SLOTS:
         QTest::newRow("server error") << 500 << QByteArray("{}") << false;
         QTest::newRow("not found") << 404 << kFeed << false;
         QTest::newRow("not JSON") << 200 << QByteArray("<html>maintenance</html>") << false;
-        QTest::newRow("no updated")
-            << 200 << QByteArray("{\"models\": {\"a\": {\"inputPer1M\": 1, \"outputPer1M\": 2}}}") << false;
-        QTest::newRow("a price missing")
-            << 200 << QByteArray("{\"updated\": \"x\", \"models\": {\"a\": {\"inputPer1M\": 1}}}") << false;
+        QTest::newRow("no updated") << 200
+                                    << QByteArray("{\"models\": {\"a\": {\"inputPer1M\": 1, \"outputPer1M\": 2}}}")
+                                    << false;
+        QTest::newRow("a price missing") << 200
+                                         << QByteArray("{\"updated\": \"x\", \"models\": {\"a\": {\"inputPer1M\": 1}}}")
+                                         << false;
         QTest::newRow("a price as text")
-            << 200 << QByteArray("{\"updated\": \"x\", \"models\": {\"a\": {\"inputPer1M\": \"1\", \"outputPer1M\": 2}}}") << false;
+            << 200
+            << QByteArray("{\"updated\": \"x\", \"models\": {\"a\": {\"inputPer1M\": \"1\", \"outputPer1M\": 2}}}")
+            << false;
         QTest::newRow("empty models") << 200 << QByteArray("{\"updated\": \"x\", \"models\": {}}") << false;
         QTest::newRow("connection refused") << 0 << QByteArray() << true;
     }
@@ -254,8 +262,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         QFETCH(bool, refused);
 
-        const QByteArray cached(
-            "{\"updated\": \"old\", \"models\": {\"cached-model\": {\"inputPer1M\": 4, \"outputPer1M\": 8}}}");
+        const QByteArray cached("{\"updated\": \"old\", \"models\": {\"cached-model\": {\"inputPer1M\": 4, "
+                                "\"outputPer1M\": 8}}}");
         const QDateTime stale = QDateTime::currentDateTimeUtc().addSecs(-80000);
         m_defaults->setData(PricingStore::cacheKey, cached);
         m_defaults->setDate(PricingStore::fetchedAtKey, stale);

@@ -120,14 +120,30 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("expected");
 
-        QTest::newRow("backend raw value") << "selectedBackend" << "Claude" << "Claude";
-        QTest::newRow("backend in the wrong case") << "selectedBackend" << "claude" << "Ollama";
-        QTest::newRow("backend unknown") << "selectedBackend" << "Mistral" << "Ollama";
-        QTest::newRow("empty model stays empty") << "groqModel" << "" << "";
-        QTest::newRow("chosen model") << "claudeModel" << "claude-opus-4-6" << "claude-opus-4-6";
-        QTest::newRow("server address") << "ollamaBaseURL" << "http://10.0.0.5:11434" << "http://10.0.0.5:11434";
-        QTest::newRow("company context") << "companyContext" << "We sell boats.\nSmall ones." << "We sell boats.\nSmall ones.";
-        QTest::newRow("frappe site") << "frappeBaseURL" << "https://erp.example" << "https://erp.example";
+        QTest::newRow("backend raw value") << "selectedBackend"
+                                           << "Claude"
+                                           << "Claude";
+        QTest::newRow("backend in the wrong case") << "selectedBackend"
+                                                   << "claude"
+                                                   << "Ollama";
+        QTest::newRow("backend unknown") << "selectedBackend"
+                                         << "Mistral"
+                                         << "Ollama";
+        QTest::newRow("empty model stays empty") << "groqModel"
+                                                 << ""
+                                                 << "";
+        QTest::newRow("chosen model") << "claudeModel"
+                                      << "claude-opus-4-6"
+                                      << "claude-opus-4-6";
+        QTest::newRow("server address") << "ollamaBaseURL"
+                                        << "http://10.0.0.5:11434"
+                                        << "http://10.0.0.5:11434";
+        QTest::newRow("company context") << "companyContext"
+                                         << "We sell boats.\nSmall ones."
+                                         << "We sell boats.\nSmall ones.";
+        QTest::newRow("frappe site") << "frappeBaseURL"
+                                     << "https://erp.example"
+                                     << "https://erp.example";
     }
 
     void readsWhatIsStored()
@@ -137,9 +153,8 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         m_defaults->setString(key, stored);
         const auto settings = makeStore();
-        const QString got = key == QLatin1String("selectedBackend")
-            ? rawValue(settings->selectedBackend())
-            : settings->property(key.toUtf8()).toString();
+        const QString got = key == QLatin1String("selectedBackend") ? rawValue(settings->selectedBackend())
+                                                                    : settings->property(key.toUtf8()).toString();
         QCOMPARE(got, expected);
     }
 
@@ -161,8 +176,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("credential");
-        for (const char *name : {"claudeModel", "openAIModel", "geminiModel", "grokModel", "groqModel",
-                                 "ollamaBaseURL", "ollamaModel", "companyContext", "frappeBaseURL"})
+        for (const char *name : {"claudeModel", "openAIModel", "geminiModel", "grokModel", "groqModel", "ollamaBaseURL",
+                                 "ollamaModel", "companyContext", "frappeBaseURL"})
             QTest::newRow(name) << QString::fromLatin1(name) << false;
         for (const QString &account : SettingsStore::credentialAccounts)
             QTest::newRow(qPrintable(account)) << account << true;
@@ -191,9 +206,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("value");
-        QTest::newRow("plain value") << "grokModel" << "grok-code-fast-1";
-        QTest::newRow("credential") << "groqApiKey" << "gsk-after-kill";
-        QTest::newRow("backend") << "selectedBackend" << "Gemini";
+        QTest::newRow("plain value") << "grokModel"
+                                     << "grok-code-fast-1";
+        QTest::newRow("credential") << "groqApiKey"
+                                    << "gsk-after-kill";
+        QTest::newRow("backend") << "selectedBackend"
+                                 << "Gemini";
     }
 
     void aSettingSurvivesAKillRightAfterItsAssignment()
@@ -201,16 +219,14 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, value);
         QProcess child;
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--assign-and-die"), name, value});
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--assign-and-die"), name, value});
         QVERIFY(child.waitForFinished(60000));
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
 
         UserDefaults standard(UserDefaults::standardFilePath());
         SettingsStore settings(standard);
-        const QString got = name == QLatin1String("selectedBackend")
-            ? rawValue(settings.selectedBackend())
-            : settings.property(name.toUtf8()).toString();
+        const QString got = name == QLatin1String("selectedBackend") ? rawValue(settings.selectedBackend())
+                                                                     : settings.property(name.toUtf8()).toString();
         QCOMPARE(got, value);
     }
 
@@ -321,10 +337,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("plain") << "/usr/bin/velnora" << "/usr/bin/velnora";
-        QTest::newRow("percent") << "/opt/100%/velnora" << "/opt/100%%/velnora";
-        QTest::newRow("space") << "/home/me/My Apps/velnora" << "\"/home/me/My Apps/velnora\"";
-        QTest::newRow("reserved") << "/tmp/a$b\"c\\d" << "\"/tmp/a\\\\$b\\\\\"c\\\\\\\\d\"";
+        QTest::newRow("plain") << "/usr/bin/velnora"
+                               << "/usr/bin/velnora";
+        QTest::newRow("percent") << "/opt/100%/velnora"
+                                 << "/opt/100%%/velnora";
+        QTest::newRow("space") << "/home/me/My Apps/velnora"
+                               << "\"/home/me/My Apps/velnora\"";
+        QTest::newRow("reserved") << "/tmp/a$b\"c\\d"
+                                  << "\"/tmp/a\\\\$b\\\\\"c\\\\\\\\d\"";
     }
 
     void execValues()
@@ -338,17 +358,28 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("model");
         QTest::addColumn<QString>("backend");
-        QTest::newRow("claude, any case") << "Claude-3-Opus" << "Claude";
-        QTest::newRow("gpt") << "gpt-4o" << "OpenAI";
-        QTest::newRow("o3") << "o3-mini" << "OpenAI";
-        QTest::newRow("o1") << "o1" << "OpenAI";
-        QTest::newRow("o4") << "o4-mini" << "OpenAI";
-        QTest::newRow("chatgpt") << "chatgpt-4o-latest" << "OpenAI";
-        QTest::newRow("omni is not o1") << "omni-moderation" << "Groq";
-        QTest::newRow("gemma is not gemini") << "gemma2-9b-it" << "Groq";
-        QTest::newRow("gemini") << "gemini-2.5-pro" << "Gemini";
-        QTest::newRow("grok") << "grok-code-fast-1" << "Grok";
-        QTest::newRow("local model") << "llama3.1" << "Groq";
+        QTest::newRow("claude, any case") << "Claude-3-Opus"
+                                          << "Claude";
+        QTest::newRow("gpt") << "gpt-4o"
+                             << "OpenAI";
+        QTest::newRow("o3") << "o3-mini"
+                            << "OpenAI";
+        QTest::newRow("o1") << "o1"
+                            << "OpenAI";
+        QTest::newRow("o4") << "o4-mini"
+                            << "OpenAI";
+        QTest::newRow("chatgpt") << "chatgpt-4o-latest"
+                                 << "OpenAI";
+        QTest::newRow("omni is not o1") << "omni-moderation"
+                                        << "Groq";
+        QTest::newRow("gemma is not gemini") << "gemma2-9b-it"
+                                             << "Groq";
+        QTest::newRow("gemini") << "gemini-2.5-pro"
+                                << "Gemini";
+        QTest::newRow("grok") << "grok-code-fast-1"
+                              << "Grok";
+        QTest::newRow("local model") << "llama3.1"
+                                     << "Groq";
     }
 
     void backendForModel()
@@ -409,17 +440,17 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("credentialHeader");
         QTest::addColumn<QByteArray>("credential");
 
-        QTest::newRow("claude proxied") << "Claude" << true << "/anthropic/v1/messages"
-                                        << QByteArray("Authorization") << QByteArray("Bearer ws-token");
+        QTest::newRow("claude proxied") << "Claude" << true << "/anthropic/v1/messages" << QByteArray("Authorization")
+                                        << QByteArray("Bearer ws-token");
         QTest::newRow("gemini proxied") << "Gemini" << true
                                         << "/gemini/v1beta/models/gemini-3-pro:streamGenerateContent"
                                         << QByteArray("Authorization") << QByteArray("Bearer ws-token");
         QTest::newRow("openai proxied") << "OpenAI" << true << "/openai/v1/chat/completions"
                                         << QByteArray("Authorization") << QByteArray("Bearer ws-token");
-        QTest::newRow("grok proxied") << "Grok" << true << "/xai/v1/chat/completions"
-                                      << QByteArray("Authorization") << QByteArray("Bearer ws-token");
-        QTest::newRow("groq proxied") << "Groq" << true << "/groq/v1/chat/completions"
-                                      << QByteArray("Authorization") << QByteArray("Bearer ws-token");
+        QTest::newRow("grok proxied") << "Grok" << true << "/xai/v1/chat/completions" << QByteArray("Authorization")
+                                      << QByteArray("Bearer ws-token");
+        QTest::newRow("groq proxied") << "Groq" << true << "/groq/v1/chat/completions" << QByteArray("Authorization")
+                                      << QByteArray("Bearer ws-token");
         QTest::newRow("ollama direct") << "Ollama" << false << "/api/chat" << QByteArray() << QByteArray();
     }
     void makeServiceReachesItsEndpoint()
@@ -465,7 +496,7 @@ private Q_SLOTS:
     void serviceConfiguration_data()
     {
         QTest::addColumn<QString>("backend");
-        QTest::addColumn<QVariant>("proxyBase");   // invalid: absent
+        QTest::addColumn<QVariant>("proxyBase");  // invalid: absent
         QTest::addColumn<QVariant>("proxyToken");  // invalid: absent
         QTest::addColumn<QString>("apiKey");
         QTest::addColumn<QString>("baseURL");
@@ -476,27 +507,68 @@ private Q_SLOTS:
         const QVariant base(QStringLiteral("https://proxy.example/ws"));
         const QVariant token(QStringLiteral("ws-token"));
 
-        QTest::newRow("claude direct") << "Claude" << none << none << "key-Claude" << "" << "claude-sonnet-4-6" << false;
-        QTest::newRow("openai direct") << "OpenAI" << none << none << "key-OpenAI" << "https://api.openai.com/v1" << "gpt-5.4" << false;
-        QTest::newRow("gemini direct") << "Gemini" << none << none << "key-Gemini" << "" << "gemini-3-pro" << false;
-        QTest::newRow("grok direct") << "Grok" << none << none << "key-Grok" << "https://api.x.ai/v1" << "grok-4" << false;
-        QTest::newRow("groq direct") << "Groq" << none << none << "key-Groq" << "https://api.groq.com/openai/v1" << "llama-3.3-70b-versatile" << false;
-        QTest::newRow("ollama direct") << "Ollama" << none << none << "" << "http://localhost:11434" << "" << false;
+        QTest::newRow("claude direct") << "Claude" << none << none << "key-Claude"
+                                       << ""
+                                       << "claude-sonnet-4-6" << false;
+        QTest::newRow("openai direct") << "OpenAI" << none << none << "key-OpenAI"
+                                       << "https://api.openai.com/v1"
+                                       << "gpt-5.4" << false;
+        QTest::newRow("gemini direct") << "Gemini" << none << none << "key-Gemini"
+                                       << ""
+                                       << "gemini-3-pro" << false;
+        QTest::newRow("grok direct") << "Grok" << none << none << "key-Grok"
+                                     << "https://api.x.ai/v1"
+                                     << "grok-4" << false;
+        QTest::newRow("groq direct") << "Groq" << none << none << "key-Groq"
+                                     << "https://api.groq.com/openai/v1"
+                                     << "llama-3.3-70b-versatile" << false;
+        QTest::newRow("ollama direct") << "Ollama" << none << none << ""
+                                       << "http://localhost:11434"
+                                       << "" << false;
 
-        QTest::newRow("claude proxied") << "Claude" << base << token << "ws-token" << "" << "claude-sonnet-4-6" << true;
-        QTest::newRow("openai proxied") << "OpenAI" << base << token << "ws-token" << "https://proxy.example/ws/openai/v1" << "gpt-5.4" << false;
-        QTest::newRow("gemini proxied") << "Gemini" << base << token << "ws-token" << "" << "gemini-3-pro" << true;
-        QTest::newRow("grok proxied") << "Grok" << base << token << "ws-token" << "https://proxy.example/ws/xai/v1" << "grok-4" << false;
-        QTest::newRow("groq proxied") << "Groq" << base << token << "ws-token" << "https://proxy.example/ws/groq/v1" << "llama-3.3-70b-versatile" << false;
-        QTest::newRow("ollama never proxied") << "Ollama" << base << token << "" << "http://localhost:11434" << "" << false;
+        QTest::newRow("claude proxied") << "Claude" << base << token << "ws-token"
+                                        << ""
+                                        << "claude-sonnet-4-6" << true;
+        QTest::newRow("openai proxied") << "OpenAI" << base << token << "ws-token"
+                                        << "https://proxy.example/ws/openai/v1"
+                                        << "gpt-5.4" << false;
+        QTest::newRow("gemini proxied") << "Gemini" << base << token << "ws-token"
+                                        << ""
+                                        << "gemini-3-pro" << true;
+        QTest::newRow("grok proxied") << "Grok" << base << token << "ws-token"
+                                      << "https://proxy.example/ws/xai/v1"
+                                      << "grok-4" << false;
+        QTest::newRow("groq proxied") << "Groq" << base << token << "ws-token"
+                                      << "https://proxy.example/ws/groq/v1"
+                                      << "llama-3.3-70b-versatile" << false;
+        QTest::newRow("ollama never proxied") << "Ollama" << base << token << ""
+                                              << "http://localhost:11434"
+                                              << "" << false;
 
-        QTest::newRow("token without base") << "Groq" << none << token << "key-Groq" << "https://api.groq.com/openai/v1" << "llama-3.3-70b-versatile" << false;
-        QTest::newRow("base without token") << "Claude" << base << none << "key-Claude" << "" << "claude-sonnet-4-6" << false;
-        QTest::newRow("empty base") << "OpenAI" << QVariant(QString()) << token << "key-OpenAI" << "https://api.openai.com/v1" << "gpt-5.4" << false;
-        QTest::newRow("relative base") << "OpenAI" << QVariant(QStringLiteral("proxy/ws")) << token << "key-OpenAI" << "https://api.openai.com/v1" << "gpt-5.4" << false;
-        QTest::newRow("plain http elsewhere") << "Claude" << QVariant(QStringLiteral("http://proxy.example")) << token << "key-Claude" << "" << "claude-sonnet-4-6" << false;
-        QTest::newRow("plain http to loopback") << "Grok" << QVariant(QStringLiteral("http://127.0.0.1:8080")) << token << "ws-token" << "http://127.0.0.1:8080/xai/v1" << "grok-4" << false;
-        QTest::newRow("trailing slash kept as text") << "Groq" << QVariant(QStringLiteral("https://proxy.example/")) << token << "ws-token" << "https://proxy.example//groq/v1" << "llama-3.3-70b-versatile" << false;
+        QTest::newRow("token without base") << "Groq" << none << token << "key-Groq"
+                                            << "https://api.groq.com/openai/v1"
+                                            << "llama-3.3-70b-versatile" << false;
+        QTest::newRow("base without token") << "Claude" << base << none << "key-Claude"
+                                            << ""
+                                            << "claude-sonnet-4-6" << false;
+        QTest::newRow("empty base") << "OpenAI" << QVariant(QString()) << token << "key-OpenAI"
+                                    << "https://api.openai.com/v1"
+                                    << "gpt-5.4" << false;
+        QTest::newRow("relative base") << "OpenAI" << QVariant(QStringLiteral("proxy/ws")) << token << "key-OpenAI"
+                                       << "https://api.openai.com/v1"
+                                       << "gpt-5.4" << false;
+        QTest::newRow("plain http elsewhere")
+            << "Claude" << QVariant(QStringLiteral("http://proxy.example")) << token << "key-Claude"
+            << ""
+            << "claude-sonnet-4-6" << false;
+        QTest::newRow("plain http to loopback")
+            << "Grok" << QVariant(QStringLiteral("http://127.0.0.1:8080")) << token << "ws-token"
+            << "http://127.0.0.1:8080/xai/v1"
+            << "grok-4" << false;
+        QTest::newRow("trailing slash kept as text")
+            << "Groq" << QVariant(QStringLiteral("https://proxy.example/")) << token << "ws-token"
+            << "https://proxy.example//groq/v1"
+            << "llama-3.3-70b-versatile" << false;
     }
 
     void serviceConfiguration()
@@ -516,9 +588,8 @@ private Q_SLOTS:
         settings->setGrokApiKey(QStringLiteral("key-Grok"));
         settings->setGroqApiKey(QStringLiteral("key-Groq"));
         settings->setSelectedBackend(*aiBackendFromRawValue(backend));
-        const auto optionalText = [](const QVariant &v) {
-            return v.isValid() ? std::optional<QString>(v.toString()) : std::nullopt;
-        };
+        const auto optionalText
+            = [](const QVariant &v) { return v.isValid() ? std::optional<QString>(v.toString()) : std::nullopt; };
         WorkspaceProvisioner::shared().applyProxy(optionalText(proxyBase), optionalText(proxyToken));
 
         const ServiceConfiguration config = settings->serviceConfiguration();

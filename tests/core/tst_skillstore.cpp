@@ -25,8 +25,7 @@ bool copyFolder(const QString &from, const QString &to)
 {
     QDir().mkpath(to);
     const QDir source(from);
-    for (const QFileInfo &entry :
-         source.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+    for (const QFileInfo &entry : source.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
         const QString target = to + QLatin1Char('/') + entry.fileName();
         if (entry.isDir() ? !copyFolder(entry.filePath(), target) : !QFile::copy(entry.filePath(), target))
             return false;
@@ -109,58 +108,88 @@ private Q_SLOTS:
         QTest::addColumn<QString>("description");
         QTest::addColumn<QString>("content");
 
-        QTest::newRow("no front matter: the whole text")
-            << QByteArray("  Do it.\n\n") << true << "default" << "" << "  Do it.\n\n";
+        QTest::newRow("no front matter: the whole text") << QByteArray("  Do it.\n\n") << true << "default"
+                                                         << ""
+                                                         << "  Do it.\n\n";
         QTest::newRow("name and description")
-            << QByteArray("---\nname: Deploy\ndescription: Ship it\n---\n\n Run.\n\n") << true
-            << "Deploy" << "Ship it" << "Run.";
+            << QByteArray("---\nname: Deploy\ndescription: Ship it\n---\n\n Run.\n\n") << true << "Deploy"
+            << "Ship it"
+            << "Run.";
         QTest::newRow("anything after the opening hyphens")
-            << QByteArray("---yaml\nname:Tight\n---\nBody") << true << "Tight" << "" << "Body";
-        QTest::newRow("closing line with spaces around")
-            << QByteArray("---\nname: X\n \t---  \nBody") << true << "X" << "" << "Body";
-        QTest::newRow("only front matter") << QByteArray("---\nname: X\n---\n \n\t\n") << false
-                                           << "" << "" << "";
-        QTest::newRow("an empty file") << QByteArray() << false << "" << "" << "";
-        QTest::newRow("not UTF-8") << QByteArray("Caf\xe9\n") << false << "" << "" << "";
+            << QByteArray("---yaml\nname:Tight\n---\nBody") << true << "Tight"
+            << ""
+            << "Body";
+        QTest::newRow("closing line with spaces around") << QByteArray("---\nname: X\n \t---  \nBody") << true << "X"
+                                                         << ""
+                                                         << "Body";
+        QTest::newRow("only front matter") << QByteArray("---\nname: X\n---\n \n\t\n") << false << ""
+                                           << ""
+                                           << "";
+        QTest::newRow("an empty file") << QByteArray() << false << ""
+                                       << ""
+                                       << "";
+        QTest::newRow("not UTF-8") << QByteArray("Caf\xe9\n") << false << ""
+                                   << ""
+                                   << "";
         QTest::newRow("CR LF reads like LF")
-            << QByteArray("---\r\nname: Win\r\ndescription: d\r\n---\r\nOne\r\n\r\nTwo\r\n") << true
-            << "Win" << "d" << "One\n\nTwo";
-        QTest::newRow("apostrophes around the name")
-            << QByteArray("---\nname: 'Quoted'\n---\nB") << true << "Quoted" << "" << "B";
+            << QByteArray("---\r\nname: Win\r\ndescription: d\r\n---\r\nOne\r\n\r\nTwo\r\n") << true << "Win"
+            << "d"
+            << "One\n\nTwo";
+        QTest::newRow("apostrophes around the name") << QByteArray("---\nname: 'Quoted'\n---\nB") << true << "Quoted"
+                                                     << ""
+                                                     << "B";
         QTest::newRow("double quotes around the name")
-            << QByteArray("---\nname: \"Double\"\n---\nB") << true << "Double" << "" << "B";
-        QTest::newRow("mixed runs of quotes")
-            << QByteArray("---\nname: \"'It's'\"\n---\nB") << true << "It's" << "" << "B";
+            << QByteArray("---\nname: \"Double\"\n---\nB") << true << "Double"
+            << ""
+            << "B";
+        QTest::newRow("mixed runs of quotes") << QByteArray("---\nname: \"'It's'\"\n---\nB") << true << "It's"
+                                              << ""
+                                              << "B";
         QTest::newRow("a name of quotes alone keeps the default")
-            << QByteArray("---\nname: ''\n---\nB") << true << "default" << "" << "B";
-        QTest::newRow("Name: is not name:")
-            << QByteArray("---\nName: Capital\n---\nB") << true << "default" << "" << "B";
+            << QByteArray("---\nname: ''\n---\nB") << true << "default"
+            << ""
+            << "B";
+        QTest::newRow("Name: is not name:") << QByteArray("---\nName: Capital\n---\nB") << true << "default"
+                                            << ""
+                                            << "B";
         QTest::newRow("an indented name: is not name: either")
-            << QByteArray("---\n  name: Spaced\n---\nB") << true << "default" << "name: Spaced" << "B";
-        QTest::newRow("the later name wins")
-            << QByteArray("---\nname: A\nname: B\nname:\n---\nB") << true << "B" << "" << "B";
+            << QByteArray("---\n  name: Spaced\n---\nB") << true << "default"
+            << "name: Spaced"
+            << "B";
+        QTest::newRow("the later name wins") << QByteArray("---\nname: A\nname: B\nname:\n---\nB") << true << "B"
+                                             << ""
+                                             << "B";
         QTest::newRow("a description keeps its quotes")
             << QByteArray("---\ndescription: 'Keep' \"these\"\n---\nB") << true << "default"
-            << "'Keep' \"these\"" << "B";
+            << "'Keep' \"these\""
+            << "B";
         QTest::newRow("folded description: its first line")
-            << QByteArray("---\ndescription: >\n  First line.\n  Second line.\n---\nB") << true
-            << "default" << "First line." << "B";
+            << QByteArray("---\ndescription: >\n  First line.\n  Second line.\n---\nB") << true << "default"
+            << "First line."
+            << "B";
         QTest::newRow("literal description: its first line")
             << QByteArray("---\ndescription: |\n\tTabbed.\n  More.\n---\nB") << true << "default"
-            << "Tabbed." << "B";
+            << "Tabbed."
+            << "B";
         QTest::newRow("an indented line before any description")
-            << QByteArray("---\n  Indented text\nname: N\n---\nB") << true << "N" << "Indented text"
+            << QByteArray("---\n  Indented text\nname: N\n---\nB") << true << "N"
+            << "Indented text"
             << "B";
         QTest::newRow("an indented line after a description is ignored")
-            << QByteArray("---\ndescription: d\n  extra\n---\nB") << true << "default" << "d" << "B";
+            << QByteArray("---\ndescription: d\n  extra\n---\nB") << true << "default"
+            << "d"
+            << "B";
         QTest::newRow("an empty description line changes nothing")
-            << QByteArray("---\ndescription: one\ndescription:   \ndescription: >\n---\nB") << true
-            << "default" << "one" << "B";
+            << QByteArray("---\ndescription: one\ndescription:   \ndescription: >\n---\nB") << true << "default"
+            << "one"
+            << "B";
         QTest::newRow("the later description wins")
             << QByteArray("---\ndescription: one\ndescription: two\n---\nB") << true << "default"
-            << "two" << "B";
-        QTest::newRow("other keys are ignored")
-            << QByteArray("---\nversion: 2\nname: N\n---\nB") << true << "N" << "" << "B";
+            << "two"
+            << "B";
+        QTest::newRow("other keys are ignored") << QByteArray("---\nversion: 2\nname: N\n---\nB") << true << "N"
+                                                << ""
+                                                << "B";
     }
 
     void parsesFrontMatter()
@@ -177,8 +206,8 @@ private Q_SLOTS:
         file.write(bytes);
         file.close();
 
-        const std::optional<Skill> skill =
-            SkillStore::parseSkill(path, QStringLiteral("default"), QStringLiteral("/folder"));
+        const std::optional<Skill> skill
+            = SkillStore::parseSkill(path, QStringLiteral("default"), QStringLiteral("/folder"));
         QCOMPARE(bool(skill), listed);
         if (!skill)
             return;
@@ -191,8 +220,8 @@ private Q_SLOTS:
 
     void aSkillFolderWithoutItsFileIsNoSkill()
     {
-        QVERIFY(!SkillStore::parseSkill(m_basic + QStringLiteral("/drafts/SKILL.md"),
-                                        QStringLiteral("drafts"), m_basic));
+        QVERIFY(
+            !SkillStore::parseSkill(m_basic + QStringLiteral("/drafts/SKILL.md"), QStringLiteral("drafts"), m_basic));
     }
 
     void sortsByLowerCaseNameKeepingFolderOrder()

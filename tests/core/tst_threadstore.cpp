@@ -73,8 +73,7 @@ ChatThread chat(const QString &title, const QString &updatedAt, int count = 2)
     thread.createdAt = at(QStringLiteral("2026-01-01T00:00:00Z"));
     thread.updatedAt = at(updatedAt);
     for (int i = 0; i < count; ++i)
-        thread.messages.append(
-            message(i % 2 ? Role::Assistant : Role::User, QStringLiteral("message %1").arg(i)));
+        thread.messages.append(message(i % 2 ? Role::Assistant : Role::User, QStringLiteral("message %1").arg(i)));
     return thread;
 }
 
@@ -114,21 +113,20 @@ ChatThread sampleChat()
     thread.id = uuid("7C9E6679-7425-40DE-944B-E07FC1F90AE7");
     thread.createdAt = at(QStringLiteral("2026-03-01T09:00:00Z"));
     thread.updatedAt = at(QStringLiteral("2026-03-01T09:00:12Z"));
-    thread.messages.append(message(Role::User,
-                                   QStringLiteral("What did the quarterly report say about revenue?"),
+    thread.messages.append(message(Role::User, QStringLiteral("What did the quarterly report say about revenue?"),
                                    "0B3A5F2E-1C4D-4E6F-8A9B-0C1D2E3F4A5B", "2026-03-01T09:00:00Z"));
     StoredMessage call = message(Role::Assistant, QStringLiteral("Let me look that up."),
                                  "1C4B6A3F-2D5E-4F70-9BAC-1D2E3F4A5B6C", "2026-03-01T09:00:04Z");
-    call.toolCalls.append(ToolCall {
-        QStringLiteral("toolu_01"),
-        QStringLiteral("read_file"),
-        {{QStringLiteral("path"), AnyCodable("reports/q1.md")}, {QStringLiteral("limit"), AnyCodable(20)}},
-        std::nullopt});
+    call.toolCalls.append(
+        ToolCall{QStringLiteral("toolu_01"),
+                 QStringLiteral("read_file"),
+                 {{QStringLiteral("path"), AnyCodable("reports/q1.md")}, {QStringLiteral("limit"), AnyCodable(20)}},
+                 std::nullopt});
     thread.messages.append(call);
-    StoredMessage step = message(Role::Assistant, QStringLiteral("[read_file]"),
-                                 "2D5C7B40-3E6F-4081-ACBD-2E3F4A5B6C7D", "2026-03-01T09:00:05Z");
+    StoredMessage step = message(Role::Assistant, QStringLiteral("[read_file]"), "2D5C7B40-3E6F-4081-ACBD-2E3F4A5B6C7D",
+                                 "2026-03-01T09:00:05Z");
     step.toolResults.append(
-        ToolResult {QStringLiteral("toolu_01"), QStringLiteral("Revenue grew 12% over the quarter."), false});
+        ToolResult{QStringLiteral("toolu_01"), QStringLiteral("Revenue grew 12% over the quarter."), false});
     thread.messages.append(step);
     StoredMessage answer = message(Role::Assistant, QStringLiteral("Revenue grew **12%** over the quarter."),
                                    "3E6D8C51-4F70-4192-BDCE-3F4A5B6C7D8E", "2026-03-01T09:00:12Z");
@@ -136,11 +134,11 @@ ChatThread sampleChat()
     answer.outputTokens = 85;
     answer.model = QStringLiteral("claude-sonnet-4-5");
     answer.kbSources = {QStringLiteral("Reports")};
-    answer.followUpSuggestions = QStringList {QStringLiteral("What drove the growth?")};
-    answer.grounding = Grounding {{Citation {QStringLiteral("9A8B7C6D-5E4F-4A3B-9C2D-1E0F9A8B7C6D"),
-                                             QStringLiteral("reports/q1.md"), 3, true}},
-                                  {},
-                                  false};
+    answer.followUpSuggestions = QStringList{QStringLiteral("What drove the growth?")};
+    answer.grounding = Grounding{
+        {Citation{QStringLiteral("9A8B7C6D-5E4F-4A3B-9C2D-1E0F9A8B7C6D"), QStringLiteral("reports/q1.md"), 3, true}},
+        {},
+        false};
     thread.messages.append(answer);
     return thread;
 }
@@ -218,12 +216,10 @@ private Q_SLOTS:
         store.save(thread);
         settle();
         const QByteArray written = readFile(AppPaths::threadFile(thread.id));
-        QCOMPARE(QJsonDocument::fromJson(written),
-                 QJsonDocument::fromJson(TestData::read("threads/sample-chat.json")));
+        QCOMPARE(QJsonDocument::fromJson(written), QJsonDocument::fromJson(TestData::read("threads/sample-chat.json")));
         QCOMPARE(store.index().size(), 1);
         QCOMPARE(store.index().first().messageCount, qint64(4));
-        QCOMPARE(store.index().first().title,
-                 QStringLiteral("What did the quarterly report say about revenue?"));
+        QCOMPARE(store.index().first().title, QStringLiteral("What did the quarterly report say about revenue?"));
 
         // Reading the file back gives the chat that was saved, titled.
         const auto back = chatOnDisk(thread.id);
@@ -240,8 +236,7 @@ private Q_SLOTS:
 
         // With no active chat, append starts one; the automatic title reaches the active chat
         // and the files, not the returned copy.
-        const ChatThread returned
-            = store->append(message(Role::User, QStringLiteral("  Plan a trip to Kyoto\n")));
+        const ChatThread returned = store->append(message(Role::User, QStringLiteral("  Plan a trip to Kyoto\n")));
         QCOMPARE(returned.title, QStringLiteral("New Chat"));
         QVERIFY(store->activeThread());
         QCOMPARE(store->activeThread()->title, QStringLiteral("Plan a trip to Kyoto"));
@@ -254,22 +249,20 @@ private Q_SLOTS:
         store->append(message(Role::User, QStringLiteral("Draft a cover letter")));
         const QUuid letter = store->activeThread()->id;
         verifyConsistent(*store);
-        QCOMPARE(titles(store->index()), (QStringList {"Draft a cover letter", "Plan a trip to Kyoto"}));
+        QCOMPARE(titles(store->index()), (QStringList{"Draft a cover letter", "Plan a trip to Kyoto"}));
 
         ChatThread older = chat(QStringLiteral("Old notes"), QStringLiteral("2025-06-01T08:00:00Z"));
         store->save(older);
-        QCOMPARE(titles(store->index()),
-                 (QStringList {"Draft a cover letter", "Plan a trip to Kyoto", "Old notes"}));
+        QCOMPARE(titles(store->index()), (QStringList{"Draft a cover letter", "Plan a trip to Kyoto", "Old notes"}));
         verifyConsistent(*store);
 
         store->rename(trip, QStringLiteral("  Kyoto in spring "));
-        QCOMPARE(titles(store->index()),
-                 (QStringList {"Draft a cover letter", "Kyoto in spring", "Old notes"}));
+        QCOMPARE(titles(store->index()), (QStringList{"Draft a cover letter", "Kyoto in spring", "Old notes"}));
         verifyConsistent(*store);
 
         store->deleteThread(letter);
         QVERIFY(!store->activeThread());
-        QCOMPARE(titles(store->index()), (QStringList {"Kyoto in spring", "Old notes"}));
+        QCOMPARE(titles(store->index()), (QStringList{"Kyoto in spring", "Old notes"}));
         verifyConsistent(*store);
 
         // A new store reads back the same index.
@@ -290,7 +283,7 @@ private Q_SLOTS:
         writeIndexFile({ThreadIndexEntry::of(b), ThreadIndexEntry::of(empty), ThreadIndexEntry::of(a)});
 
         ThreadStore store;
-        QCOMPARE(titles(store.index()), (QStringList {"A", "B"}));
+        QCOMPARE(titles(store.index()), (QStringList{"A", "B"}));
         settle();
         QVERIFY(!QFile::exists(AppPaths::threadFile(empty.id)));
         verifyConsistent(store);
@@ -305,12 +298,12 @@ private Q_SLOTS:
         const ChatThread w = chat("W", "2026-03-05T00:00:00Z");
         for (const ChatThread &thread : {x, y, z, w})
             writeChatFile(thread);
-        writeIndexFile({ThreadIndexEntry::of(x), ThreadIndexEntry::of(y), ThreadIndexEntry::of(z),
-                        ThreadIndexEntry::of(w)});
+        writeIndexFile(
+            {ThreadIndexEntry::of(x), ThreadIndexEntry::of(y), ThreadIndexEntry::of(z), ThreadIndexEntry::of(w)});
         const QByteArray bytes = readFile(AppPaths::threadIndexFile());
 
         ThreadStore store;
-        QCOMPARE(titles(store.index()), (QStringList {"W", "X", "Y", "Z"}));
+        QCOMPARE(titles(store.index()), (QStringList{"W", "X", "Y", "Z"}));
         settle();
         QCOMPARE(readFile(AppPaths::threadIndexFile()), bytes);
     }
@@ -331,14 +324,13 @@ private Q_SLOTS:
         const ChatThread c = chat("C", "2026-03-02T00:00:00Z", 1);
         for (const ChatThread &thread : {a, b, c, chat("Never saved", "2026-03-04T00:00:00Z", 0)})
             writeChatFile(thread);
-        const QString broken
-            = AppPaths::threads() + "/" + JsonObjectReader::uuidText(QUuid::createUuid()) + ".json";
+        const QString broken = AppPaths::threads() + "/" + JsonObjectReader::uuidText(QUuid::createUuid()) + ".json";
         writeFile(broken, "{\"id\":");
         if (!index.isEmpty())
             writeFile(AppPaths::threadIndexFile(), index);
 
         auto store = std::make_unique<ThreadStore>();
-        QCOMPARE(titles(store->index()), (QStringList {"B", "C", "A"}));
+        QCOMPARE(titles(store->index()), (QStringList{"B", "C", "A"}));
         QCOMPARE(store->index().first().messageCount, qint64(3));
         settle();
         const QStringList aside = asideFiles(AppPaths::threads());
@@ -346,19 +338,17 @@ private Q_SLOTS:
             QVERIFY(aside.isEmpty());
         } else {
             QCOMPARE(aside.size(), 1);
-            QVERIFY(QRegularExpression("^index\\.json\\.unreadable-\\d{8}T\\d{6}Z$")
-                        .match(aside.first())
-                        .hasMatch());
+            QVERIFY(QRegularExpression("^index\\.json\\.unreadable-\\d{8}T\\d{6}Z$").match(aside.first()).hasMatch());
             QCOMPARE(readFile(AppPaths::threads() + "/" + aside.first()), index);
         }
         QCOMPARE(readFile(broken), QByteArray("{\"id\":"));  // an unreadable chat is left where it is
 
         // The next save adds to the rebuilt index instead of replacing it.
         store->append(message(Role::User, QStringLiteral("Fresh question")));
-        QCOMPARE(titles(store->index()), (QStringList {"Fresh question", "B", "C", "A"}));
+        QCOMPARE(titles(store->index()), (QStringList{"Fresh question", "B", "C", "A"}));
         settle();
         store = std::make_unique<ThreadStore>();
-        QCOMPARE(titles(store->index()), (QStringList {"Fresh question", "B", "C", "A"}));
+        QCOMPARE(titles(store->index()), (QStringList{"Fresh question", "B", "C", "A"}));
     }
 
     void savingTemporaryOrEmptyChatsWritesNothing()
@@ -392,8 +382,7 @@ private Q_SLOTS:
         const ChatThread other = chat("Elsewhere", "2020-01-01T00:00:00Z");
         store.save(other);
         QCOMPARE(store.activeThread()->id, active);
-        QCOMPARE(titles(store.index()),
-                 (QStringList {"Active question", "Elsewhere"}));  // an older chat goes after
+        QCOMPARE(titles(store.index()), (QStringList{"Active question", "Elsewhere"}));  // an older chat goes after
         verifyConsistent(store);
     }
 
@@ -407,9 +396,12 @@ private Q_SLOTS:
         QTest::newRow("last of equals stays last") << "C" << t1 << QStringList{"A", "B", "C"};
         QTest::newRow("new chat goes before its equals") << "D" << t1 << QStringList{"A", "D", "B", "C"};
         QTest::newRow("first drops to its equals, in front") << "A" << t1 << QStringList{"A", "B", "C"};
-        QTest::newRow("newer moves to the top") << "C" << "2026-03-09T00:00:00Z" << QStringList{"C", "A", "B"};
-        QTest::newRow("older moves to the end") << "A" << "2026-02-01T00:00:00Z" << QStringList{"B", "C", "A"};
-        QTest::newRow("new and oldest goes last") << "D" << "2026-01-01T00:00:00Z" << QStringList{"A", "B", "C", "D"};
+        QTest::newRow("newer moves to the top") << "C"
+                                                << "2026-03-09T00:00:00Z" << QStringList{"C", "A", "B"};
+        QTest::newRow("older moves to the end") << "A"
+                                                << "2026-02-01T00:00:00Z" << QStringList{"B", "C", "A"};
+        QTest::newRow("new and oldest goes last") << "D"
+                                                  << "2026-01-01T00:00:00Z" << QStringList{"A", "B", "C", "D"};
     }
     void saveKeepsTheIndexInStableOrder()
     {
@@ -422,8 +414,8 @@ private Q_SLOTS:
                                         {"D", chat("D", "2026-03-05T00:00:00Z")}};
         for (const char *name : {"A", "B", "C"})
             writeChatFile(chats[name]);
-        writeIndexFile({ThreadIndexEntry::of(chats["A"]), ThreadIndexEntry::of(chats["B"]),
-                        ThreadIndexEntry::of(chats["C"])});
+        writeIndexFile(
+            {ThreadIndexEntry::of(chats["A"]), ThreadIndexEntry::of(chats["B"]), ThreadIndexEntry::of(chats["C"])});
         ThreadStore store;
         ChatThread thread = chats[saved];
         thread.updatedAt = at(updatedAt);
@@ -458,7 +450,7 @@ private Q_SLOTS:
 
         store.rename(older.id, title);
         settle();
-        QCOMPARE(titles(store.index()), (QStringList {"Newer", expected}));
+        QCOMPARE(titles(store.index()), (QStringList{"Newer", expected}));
         QCOMPARE(store.activeThread()->title, expected);
         const auto onDisk = chatOnDisk(older.id);
         QCOMPARE(onDisk->title, expected);
@@ -530,7 +522,7 @@ private Q_SLOTS:
         QCOMPARE(readFile(root + "/outside.txt"), QByteArray("outside"));
         QVERIFY(QFileInfo(attachments + "/link.txt").isSymLink());
         QVERIFY(!QFile::exists(AppPaths::threadFile(doomed.id)));
-        QCOMPARE(titles(store.index()), QStringList {"Kept"});
+        QCOMPARE(titles(store.index()), QStringList{"Kept"});
         verifyConsistent(store);
 
         store.deleteThread(kept.id);
@@ -547,7 +539,7 @@ private Q_SLOTS:
         writeIndexFile({ghost, ThreadIndexEntry::of(kept)});
         ThreadStore store;
         store.deleteThread(ghost.id);
-        QCOMPARE(titles(store.index()), QStringList {"Kept"});
+        QCOMPARE(titles(store.index()), QStringList{"Kept"});
         verifyConsistent(store);
 
         QVERIFY(QFile::remove(AppPaths::threadIndexFile()));
@@ -564,8 +556,7 @@ private Q_SLOTS:
         const QString accented62 = "[" + QString("e\u0301").repeated(62) + "]";
         QTest::newRow("label and output") << "[read_file]\nThe file says hello." << true << "[read_file]";
         QTest::newRow("] at offset 63") << label62 + "\nX" << true << label62;
-        QTest::newRow("] at offset 64")
-            << "[" + QString(63, 'a') + "]\nX" << true << "[" + QString(63, 'a') + "]\nX";
+        QTest::newRow("] at offset 64") << "[" + QString(63, 'a') + "]\nX" << true << "[" + QString(63, 'a') + "]\nX";
         QTest::newRow("accents count once") << accented62 + "\nX" << true << accented62;
         QTest::newRow("one character after") << "[read_file]\n" << true << "[read_file]\n";
         QTest::newRow("two characters after") << "[read_file]\nX" << true << "[read_file]";
@@ -583,7 +574,7 @@ private Q_SLOTS:
         ChatThread thread = chat("Legacy", "2026-03-01T00:00:00Z");
         thread.messages[1].content = content;
         if (hasResult)
-            thread.messages[1].toolResults.append(ToolResult {"call-1", "The file says hello.", false});
+            thread.messages[1].toolResults.append(ToolResult{"call-1", "The file says hello.", false});
         writeChatFile(thread);
         const QByteArray before = readFile(AppPaths::threadFile(thread.id));
 
@@ -631,8 +622,7 @@ private Q_SLOTS:
             return;
         }
         QCOMPARE(readFile(archive), content.toUtf8());
-        QCOMPARE(loaded.content,
-                 QString(8000, 'a') + "\n\n\u2026 (legacy oversized message archived to " + name + ")");
+        QCOMPARE(loaded.content, QString(8000, 'a') + "\n\n\u2026 (legacy oversized message archived to " + name + ")");
         QCOMPARE(chatOnDisk(thread.id)->messages[1].content, loaded.content);
         QCOMPARE(store.activeThread()->messages[0].content, thread.messages[0].content);
     }
@@ -671,8 +661,7 @@ private Q_SLOTS:
         QCOMPARE(store.activeThread()->id, shown.id);
         const QStringList aside = asideFiles(AppPaths::threads());
         QCOMPARE(aside.size(), 1);
-        const QString expectedName = "^"
-            + QFileInfo(AppPaths::threadFile(broken.id)).fileName().replace(".", "\\.")
+        const QString expectedName = "^" + QFileInfo(AppPaths::threadFile(broken.id)).fileName().replace(".", "\\.")
             + "\\.unreadable-\\d{8}T\\d{6}Z$";
         QVERIFY(QRegularExpression(expectedName).match(aside.first()).hasMatch());
         QCOMPARE(readFile(AppPaths::threads() + "/" + aside.first()), garbage);
@@ -681,7 +670,7 @@ private Q_SLOTS:
         store.rename(broken.id, QStringLiteral("Broken, renamed"));
         store.loadThread(broken.id);
         settle();
-        QCOMPARE(titles(store.index()), (QStringList {"Shown", "Broken, renamed"}));
+        QCOMPARE(titles(store.index()), (QStringList{"Shown", "Broken, renamed"}));
         QVERIFY(!QFile::exists(AppPaths::threadFile(broken.id)));
         QCOMPARE(asideFiles(AppPaths::threads()), aside);
         QCOMPARE(store.activeThread()->id, shown.id);
@@ -749,7 +738,7 @@ private Q_SLOTS:
         QThreadPool::globalInstance()->waitForDone();
         setRenderWarmUp(nullptr);
         // Only text without tool calls or results, and not empty, whatever the role.
-        QCOMPARE(recorder->texts(), (QStringList {thread.messages[0].content, thread.messages[3].content}));
+        QCOMPARE(recorder->texts(), (QStringList{thread.messages[0].content, thread.messages[3].content}));
         QVERIFY(recorder->offGuiThread());
     }
 };

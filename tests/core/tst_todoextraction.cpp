@@ -20,7 +20,10 @@ public:
     QList<ChatMessage> messages;
     QList<AIToolDefinition> tools;
 
-    QString modelName() const override { return QStringLiteral("scripted"); }
+    QString modelName() const override
+    {
+        return QStringLiteral("scripted");
+    }
 
     EventStream stream(const QList<ChatMessage> &sent, const QList<AIToolDefinition> &offered) override
     {
@@ -52,8 +55,8 @@ std::shared_ptr<ScriptedService> replying(const QStringList &texts, bool fails =
     return service;
 }
 
-const QString kLongAnswer = QStringLiteral(
-    "You should: 1) email Anna about the contract 2) reboot the router tonight.");
+const QString kLongAnswer
+    = QStringLiteral("You should: 1) email Anna about the contract 2) reboot the router tonight.");
 
 }  // namespace
 
@@ -65,17 +68,21 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("a draft") << "Here:\n<draft>Dear Anna,\nsee you.</draft>\nDone." << "Here:\n\nDone.";
-        QTest::newRow("attributes in the opening tag")
-            << "a<reply to=\"Anna\" tone='warm'>text</reply>b" << "ab";
+        QTest::newRow("a draft") << "Here:\n<draft>Dear Anna,\nsee you.</draft>\nDone."
+                                 << "Here:\n\nDone.";
+        QTest::newRow("attributes in the opening tag") << "a<reply to=\"Anna\" tone='warm'>text</reply>b"
+                                                       << "ab";
         QTest::newRow("every kind, several times")
             << "<note>1</note>x<summary>2</summary>y<draft>3</draft>z<reply>4</reply><note>5</note>"
             << "xyz";
-        QTest::newRow("a block ends at its first closing tag")
-            << "<note>a</note>keep</note>" << "keep</note>";
-        QTest::newRow("capitals are not our tags") << "<Draft>x</Draft>" << "<Draft>x</Draft>";
-        QTest::newRow("a longer tag name is not ours") << "<drafts>x</drafts>" << "<drafts>x</drafts>";
-        QTest::newRow("an unclosed block stays") << "<draft>never closed" << "<draft>never closed";
+        QTest::newRow("a block ends at its first closing tag") << "<note>a</note>keep</note>"
+                                                               << "keep</note>";
+        QTest::newRow("capitals are not our tags") << "<Draft>x</Draft>"
+                                                   << "<Draft>x</Draft>";
+        QTest::newRow("a longer tag name is not ours") << "<drafts>x</drafts>"
+                                                       << "<drafts>x</drafts>";
+        QTest::newRow("an unclosed block stays") << "<draft>never closed"
+                                                 << "<draft>never closed";
     }
 
     void stripsTypedBlocks()
@@ -94,20 +101,18 @@ private Q_SLOTS:
         QTest::newRow("none") << "[]" << QStringList();
         QTest::newRow("fenced JSON") << "```json\n[\"Renew passport before July\"]\n```"
                                      << QStringList{"Renew passport before July"};
-        QTest::newRow("a fence without a language")
-            << "  ```\n[\"A\"]```  " << QStringList{"A"};
+        QTest::newRow("a fence without a language") << "  ```\n[\"A\"]```  " << QStringList{"A"};
         QTest::newRow("prose around the array, blanks dropped")
             << "Sure! Here you go:\n[\"Email Anna\", \"  \", \" Call Bob \"]\nHope that helps."
             << QStringList{"Email Anna", "Call Bob"};
-        QTest::newRow("at most five")
-            << R"(["1", "2", "3", "4", "5", "6", "7"])" << QStringList{"1", "2", "3", "4", "5"};
+        QTest::newRow("at most five") << R"(["1", "2", "3", "4", "5", "6", "7"])"
+                                      << QStringList{"1", "2", "3", "4", "5"};
         QTest::newRow("blanks do not count towards five")
             << R"(["", "1", "2", " ", "3", "4", "5", "6"])" << QStringList{"1", "2", "3", "4", "5"};
         QTest::newRow("numbers") << "[1, 2]" << QStringList();
         QTest::newRow("a string and a null") << R"(["Email Anna", null])" << QStringList();
         QTest::newRow("one word") << "None" << QStringList();
-        QTest::newRow("an object around an array")
-            << R"({"todos": ["Email Anna"]})" << QStringList{"Email Anna"};
+        QTest::newRow("an object around an array") << R"({"todos": ["Email Anna"]})" << QStringList{"Email Anna"};
         QTest::newRow("brackets the wrong way round") << "] nothing [" << QStringList();
         QTest::newRow("prose with brackets inside") << "[1] see [\"x\"]" << QStringList();
     }
@@ -123,8 +128,7 @@ private Q_SLOTS:
     {
         const auto service = replying({"Sure: [\"Email ", "Anna\", \"Reboot the router\"]"});
         const QString answer = QStringLiteral("<draft>Hi Anna</draft>  ") + kLongAnswer + "\n";
-        const QStringList todos =
-            QCoro::waitFor(extractTodos(QStringLiteral("What now?"), answer, service));
+        const QStringList todos = QCoro::waitFor(extractTodos(QStringLiteral("What now?"), answer, service));
 
         QCOMPARE(todos, (QStringList{"Email Anna", "Reboot the router"}));
         QCOMPARE(service->calls, 1);
@@ -157,8 +161,7 @@ private Q_SLOTS:
         for (int i = 0; i < 39; ++i)
             accents += QStringLiteral("e\u0301");
         QTest::newRow("39 characters with combining marks") << accents << 0;
-        QTest::newRow("only typed blocks")
-            << "<draft>" + forty + "</draft>\n<note tag=\"x\">" + forty + "</note>" << 0;
+        QTest::newRow("only typed blocks") << "<draft>" + forty + "</draft>\n<note tag=\"x\">" + forty + "</note>" << 0;
         QTest::newRow("a capital Draft is not removed") << "<Draft>" + forty + "</Draft>" << 1;
     }
 

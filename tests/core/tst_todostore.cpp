@@ -17,14 +17,16 @@ class TestTodoStore : public QObject {
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<UserDefaults> m_defaults;
 
-    QByteArray stored() const { return m_defaults->data(TodoStore::storageKey).value_or("<missing>"); }
+    QByteArray stored() const
+    {
+        return m_defaults->data(TodoStore::storageKey).value_or("<missing>");
+    }
 
     // Keys the defaults file holds beside "todos" for values kept aside.
     QStringList keptAside() const
     {
         QSettings file(m_defaults->filePath(), QSettings::IniFormat);
-        return file.allKeys().filter(QRegularExpression(
-            QStringLiteral("^todos\\.unreadable-\\d{8}T\\d{6}Z(-\\d+)?$")));
+        return file.allKeys().filter(QRegularExpression(QStringLiteral("^todos\\.unreadable-\\d{8}T\\d{6}Z(-\\d+)?$")));
     }
 
 private Q_SLOTS:

@@ -75,9 +75,7 @@ void write(UserDefaults &defaults, const Sample &sample)
 
 QVariant read(const UserDefaults &defaults, const Sample &sample)
 {
-    const auto wrap = [](const auto &optional) {
-        return optional ? QVariant::fromValue(*optional) : QVariant();
-    };
+    const auto wrap = [](const auto &optional) { return optional ? QVariant::fromValue(*optional) : QVariant(); };
     switch (sample.kind) {
     case Kind::text:
         return wrap(defaults.string(sample.key));
@@ -177,8 +175,8 @@ private Q_SLOTS:
         UserDefaults defaults(path);
         QVERIFY(defaults.setString(QStringLiteral("groqModel"), QStringLiteral("gemma2-9b-it")));
 
-        const QStringList aside =
-            QDir(dir.path()).entryList({QStringLiteral("Velnora.conf.unreadable-*")}, QDir::Files);
+        const QStringList aside
+            = QDir(dir.path()).entryList({QStringLiteral("Velnora.conf.unreadable-*")}, QDir::Files);
         QCOMPARE(aside.size(), 1);
         QFile kept(dir.filePath(aside.first()));
         QVERIFY(kept.open(QIODevice::ReadOnly));

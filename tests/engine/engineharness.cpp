@@ -25,14 +25,9 @@ QCoro::Task<FileAttachment::LoadResult> picked(FileAttachment::LoadResult result
 
 }  // namespace
 
+EngineHarness::EngineHarness(bool structuredReplay) : EngineHarness(structuredReplay, std::nullopt) {}
 
-EngineHarness::EngineHarness(bool structuredReplay) : EngineHarness(structuredReplay, std::nullopt)
-{
-}
-
-EngineHarness::EngineHarness(ToolDispatcher::Services builtinTools) : EngineHarness(false, std::move(builtinTools))
-{
-}
+EngineHarness::EngineHarness(ToolDispatcher::Services builtinTools) : EngineHarness(false, std::move(builtinTools)) {}
 
 EngineHarness::EngineHarness(bool structuredReplay, std::optional<ToolDispatcher::Services> builtinTools)
     : defaults(dir.filePath(QStringLiteral("Velnora.conf"))),

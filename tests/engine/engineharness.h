@@ -43,7 +43,10 @@ public:
     [[nodiscard]] bool waitUntilIdle();
     // The chat as its file holds it, once every write so far is done.
     std::optional<ChatThread> savedChat(const QUuid &id) const;
-    QUuid activeChatId() const { return threads.activeThread() ? threads.activeThread()->id : QUuid(); }
+    QUuid activeChatId() const
+    {
+        return threads.activeThread() ? threads.activeThread()->id : QUuid();
+    }
 
     QTemporaryDir dir;
     UserDefaults defaults;

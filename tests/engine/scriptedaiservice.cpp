@@ -36,8 +36,7 @@ struct ScriptedAIService::Playback {
 
 ScriptedAIService::ScriptedAIService(bool replaysToolStructure, QString modelName)
     : m_replaysToolStructure(replaysToolStructure), m_modelName(std::move(modelName))
-{
-}
+{}
 
 void ScriptedAIService::enqueue(const ScriptedReply &reply)
 {

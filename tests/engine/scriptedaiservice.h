@@ -27,7 +27,7 @@ public:
     ScriptedReply &turnComplete();
     ScriptedReply &hold();
     // Ends the stream with this error instead of normally.
-    template<typename E>
+    template <typename E>
     ScriptedReply &fail(E error)
     {
         Step step;
@@ -36,10 +36,13 @@ public:
         return *this;
     }
 
-    const QList<Step> &steps() const { return m_steps; }
+    const QList<Step> &steps() const
+    {
+        return m_steps;
+    }
 
 private:
-    template<typename Event>
+    template <typename Event>
     ScriptedReply &add(Event event)
     {
         Step &step = m_steps.emplaceBack();
@@ -60,21 +63,38 @@ public:
         QList<AIToolDefinition> tools;
     };
 
-    explicit ScriptedAIService(bool replaysToolStructure = false,
-                               QString modelName = QStringLiteral("scripted-model"));
+    explicit ScriptedAIService(bool replaysToolStructure = false, QString modelName = QStringLiteral("scripted-model"));
 
     void enqueue(const ScriptedReply &reply);
     // Replies for calls beyond the queue, by the call's 0-based number.
-    void setFallback(std::function<ScriptedReply(int call)> fallback) { m_fallback = std::move(fallback); }
+    void setFallback(std::function<ScriptedReply(int call)> fallback)
+    {
+        m_fallback = std::move(fallback);
+    }
     // Continues every reply that holds.
     void release();
 
-    const QList<Request> &requests() const { return m_requests; }
-    qsizetype streamCount() const { return m_requests.size(); }
-    qsizetype holdingCount() const { return m_held.size(); }
+    const QList<Request> &requests() const
+    {
+        return m_requests;
+    }
+    qsizetype streamCount() const
+    {
+        return m_requests.size();
+    }
+    qsizetype holdingCount() const
+    {
+        return m_held.size();
+    }
 
-    QString modelName() const override { return m_modelName; }
-    bool replaysToolStructure() const override { return m_replaysToolStructure; }
+    QString modelName() const override
+    {
+        return m_modelName;
+    }
+    bool replaysToolStructure() const override
+    {
+        return m_replaysToolStructure;
+    }
     EventStream stream(const QList<ChatMessage> &messages, const QList<AIToolDefinition> &tools) override;
 
 Q_SIGNALS:

@@ -22,9 +22,15 @@ public:
                 std::chrono::milliseconds duration = {});
 
     // "start NAME" and "end NAME" in the order they happened.
-    const QStringList &log() const { return m_log; }
+    const QStringList &log() const
+    {
+        return m_log;
+    }
     // How often a tool ran.
-    int runs(const QString &name) const { return m_runs.value(name); }
+    int runs(const QString &name) const
+    {
+        return m_runs.value(name);
+    }
 
     QCoro::Task<QString> execute(QString name, QString inputJSON) override;
 

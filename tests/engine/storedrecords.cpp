@@ -19,7 +19,8 @@ StoredMessage toolCalls(const QList<std::tuple<QString, QString, QString>> &call
 
 StoredMessage toolResult(const QString &name, const QString &callId, const QString &output)
 {
-    StoredMessage record = StoredMessage::make(StoredMessage::Role::Assistant, QLatin1Char('[') + name + QLatin1Char(']'));
+    StoredMessage record
+        = StoredMessage::make(StoredMessage::Role::Assistant, QLatin1Char('[') + name + QLatin1Char(']'));
     record.toolResults.append(ToolResult{callId, output, false});
     return record;
 }

@@ -76,17 +76,21 @@ class TestAnswerLoop : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { prepareEngineTests(); }
+    void initTestCase()
+    {
+        prepareEngineTests();
+    }
 
     void aQuestionStreamsAndIsStoredWithItsRecords()
     {
         EngineHarness engine;
         engine.tools->define(QStringLiteral("get_datetime"), [](const QString &) { return QStringLiteral("12:00"); });
-        engine.service->enqueue(ScriptedReply()
-                                    .text(QStringLiteral("Let me check."))
-                                    .toolCall(QStringLiteral("c1"), QStringLiteral("get_datetime"), QStringLiteral("{}"))
-                                    .usage(100, 20)
-                                    .turnComplete());
+        engine.service->enqueue(
+            ScriptedReply()
+                .text(QStringLiteral("Let me check."))
+                .toolCall(QStringLiteral("c1"), QStringLiteral("get_datetime"), QStringLiteral("{}"))
+                .usage(100, 20)
+                .turnComplete());
         engine.service->enqueue(ScriptedReply()
                                     .text(QStringLiteral("It is "))
                                     .usage(0, 10)
@@ -144,8 +148,9 @@ private Q_SLOTS:
         const QJsonObject answerRecord = stored.at(3).toObject();
         QCOMPARE(answerRecord.value(QLatin1String("role")).toString(), QStringLiteral("assistant"));
         QCOMPARE(answerRecord.value(QLatin1String("content")).toString(), QStringLiteral("It is noon."));
-        QCOMPARE(answerRecord.value(QLatin1String("inputTokens")).toInt(), 150);   // the last call that reported
-        QCOMPARE(answerRecord.value(QLatin1String("outputTokens")).toInt(), 50);   // summed over the calls
+        QCOMPARE(answerRecord.value(QLatin1String("inputTokens")).toInt(),
+                 150);  // the last call that reported
+        QCOMPARE(answerRecord.value(QLatin1String("outputTokens")).toInt(), 50);  // summed over the calls
         QCOMPARE(answerRecord.value(QLatin1String("model")).toString(), QStringLiteral("scripted-model"));
         QVERIFY(!answerRecord.contains(QLatin1String("grounding")));
         QVERIFY(!answerRecord.contains(QLatin1String("contextText")));
@@ -158,17 +163,21 @@ private Q_SLOTS:
     void toolsOfOneReplyRunTogether()
     {
         EngineHarness engine;
-        engine.tools->define(QStringLiteral("web_search"), [](const QString &) { return QStringLiteral("hits"); }, 1s);
-        engine.tools->define(QStringLiteral("web_fetch"), [](const QString &) { return QStringLiteral("page"); }, 1s);
-        engine.service->enqueue(ScriptedReply()
-                                    .toolCall(QStringLiteral("a"), QStringLiteral("web_search"), QStringLiteral("{\"query\":\"q\"}"))
-                                    .toolCall(QStringLiteral("b"), QStringLiteral("web_fetch"), QStringLiteral("{\"url\":\"u\"}")));
+        engine.tools->define(
+            QStringLiteral("web_search"), [](const QString &) { return QStringLiteral("hits"); }, 1s);
+        engine.tools->define(
+            QStringLiteral("web_fetch"), [](const QString &) { return QStringLiteral("page"); }, 1s);
+        engine.service->enqueue(
+            ScriptedReply()
+                .toolCall(QStringLiteral("a"), QStringLiteral("web_search"), QStringLiteral("{\"query\":\"q\"}"))
+                .toolCall(QStringLiteral("b"), QStringLiteral("web_fetch"), QStringLiteral("{\"url\":\"u\"}")));
         engine.service->enqueue(answer(QStringLiteral("Found it.")));
         engine.ask(QStringLiteral("look it up"));
         QVERIFY(engine.waitUntilIdle());
 
-        QCOMPARE(engine.tools->log(), (QStringList{QStringLiteral("start web_search"), QStringLiteral("start web_fetch"),
-                                                   QStringLiteral("end web_search"), QStringLiteral("end web_fetch")}));
+        QCOMPARE(engine.tools->log(),
+                 (QStringList{QStringLiteral("start web_search"), QStringLiteral("start web_fetch"),
+                              QStringLiteral("end web_search"), QStringLiteral("end web_fetch")}));
         QCOMPARE(engine.clock->now(), 1000ms);
         QVERIFY(engine.states.contains(BarState::loading(QStringLiteral("Running 2 tools\u2026"))));
         QCOMPARE(describeMessages(engine.service->requests().at(1).messages.mid(3)),
@@ -182,9 +191,8 @@ private Q_SLOTS:
     {
         EngineHarness engine;
         int runs = 0;
-        engine.tools->define(QStringLiteral("calculate"), [&runs](const QString &) {
-            return QStringLiteral("result %1").arg(++runs);
-        });
+        engine.tools->define(QStringLiteral("calculate"),
+                             [&runs](const QString &) { return QStringLiteral("result %1").arg(++runs); });
         const QString input = QStringLiteral("{\"expression\":\"2*3\"}");
         const QString spaced = QStringLiteral("{\"expression\": \"2*3\"}");
         engine.service->enqueue(ScriptedReply()
@@ -225,24 +233,27 @@ private Q_SLOTS:
         QTest::newRow("429 three times, then an answer")
             << QList<ScriptedReply>{failing(429), failing(429), failing(429), ok} << waits({2000, 4000, 8000})
             << BarState::done() << QStringLiteral("Rate limited \u2014 retrying in 8s\u2026");
-        QTest::newRow("429 four times")
-            << QList<ScriptedReply>{failing(429), failing(429), failing(429), failing(429)} << waits({2000, 4000, 8000})
-            << BarState::error(QStringLiteral("Rate limit reached. Wait a moment and try again."))
-            << QStringLiteral("Rate limited \u2014 retrying in 2s\u2026");
+        QTest::newRow("429 four times") << QList<ScriptedReply>{failing(429), failing(429), failing(429), failing(429)}
+                                        << waits({2000, 4000, 8000})
+                                        << BarState::error(
+                                               QStringLiteral("Rate limit reached. Wait a moment and try again."))
+                                        << QStringLiteral("Rate limited \u2014 retrying in 2s\u2026");
         QTest::newRow("connection lost, then 503")
             << QList<ScriptedReply>{connectionLost(), failing(503), ok} << waits({500, 4000}) << BarState::done()
             << QStringLiteral("Reconnecting\u2026");
         QTest::newRow("501 is not retried")
             << QList<ScriptedReply>{failing(501), ok} << waits({})
-            << BarState::error(QStringLiteral("API error (HTTP 501). Check your settings or try again."))
-            << QString();
+            << BarState::error(QStringLiteral("API error (HTTP 501). Check your settings or try again.")) << QString();
         QTest::newRow("a failure after some text starts the call over")
-            << QList<ScriptedReply>{ScriptedReply().text(QStringLiteral("par")).fail(ServiceError::badResponse(502)), ok}
+            << QList<ScriptedReply>{ScriptedReply().text(QStringLiteral("par")).fail(ServiceError::badResponse(502)),
+                                    ok}
             << waits({2000}) << BarState::done() << QStringLiteral("Service busy \u2014 retrying in 2s\u2026");
         // Each model call has three retries of its own.
-        const ScriptedReply tool = ScriptedReply().toolCall(QStringLiteral("t"), QStringLiteral("get_datetime"), QStringLiteral("{}"));
+        const ScriptedReply tool
+            = ScriptedReply().toolCall(QStringLiteral("t"), QStringLiteral("get_datetime"), QStringLiteral("{}"));
         QTest::newRow("retries per model call")
-            << QList<ScriptedReply>{failing(500), failing(500), failing(500), tool, failing(503), failing(503), failing(503), ok}
+            << QList<ScriptedReply>{failing(500), failing(500), failing(500), tool,
+                                    failing(503), failing(503), failing(503), ok}
             << waits({2000, 4000, 8000, 2000, 4000, 8000}) << BarState::done() << QString();
     }
 
@@ -281,7 +292,8 @@ private Q_SLOTS:
         engine.service->enqueue(answer(QStringLiteral("too late")));
         engine.ask(QStringLiteral("hello"));
         QTRY_COMPARE(engine.clock->sleeping(), 1);
-        QCOMPARE(engine.viewModel->state(), BarState::loading(QStringLiteral("Rate limited \u2014 retrying in 2s\u2026")));
+        QCOMPARE(engine.viewModel->state(),
+                 BarState::loading(QStringLiteral("Rate limited \u2014 retrying in 2s\u2026")));
 
         engine.viewModel->stopGeneration();
         QTRY_COMPARE(engine.clock->sleeping(), 0);
@@ -338,10 +350,12 @@ private Q_SLOTS:
         QTest::addColumn<QList<ScriptedReply>>("replies");
         QTest::addColumn<BarState>("finalState");
         QTest::addColumn<int>("calls");
-        const ScriptedReply tool = ScriptedReply().toolCall(QStringLiteral("t"), QStringLiteral("get_datetime"), QStringLiteral("{}"));
-        QTest::newRow("nothing at first") << QList<ScriptedReply>{ScriptedReply()} << BarState::error(emptyAnswerError) << 1;
-        QTest::newRow("only white space") << QList<ScriptedReply>{answer(QStringLiteral(" \n\t"))}
-                                          << BarState::error(emptyAnswerError) << 1;
+        const ScriptedReply tool
+            = ScriptedReply().toolCall(QStringLiteral("t"), QStringLiteral("get_datetime"), QStringLiteral("{}"));
+        QTest::newRow("nothing at first")
+            << QList<ScriptedReply>{ScriptedReply()} << BarState::error(emptyAnswerError) << 1;
+        QTest::newRow("only white space")
+            << QList<ScriptedReply>{answer(QStringLiteral(" \n\t"))} << BarState::error(emptyAnswerError) << 1;
         QTest::newRow("nothing after tools, then an answer")
             << QList<ScriptedReply>{tool, ScriptedReply(), answer(QStringLiteral("Noon."))} << BarState::done() << 3;
         QTest::newRow("nothing after tools, twice")
@@ -388,7 +402,8 @@ private Q_SLOTS:
         QFETCH(bool, duringTool);
         QFETCH(QString, how);
         EngineHarness engine;
-        engine.tools->define(QStringLiteral("web_fetch"), [](const QString &) { return QStringLiteral("page"); }, 5s);
+        engine.tools->define(
+            QStringLiteral("web_fetch"), [](const QString &) { return QStringLiteral("page"); }, 5s);
 
         engine.service->enqueue(answer(QStringLiteral("First answer.")));
         engine.ask(QStringLiteral("first question"));
@@ -398,9 +413,11 @@ private Q_SLOTS:
         engine.viewModel->startNewChat(false);
         engine.clock->setHeld(true);
         if (duringTool) {
-            engine.service->enqueue(ScriptedReply().toolCall(QStringLiteral("f"), QStringLiteral("web_fetch"), QStringLiteral("{}")));
+            engine.service->enqueue(
+                ScriptedReply().toolCall(QStringLiteral("f"), QStringLiteral("web_fetch"), QStringLiteral("{}")));
         } else {
-            engine.service->enqueue(ScriptedReply().text(QStringLiteral("Half an ")).hold().text(QStringLiteral("answer.")));
+            engine.service->enqueue(
+                ScriptedReply().text(QStringLiteral("Half an ")).hold().text(QStringLiteral("answer.")));
         }
         engine.service->enqueue(answer(QStringLiteral("never asked for")));
         engine.ask(QStringLiteral("second question"));
@@ -445,8 +462,10 @@ private Q_SLOTS:
     {
         EngineHarness engine;
         engine.clock->setHeld(true);
-        engine.tools->define(QStringLiteral("web_fetch"), [](const QString &) { return QStringLiteral("page"); }, 5s);
-        engine.service->enqueue(ScriptedReply().toolCall(QStringLiteral("f"), QStringLiteral("web_fetch"), QStringLiteral("{}")));
+        engine.tools->define(
+            QStringLiteral("web_fetch"), [](const QString &) { return QStringLiteral("page"); }, 5s);
+        engine.service->enqueue(
+            ScriptedReply().toolCall(QStringLiteral("f"), QStringLiteral("web_fetch"), QStringLiteral("{}")));
         engine.ask(QStringLiteral("doomed"));
         const QUuid chat = engine.activeChatId();
         QTRY_COMPARE(engine.clock->sleeping(), 1);

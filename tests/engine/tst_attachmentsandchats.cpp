@@ -1,7 +1,7 @@
-#include "engineharness.h"
-#include "storedrecords.h"
 #include "apppaths.h"
+#include "engineharness.h"
 #include "storagequeue.h"
+#include "storedrecords.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -55,7 +55,10 @@ class TestAttachmentsAndChats : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { prepareEngineTests(); }
+    void initTestCase()
+    {
+        prepareEngineTests();
+    }
 
     void pastedImage_data()
     {
@@ -172,7 +175,8 @@ private Q_SLOTS:
         engine.viewModel->addAttachment(
             QUrl::fromLocalFile(writeFile(engine.dir, QStringLiteral("data.bin"), QByteArray("ab\0cd", 5))));
         QTRY_COMPARE(refusals.size(), 1);
-        QCOMPARE(refusals.first().first().toString(), QStringLiteral("“data.bin” is not a text file, so it can’t be attached."));
+        QCOMPARE(refusals.first().first().toString(),
+                 QStringLiteral("“data.bin” is not a text file, so it can’t be attached."));
         QVERIFY(engine.viewModel->inputText().isEmpty());
         QVERIFY(engine.viewModel->attachments().isEmpty());
     }
@@ -191,8 +195,9 @@ private Q_SLOTS:
         QCOMPARE(model.state(), BarState::withContext(QStringLiteral("[notes.txt]\nline one")));
         QCOMPARE(model.inputText(), QStringLiteral("typed"));
 
-        engine.pickedFile.attachment = FileAttachment{QUuid::createUuid(), QStringLiteral("photo.png"),
-                                                      FileAttachment::Image{QStringLiteral("iVBO"), QStringLiteral("image/png")}};
+        engine.pickedFile.attachment
+            = FileAttachment{QUuid::createUuid(), QStringLiteral("photo.png"),
+                             FileAttachment::Image{QStringLiteral("iVBO"), QStringLiteral("image/png")}};
         model.pickAttachment();
         QTRY_COMPARE(attachmentNames(model), QStringList{QStringLiteral("photo.png")});
 

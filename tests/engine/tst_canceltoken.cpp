@@ -23,7 +23,10 @@ class TestCancelToken : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); }
+    void initTestCase()
+    {
+        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+    }
 
     void callbacksRunOnceAndOnlyWhileRegistered()
     {

@@ -12,7 +12,8 @@ namespace {
 
 FileAttachment image(const QString &name)
 {
-    return FileAttachment{QUuid::createUuid(), name, FileAttachment::Image{QStringLiteral("AAAA"), QStringLiteral("image/png")}};
+    return FileAttachment{QUuid::createUuid(), name,
+                          FileAttachment::Image{QStringLiteral("AAAA"), QStringLiteral("image/png")}};
 }
 
 QStringList replay(const QList<StoredMessage> &messages, ToolReplay how, const QUuid &current = {},
@@ -46,7 +47,8 @@ private Q_SLOTS:
         const QString note = QStringLiteral("\n\n[Prior content elided \u2014 %1 chars omitted from history.]");
         QTest::newRow("at the limit") << QString(32768, QLatin1Char('a')) << QString(32768, QLatin1Char('a'));
         QTest::newRow("one over") << QString(32769, QLatin1Char('a')) << QString(32768, QLatin1Char('a')) + note.arg(1);
-        QTest::newRow("far over") << QString(40000, QLatin1Char('a')) << QString(32768, QLatin1Char('a')) + note.arg(7232);
+        QTest::newRow("far over") << QString(40000, QLatin1Char('a'))
+                                  << QString(32768, QLatin1Char('a')) + note.arg(7232);
         // Accented letters of two code units each count as one character.
         const QString accented = QStringLiteral("e\u0301");
         QTest::newRow("accented at the limit") << accented.repeated(32768) << accented.repeated(32768);
@@ -70,12 +72,13 @@ private Q_SLOTS:
         emptyContext.contextText = QString();
         const QStringList lines = replay({earlier, answer(QStringLiteral("one")), withContext, emptyContext},
                                          ToolReplay::Flattened, emptyContext.id, {image(QStringLiteral("new.png"))});
-        QCOMPARE(lines, (QStringList{
-                            QStringLiteral("user: first"),
-                            QStringLiteral("assistant: one"),
-                            QStringLiteral("user: Context:\nselected text\n\nQuery: what is this?"),
-                            QStringLiteral("user+1 images: and now?"),
-                        }));
+        QCOMPARE(lines,
+                 (QStringList{
+                     QStringLiteral("user: first"),
+                     QStringLiteral("assistant: one"),
+                     QStringLiteral("user: Context:\nselected text\n\nQuery: what is this?"),
+                     QStringLiteral("user+1 images: and now?"),
+                 }));
     }
 
     void toolExchanges_data()
@@ -85,7 +88,8 @@ private Q_SLOTS:
         QTest::newRow("structured") << int(ToolReplay::Structured)
                                     << QStringList{
                                            QStringLiteral("user: weather and time?"),
-                                           QStringLiteral("assistant calls a:web_search:{\"query\":\"weather\"} b:get_datetime:{}: Let me look."),
+                                           QStringLiteral("assistant calls a:web_search:{\"query\":\"weather\"} "
+                                                          "b:get_datetime:{}: Let me look."),
                                            QStringLiteral("tool a: sunny"),
                                            QStringLiteral("tool b: noon"),
                                            QStringLiteral("assistant: Sunny at noon."),
@@ -109,7 +113,8 @@ private Q_SLOTS:
 
     void resultsHeldByTheCallRecordItselfCountToo()
     {
-        StoredMessage record = toolCalls({{QStringLiteral("a"), QStringLiteral("calculate"), QStringLiteral("{\"expression\":\"1+1\"}")}});
+        StoredMessage record = toolCalls(
+            {{QStringLiteral("a"), QStringLiteral("calculate"), QStringLiteral("{\"expression\":\"1+1\"}")}});
         record.toolResults.append(ToolResult{QStringLiteral("a"), QStringLiteral("2"), false});
         QCOMPARE(replay({question(QStringLiteral("sum")), record}, ToolReplay::Structured),
                  (QStringList{QStringLiteral("user: sum"),
@@ -127,23 +132,22 @@ private Q_SLOTS:
                        {QStringLiteral("b"), QStringLiteral("web_fetch"), QStringLiteral("{}")}}),
             toolResult(QStringLiteral("web_fetch"), QStringLiteral("b"), QStringLiteral("page")),
             question(QStringLiteral("again")),
-            toolCalls({{QStringLiteral("c"), QStringLiteral("web_search"), QStringLiteral("{}")}}, QStringLiteral("Searching.")),
+            toolCalls({{QStringLiteral("c"), QStringLiteral("web_search"), QStringLiteral("{}")}},
+                      QStringLiteral("Searching.")),
             question(QStringLiteral("third")),
         };
         QCOMPARE(replay(messages, ToolReplay::Structured),
-                 (QStringList{QStringLiteral("user: q"),
-                              QStringLiteral("assistant calls b:web_fetch:{}: "),
-                              QStringLiteral("tool b: page"),
-                              QStringLiteral("user: again"),
-                              QStringLiteral("assistant: Searching."),
-                              QStringLiteral("user: third")}));
+                 (QStringList{QStringLiteral("user: q"), QStringLiteral("assistant calls b:web_fetch:{}: "),
+                              QStringLiteral("tool b: page"), QStringLiteral("user: again"),
+                              QStringLiteral("assistant: Searching."), QStringLiteral("user: third")}));
     }
 
     void blankFlattenedExchangesAreLeftOut()
     {
         const QList<StoredMessage> messages{
             question(QStringLiteral("q")),
-            toolCalls({{QStringLiteral("a"), QStringLiteral("web_search"), QStringLiteral("{}")}}, QStringLiteral(" \n")),
+            toolCalls({{QStringLiteral("a"), QStringLiteral("web_search"), QStringLiteral("{}")}},
+                      QStringLiteral(" \n")),
             toolResult(QStringLiteral("web_search"), QStringLiteral("a"), QStringLiteral("\n")),
             answer(QString()),
         };
@@ -155,7 +159,8 @@ private Q_SLOTS:
     {
         const QString output(HistoryElision::limit + 5, QLatin1Char('x'));
         const QList<ChatMessage> messages = ChatHistory::build(
-            {question(QStringLiteral("q")), toolCalls({{QStringLiteral("a"), QStringLiteral("kb_read_file"), QStringLiteral("{}")}}),
+            {question(QStringLiteral("q")),
+             toolCalls({{QStringLiteral("a"), QStringLiteral("kb_read_file"), QStringLiteral("{}")}}),
              toolResult(QStringLiteral("kb_read_file"), QStringLiteral("a"), output)},
             {}, {}, ToolReplay::Structured);
         QCOMPARE(messages.size(), 3);

@@ -31,7 +31,10 @@ class TestConversationState : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { prepareEngineTests(); }
+    void initTestCase()
+    {
+        prepareEngineTests();
+    }
 
     void aFreshViewModel()
     {
@@ -120,9 +123,8 @@ private Q_SLOTS:
         QVERIFY(!model.recallLastQuery());
         QCOMPARE(engine.service->streamCount(), 0);
 
-        engine.threads.setActiveThread(
-            chatWith({question(QStringLiteral("old")), answer(QStringLiteral("a")), question(QStringLiteral("last")),
-                      answer(QStringLiteral("b"))}));
+        engine.threads.setActiveThread(chatWith({question(QStringLiteral("old")), answer(QStringLiteral("a")),
+                                                 question(QStringLiteral("last")), answer(QStringLiteral("b"))}));
         model.setInputText(QStringLiteral("typed"));
         QVERIFY(!model.recallLastQuery());
         QCOMPARE(model.inputText(), QStringLiteral("typed"));
@@ -199,20 +201,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("notionKey");
         QTest::addColumn<QString>("airtableKey");
         QTest::addColumn<QStringList>("expected");
-        const QStringList core{QStringLiteral("get_datetime"), QStringLiteral("calculate"), QStringLiteral("web_search"),
-                               QStringLiteral("web_fetch")};
-        QTest::newRow("nothing on") << QStringList() << QString() << QString() << core + QStringList{QStringLiteral("save_memory")};
+        const QStringList core{QStringLiteral("get_datetime"), QStringLiteral("calculate"),
+                               QStringLiteral("web_search"), QStringLiteral("web_fetch")};
+        QTest::newRow("nothing on") << QStringList() << QString() << QString()
+                                    << core + QStringList{QStringLiteral("save_memory")};
         QTest::newRow("to-dos on") << QStringList{QStringLiteral("todos")} << QString() << QString()
                                    << core + QStringList{QStringLiteral("create_todo"), QStringLiteral("save_memory")};
-        QTest::newRow("Notion key, connectors off")
-            << QStringList() << QStringLiteral("secret") << QStringLiteral("at")
-            << core + QStringList{QStringLiteral("save_memory"), QStringLiteral("notion_search"),
-                                  QStringLiteral("notion_get_page"), QStringLiteral("notion_query_database")};
+        QTest::newRow("Notion key, connectors off") << QStringList() << QStringLiteral("secret") << QStringLiteral("at")
+                                                    << core
+                + QStringList{QStringLiteral("save_memory"), QStringLiteral("notion_search"),
+                              QStringLiteral("notion_get_page"), QStringLiteral("notion_query_database")};
         QTest::newRow("Airtable with connectors, custom tools")
-            << QStringList{QStringLiteral("connectors"), QStringLiteral("customTools")} << QString() << QStringLiteral("at")
-            << core + QStringList{QStringLiteral("save_memory"), QStringLiteral("airtable_list_bases"),
+            << QStringList{QStringLiteral("connectors"), QStringLiteral("customTools")} << QString()
+            << QStringLiteral("at")
+            << core + QStringList{QStringLiteral("save_memory"),          QStringLiteral("airtable_list_bases"),
                                   QStringLiteral("airtable_list_tables"), QStringLiteral("airtable_list_records"),
-                                  QStringLiteral("airtable_get_record"), QStringLiteral("lookup_order")};
+                                  QStringLiteral("airtable_get_record"),  QStringLiteral("lookup_order")};
     }
 
     void offeredTools()
@@ -224,7 +228,8 @@ private Q_SLOTS:
         EngineHarness engine;
         for (const QString &feature : std::as_const(features))
             engine.labs.setEnabled(*Labs::featureFromRawValue(feature), true);
-        engine.customTools = {AIToolDefinition{QStringLiteral("lookup_order"), QStringLiteral("Looks up an order."), {}}};
+        engine.customTools
+            = {AIToolDefinition{QStringLiteral("lookup_order"), QStringLiteral("Looks up an order."), {}}};
         engine.settings.setNotionApiKey(notionKey);
         engine.settings.setAirtableApiKey(airtableKey);
         engine.service->enqueue(ScriptedReply().text(QStringLiteral("ok")));

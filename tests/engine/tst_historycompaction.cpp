@@ -71,11 +71,12 @@ private Q_SLOTS:
         messages[3] = ChatMessage::assistant(QStringLiteral(" \n "));
         messages[4] = ChatMessage::tool(QStringLiteral("t"), QStringLiteral("result"));
         const QList<ChatMessage> result = HistoryCompaction::compact(messages);
-        QCOMPARE(result.at(1).content, QStringLiteral("[Earlier conversation summary]\n")
-                                           + QStringLiteral("Assistant: ") + QString(300, QLatin1Char('a')) + QLatin1Char('\n')
-                                           + QStringLiteral("User: ") + QString(300, QLatin1Char('b')) + QStringLiteral("\u2026\n")
-                                           + QStringLiteral("Assistant: result\n")
-                                           + QStringLiteral("Assistant: m5") + QString(298, QLatin1Char('.')) + QStringLiteral("\u2026"));
+        QCOMPARE(result.at(1).content,
+                 QStringLiteral("[Earlier conversation summary]\n") + QStringLiteral("Assistant: ")
+                     + QString(300, QLatin1Char('a')) + QLatin1Char('\n') + QStringLiteral("User: ")
+                     + QString(300, QLatin1Char('b')) + QStringLiteral("\u2026\n")
+                     + QStringLiteral("Assistant: result\n") + QStringLiteral("Assistant: m5")
+                     + QString(298, QLatin1Char('.')) + QStringLiteral("\u2026"));
     }
 
     // Cutting by position alone would start the kept part with tool messages whose call was
@@ -85,8 +86,9 @@ private Q_SLOTS:
         QList<ChatMessage> messages = conversation(sizes(20, 1000));
         const qsizetype cut = messages.size() - HistoryCompaction::keptTail;  // 8
         messages[cut - 2] = ChatMessage::assistant(
-            QString(), QList<AIToolCall>{{QStringLiteral("a"), QStringLiteral("web_search"), QStringLiteral("{}"), std::nullopt},
-                                         {QStringLiteral("b"), QStringLiteral("web_fetch"), QStringLiteral("{}"), std::nullopt}});
+            QString(),
+            QList<AIToolCall>{{QStringLiteral("a"), QStringLiteral("web_search"), QStringLiteral("{}"), std::nullopt},
+                              {QStringLiteral("b"), QStringLiteral("web_fetch"), QStringLiteral("{}"), std::nullopt}});
         messages[cut - 1] = ChatMessage::tool(QStringLiteral("a"), QStringLiteral("hits"));
         messages[cut] = ChatMessage::tool(QStringLiteral("b"), QStringLiteral("page"));
 

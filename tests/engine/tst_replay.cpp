@@ -29,7 +29,10 @@ class TestReplay : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { prepareEngineTests(); }
+    void initTestCase()
+    {
+        prepareEngineTests();
+    }
 
     // The checker itself must refuse what the provider refuses.
     void shapeChecker_data()
@@ -37,18 +40,22 @@ private Q_SLOTS:
         QTest::addColumn<QList<ChatMessage>>("messages");
         QTest::addColumn<bool>("valid");
         const ChatMessage question = ChatMessage::user(QStringLiteral("q"));
-        const ChatMessage calls = ChatMessage::assistant(QString(), QList<AIToolCall>{call(QStringLiteral("a")), call(QStringLiteral("b"))});
+        const ChatMessage calls = ChatMessage::assistant(
+            QString(), QList<AIToolCall>{call(QStringLiteral("a")), call(QStringLiteral("b"))});
         const ChatMessage resultA = ChatMessage::tool(QStringLiteral("a"), QStringLiteral("x"));
         const ChatMessage resultB = ChatMessage::tool(QStringLiteral("b"), QStringLiteral("y"));
         const ChatMessage answer = ChatMessage::assistant(QStringLiteral("done"));
         QTest::newRow("paired") << QList<ChatMessage>{question, calls, resultA, resultB, answer, question} << true;
-        QTest::newRow("results then a question") << QList<ChatMessage>{question, calls, resultA, resultB, question} << true;
+        QTest::newRow("results then a question")
+            << QList<ChatMessage>{question, calls, resultA, resultB, question} << true;
         QTest::newRow("one result missing") << QList<ChatMessage>{question, calls, resultA, answer, question} << false;
         QTest::newRow("no results") << QList<ChatMessage>{question, calls, answer, question} << false;
         QTest::newRow("results without their call") << QList<ChatMessage>{question, resultA, answer, question} << false;
-        QTest::newRow("question before the results") << QList<ChatMessage>{question, calls, question, resultA, resultB} << false;
+        QTest::newRow("question before the results")
+            << QList<ChatMessage>{question, calls, question, resultA, resultB} << false;
         QTest::newRow("starts with the assistant") << QList<ChatMessage>{answer, question} << false;
-        QTest::newRow("empty answer") << QList<ChatMessage>{question, ChatMessage::assistant(QString()), question} << false;
+        QTest::newRow("empty answer") << QList<ChatMessage>{question, ChatMessage::assistant(QString()), question}
+                                      << false;
     }
 
     void shapeChecker()
@@ -66,10 +73,12 @@ private Q_SLOTS:
         {
             EngineHarness engine(true);
             engine.tools->define(QStringLiteral("web_search"), [](const QString &) { return QStringLiteral("hits"); });
-            engine.tools->define(QStringLiteral("get_datetime"), [](const QString &) { return QStringLiteral("noon"); });
-            engine.service->enqueue(ScriptedReply()
-                                        .toolCall(QStringLiteral("a"), QStringLiteral("web_search"), QStringLiteral("{\"query\":\"x\"}"))
-                                        .toolCall(QStringLiteral("b"), QStringLiteral("get_datetime"), QStringLiteral("{}")));
+            engine.tools->define(QStringLiteral("get_datetime"),
+                                 [](const QString &) { return QStringLiteral("noon"); });
+            engine.service->enqueue(
+                ScriptedReply()
+                    .toolCall(QStringLiteral("a"), QStringLiteral("web_search"), QStringLiteral("{\"query\":\"x\"}"))
+                    .toolCall(QStringLiteral("b"), QStringLiteral("get_datetime"), QStringLiteral("{}")));
             engine.service->enqueue(ScriptedReply().text(QStringLiteral("Sunny at noon.")));
             engine.ask(QStringLiteral("weather?"));
             QVERIFY(engine.waitUntilIdle());
@@ -103,15 +112,18 @@ private Q_SLOTS:
     {
         ChatThread chat = ChatThread::make();
         chat.messages << question(QStringLiteral("first"))
-                      << toolCalls({{QStringLiteral("a"), QStringLiteral("kb_search"), QStringLiteral("{\"query\":\"x\"}")}})
+                      << toolCalls(
+                             {{QStringLiteral("a"), QStringLiteral("kb_search"), QStringLiteral("{\"query\":\"x\"}")}})
                       << toolResult(QStringLiteral("kb_search"), QStringLiteral("a"), QStringLiteral("found"))
                       << answer(QString(17000, QLatin1Char('l')));
         QList<std::tuple<QString, QString, QString>> many;
         for (int n = 0; n < 12; ++n)
-            many.append({QStringLiteral("m%1").arg(n), QStringLiteral("web_fetch"), QStringLiteral("{\"n\":%1}").arg(n)});
+            many.append(
+                {QStringLiteral("m%1").arg(n), QStringLiteral("web_fetch"), QStringLiteral("{\"n\":%1}").arg(n)});
         chat.messages << question(QStringLiteral("second")) << toolCalls(many, QStringLiteral("Fetching twelve."));
         for (int n = 0; n < 12; ++n)
-            chat.messages << toolResult(QStringLiteral("web_fetch"), QStringLiteral("m%1").arg(n), QStringLiteral("page %1").arg(n));
+            chat.messages << toolResult(QStringLiteral("web_fetch"), QStringLiteral("m%1").arg(n),
+                                        QStringLiteral("page %1").arg(n));
         chat.messages << answer(QStringLiteral("Twelve pages."));
         {
             ThreadStore store;
@@ -127,8 +139,9 @@ private Q_SLOTS:
         QVERIFY(engine.waitUntilIdle());
 
         // Cut by position alone, the kept twelve would begin with a result of the second batch.
-        const QList<ChatMessage> uncut = ChatHistory::build(engine.threads.activeThread()->messages.mid(0, chat.messages.size() + 1),
-                                                            {}, {}, ChatHistory::ToolReplay::Structured);
+        const QList<ChatMessage> uncut
+            = ChatHistory::build(engine.threads.activeThread()->messages.mid(0, chat.messages.size() + 1), {}, {},
+                                 ChatHistory::ToolReplay::Structured);
         QCOMPARE(uncut.at(uncut.size() - 12).role, ChatMessage::Role::Tool);
 
         const QList<ChatMessage> sent = lastRequest(engine);
@@ -146,10 +159,12 @@ private Q_SLOTS:
     {
         EngineHarness engine(true);
         engine.clock->setHeld(true);
-        engine.tools->define(QStringLiteral("web_fetch"), [](const QString &) { return QStringLiteral("page"); }, 10s);
-        engine.service->enqueue(ScriptedReply()
-                                    .toolCall(QStringLiteral("a"), QStringLiteral("web_fetch"), QStringLiteral("{\"url\":\"1\"}"))
-                                    .toolCall(QStringLiteral("b"), QStringLiteral("web_fetch"), QStringLiteral("{\"url\":\"2\"}")));
+        engine.tools->define(
+            QStringLiteral("web_fetch"), [](const QString &) { return QStringLiteral("page"); }, 10s);
+        engine.service->enqueue(
+            ScriptedReply()
+                .toolCall(QStringLiteral("a"), QStringLiteral("web_fetch"), QStringLiteral("{\"url\":\"1\"}"))
+                .toolCall(QStringLiteral("b"), QStringLiteral("web_fetch"), QStringLiteral("{\"url\":\"2\"}")));
         engine.ask(QStringLiteral("fetch both"));
         QTRY_COMPARE(engine.clock->sleeping(), 2);
         engine.viewModel->stopGeneration();
@@ -164,9 +179,10 @@ private Q_SLOTS:
 
         const QList<ChatMessage> sent = lastRequest(engine);
         QVERIFY2(anthropicShapeViolation(sent).isEmpty(), qPrintable(anthropicShapeViolation(sent)));
-        QCOMPARE(describeMessages(sent.mid(2, 3)),
-                 (QStringList{QStringLiteral("assistant calls a:web_fetch:{\"url\":\"1\"} b:web_fetch:{\"url\":\"2\"}: "),
-                              QStringLiteral("tool a: [cancelled]"), QStringLiteral("tool b: [cancelled]")}));
+        QCOMPARE(
+            describeMessages(sent.mid(2, 3)),
+            (QStringList{QStringLiteral("assistant calls a:web_fetch:{\"url\":\"1\"} b:web_fetch:{\"url\":\"2\"}: "),
+                         QStringLiteral("tool a: [cancelled]"), QStringLiteral("tool b: [cancelled]")}));
         // The tools that ran on wrote nothing more.
         QCOMPARE(engine.savedChat(engine.activeChatId())->messages.size(), 1 + 1 + 2 + 1 + 1);
     }

@@ -16,9 +16,9 @@ QStringList triggers(const QList<SlashCommand> &commands)
     return words;
 }
 
-const QStringList generalCommands{QStringLiteral("explore"),  QStringLiteral("brainstorm"), QStringLiteral("plan"),
-                                  QStringLiteral("verify"),   QStringLiteral("todo"),       QStringLiteral("remember"),
-                                  QStringLiteral("search"),   QStringLiteral("calculate"),  QStringLiteral("new")};
+const QStringList generalCommands{QStringLiteral("explore"), QStringLiteral("brainstorm"), QStringLiteral("plan"),
+                                  QStringLiteral("verify"),  QStringLiteral("todo"),       QStringLiteral("remember"),
+                                  QStringLiteral("search"),  QStringLiteral("calculate"),  QStringLiteral("new")};
 
 Skill skill(const QString &name, const QString &description)
 {
@@ -31,15 +31,20 @@ class TestSlashPalette : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { prepareEngineTests(); }
+    void initTestCase()
+    {
+        prepareEngineTests();
+    }
 
     void filter_data()
     {
         QTest::addColumn<QString>("query");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("everything") << QString() << generalCommands + QStringList{QStringLiteral("erp")};
-        QTest::newRow("re") << QStringLiteral("re") << QStringList{QStringLiteral("explore"), QStringLiteral("remember")};
-        QTest::newRow("in capitals") << QStringLiteral("RE") << QStringList{QStringLiteral("explore"), QStringLiteral("remember")};
+        QTest::newRow("re") << QStringLiteral("re")
+                            << QStringList{QStringLiteral("explore"), QStringLiteral("remember")};
+        QTest::newRow("in capitals") << QStringLiteral("RE")
+                                     << QStringList{QStringLiteral("explore"), QStringLiteral("remember")};
         QTest::newRow("pla") << QStringLiteral("pla") << QStringList{QStringLiteral("plan")};
         QTest::newRow("by title") << QStringLiteral("new c") << QStringList{QStringLiteral("new")};
         QTest::newRow("inside a trigger") << QStringLiteral("ula") << QStringList{QStringLiteral("calculate")};
@@ -60,7 +65,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("notionKey");
         QTest::addColumn<QStringList>("platformCommands");
         QTest::newRow("none") << true << QString() << QStringList();
-        QTest::newRow("Notion key, connectors off") << false << QStringLiteral("n") << QStringList{QStringLiteral("notion")};
+        QTest::newRow("Notion key, connectors off")
+            << false << QStringLiteral("n") << QStringList{QStringLiteral("notion")};
         QTest::newRow("everything") << true << QStringLiteral("n")
                                     << QStringList{QStringLiteral("erp"), QStringLiteral("notion"),
                                                    QStringLiteral("airtable"), QStringLiteral("linear")};
@@ -100,7 +106,8 @@ private Q_SLOTS:
         QVERIFY(review.isSkill);
         QVERIFY(review.submitsImmediately());
         QCOMPARE(first.last().subtitle, QStringLiteral("Friendly replies"));
-        QCOMPARE(triggers(SlashCommand::filtered(first, QStringLiteral("code r"))), QStringList{QStringLiteral("code review")});
+        QCOMPARE(triggers(SlashCommand::filtered(first, QStringLiteral("code r"))),
+                 QStringList{QStringLiteral("code review")});
 
         // The built-in entries keep their ids; skill entries are made afresh.
         const QList<SlashCommand> second = SlashCommand::commands(skills, {});

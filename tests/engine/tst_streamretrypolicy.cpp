@@ -32,22 +32,26 @@ private Q_SLOTS:
         QTest::addColumn<std::exception_ptr>("error");
         QTest::addColumn<int>("attempt");
         QTest::addColumn<qint64>("waitMs");  // -1: no retry
-        QTest::addColumn<QString>("text");   // the waiting text, or the final message
+        QTest::addColumn<QString>("text");  // the waiting text, or the final message
 
         const auto lost = network(QNetworkReply::RemoteHostClosedError, QStringLiteral("Connection closed"));
         QTest::newRow("connection lost") << lost << 1 << qint64(500) << QStringLiteral("Reconnecting\u2026");
-        QTest::newRow("connection lost, third retry") << lost << 3 << qint64(500) << QStringLiteral("Reconnecting\u2026");
-        QTest::newRow("connection lost, fourth failure") << lost << 4 << qint64(-1) << QStringLiteral("Connection closed");
+        QTest::newRow("connection lost, third retry")
+            << lost << 3 << qint64(500) << QStringLiteral("Reconnecting\u2026");
+        QTest::newRow("connection lost, fourth failure")
+            << lost << 4 << qint64(-1) << QStringLiteral("Connection closed");
         QTest::newRow("429 first") << status(429) << 1 << qint64(2000)
                                    << QStringLiteral("Rate limited \u2014 retrying in 2s\u2026");
         QTest::newRow("429 second") << status(429) << 2 << qint64(4000)
                                     << QStringLiteral("Rate limited \u2014 retrying in 4s\u2026");
         QTest::newRow("503 third") << status(503) << 3 << qint64(8000)
                                    << QStringLiteral("Service busy \u2014 retrying in 8s\u2026");
-        QTest::newRow("500") << status(500) << 1 << qint64(2000) << QStringLiteral("Service busy \u2014 retrying in 2s\u2026");
-        QTest::newRow("502") << status(502) << 2 << qint64(4000) << QStringLiteral("Service busy \u2014 retrying in 4s\u2026");
-        QTest::newRow("429 fourth failure") << status(429) << 4 << qint64(-1)
-                                            << QStringLiteral("Rate limit reached. Wait a moment and try again.");
+        QTest::newRow("500") << status(500) << 1 << qint64(2000)
+                             << QStringLiteral("Service busy \u2014 retrying in 2s\u2026");
+        QTest::newRow("502") << status(502) << 2 << qint64(4000)
+                             << QStringLiteral("Service busy \u2014 retrying in 4s\u2026");
+        QTest::newRow("429 fourth failure")
+            << status(429) << 4 << qint64(-1) << QStringLiteral("Rate limit reached. Wait a moment and try again.");
         QTest::newRow("501") << status(501) << 1 << qint64(-1)
                              << QStringLiteral("API error (HTTP 501). Check your settings or try again.");
         QTest::newRow("504") << status(504) << 1 << qint64(-1)

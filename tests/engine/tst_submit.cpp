@@ -100,7 +100,10 @@ class TestSubmit : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { prepareEngineTests(); }
+    void initTestCase()
+    {
+        prepareEngineTests();
+    }
 
     void commands_data()
     {
@@ -120,22 +123,20 @@ private Q_SLOTS:
         QTest::newRow("explore alone") << QStringLiteral("/explore") << none
                                        << QStringList{QStringLiteral("sent explore: Start an exploration."),
                                                       QStringLiteral("mode: explore"), pending};
-        QTest::newRow("brainstorm keeps case")
-            << QStringLiteral("/brainstorm  A Name For The App ") << none
-            << QStringList{QStringLiteral("sent brainstorming: A Name For The App"), QStringLiteral("mode: brainstorming"),
-                           pending};
+        QTest::newRow("brainstorm keeps case") << QStringLiteral("/brainstorm  A Name For The App ") << none
+                                               << QStringList{QStringLiteral("sent brainstorming: A Name For The App"),
+                                                              QStringLiteral("mode: brainstorming"), pending};
         QTest::newRow("verify alone")
             << QStringLiteral("/verify") << none
             << QStringList{QStringLiteral("sent verify: Verify the plan or work above for coverage, consistency, gaps, "
                                           "and risks."),
                            QStringLiteral("mode: verify"), pending};
-        QTest::newRow("verify with a text") << QStringLiteral("/verify the rollout") << none
-                                            << QStringList{QStringLiteral("sent verify: the rollout"),
-                                                           QStringLiteral("mode: verify"), pending};
-        QTest::newRow("two to-dos")
-            << QStringLiteral("/todo a\nb") << none
-            << QStringList{QStringLiteral("note: Added 2 todos."), QStringLiteral("todo: a"), QStringLiteral("todo: b"),
-                           pending};
+        QTest::newRow("verify with a text")
+            << QStringLiteral("/verify the rollout") << none
+            << QStringList{QStringLiteral("sent verify: the rollout"), QStringLiteral("mode: verify"), pending};
+        QTest::newRow("two to-dos") << QStringLiteral("/todo a\nb") << none
+                                    << QStringList{QStringLiteral("note: Added 2 todos."), QStringLiteral("todo: a"),
+                                                   QStringLiteral("todo: b"), pending};
         QTest::newRow("blank and indented lines")
             << QStringLiteral("/todo first\n \t \n\tthird") << none
             << QStringList{QStringLiteral("note: Added 2 todos."), QStringLiteral("todo: first"),
@@ -150,29 +151,31 @@ private Q_SLOTS:
                                    << QStringList{QStringLiteral("note: Got it — I'll remember: \"Use metric units\""),
                                                   QStringLiteral("memory instruction: Use metric units"), pending};
         QTest::newRow("remember: alone") << QStringLiteral("remember:") << none << QStringList{pending};
-        QTest::newRow("remember that")
-            << QStringLiteral("REMEMBER THAT") << none
-            << QStringList{QStringLiteral("note: Saved to memory: \"A previous answer\""),
-                           QStringLiteral("memory context: A previous answer"), pending};
+        QTest::newRow("remember that") << QStringLiteral("REMEMBER THAT") << none
+                                       << QStringList{QStringLiteral("note: Saved to memory: \"A previous answer\""),
+                                                      QStringLiteral("memory context: A previous answer"), pending};
         // Only the bare phrase is the command; with more words it is a question.
         QTest::newRow("remember that, with more")
             << QStringLiteral("remember that I like tea") << none
             << QStringList{QStringLiteral("sent normal +1 images: remember that I like tea")};
         QTest::newRow("search") << QStringLiteral("/search Qt 6.8 release") << none
-                                << QStringList{QStringLiteral("sent normal: Search the web for: Qt 6.8 release"), pending};
+                                << QStringList{QStringLiteral("sent normal: Search the web for: Qt 6.8 release"),
+                                               pending};
         QTest::newRow("calculate") << QStringLiteral("/calculate 2^10") << none
                                    << QStringList{QStringLiteral("sent normal: Calculate: 2^10"), pending};
-        QTest::newRow("bare search is a question") << QStringLiteral("/search") << none
-                                                   << QStringList{QStringLiteral("sent normal +1 images: /search")};
+        QTest::newRow("bare search is a question")
+            << QStringLiteral("/search") << none << QStringList{QStringLiteral("sent normal +1 images: /search")};
         QTest::newRow("skill") << QStringLiteral("/ship IT") << QStringList{QStringLiteral("skills")}
-                               << QStringList{QStringLiteral("note: Skill **Ship It** activated. Ask your question now."),
-                                              QStringLiteral("skill: Ship It"), pending};
+                               << QStringList{
+                                      QStringLiteral("note: Skill **Ship It** activated. Ask your question now."),
+                                      QStringLiteral("skill: Ship It"), pending};
         QTest::newRow("skill name and more") << QStringLiteral("/ship it now") << QStringList{QStringLiteral("skills")}
                                              << QStringList{QStringLiteral("sent normal +1 images: /ship it now")};
-        QTest::newRow("skill while skills are off") << QStringLiteral("/ship it") << none
-                                                    << QStringList{QStringLiteral("sent normal +1 images: /ship it")};
-        QTest::newRow("platform command") << QStringLiteral("/erp overdue invoices") << none
-                                          << QStringList{QStringLiteral("sent normal +1 images: /erp overdue invoices")};
+        QTest::newRow("skill while skills are off")
+            << QStringLiteral("/ship it") << none << QStringList{QStringLiteral("sent normal +1 images: /ship it")};
+        QTest::newRow("platform command")
+            << QStringLiteral("/erp overdue invoices") << none
+            << QStringList{QStringLiteral("sent normal +1 images: /erp overdue invoices")};
         QTest::newRow("plain question") << QStringLiteral("  What is new?\n") << none
                                         << QStringList{QStringLiteral("sent normal +1 images: What is new?")};
         QTest::newRow("blank input") << QStringLiteral(" \n ") << none
@@ -203,7 +206,8 @@ private Q_SLOTS:
     {
         EngineHarness engine;
         engine.memories.setMemories({});
-        const QString answerText = QString(119, QLatin1Char('a')) + QStringLiteral("é") + QStringLiteral("b").repeated(180);
+        const QString answerText
+            = QString(119, QLatin1Char('a')) + QStringLiteral("é") + QStringLiteral("b").repeated(180);
         engine.threads.append(question(QStringLiteral("q")));
         engine.threads.append(answer(answerText));
         engine.viewModel->setInputText(QStringLiteral("Remember this"));
@@ -227,7 +231,8 @@ private Q_SLOTS:
         engine.viewModel->setInputText(QStringLiteral("remember this"));
         engine.viewModel->submit();
         QVERIFY(engine.memories.memories().isEmpty());
-        QCOMPARE(engine.viewModel->lastAssistantText(), QStringLiteral("Nothing to remember yet — send a message first."));
+        QCOMPARE(engine.viewModel->lastAssistantText(),
+                 QStringLiteral("Nothing to remember yet — send a message first."));
         QCOMPARE(engine.viewModel->state(), BarState::done());
         // The note started a chat and was saved with it.
         QVERIFY(engine.savedChat(engine.activeChatId()));
@@ -254,7 +259,8 @@ private Q_SLOTS:
                  QStringLiteral("planning: Based on the exploration above, create a detailed implementation plan."));
         model.handOffToNextMode();
         QVERIFY(engine.waitUntilIdle());
-        QCOMPARE(lastRequest(), QStringLiteral("verify: Verify this plan for coverage, consistency, missing steps, and risks."));
+        QCOMPARE(lastRequest(),
+                 QStringLiteral("verify: Verify this plan for coverage, consistency, missing steps, and risks."));
         QCOMPARE(model.activeMode(), Mode::verify);
         model.handOffToNextMode();
         QCOMPARE(engine.service->streamCount(), 3);

@@ -65,10 +65,9 @@ private Q_SLOTS:
         engine.labs.setEnabled(Labs::Feature::company, true);
         engine.labs.setEnabled(Labs::Feature::skills, true);
         engine.settings.setCompanyContext(QStringLiteral("Acme sells garden tools.\nAnswer customers warmly."));
-        engine.skills.setActiveSkill(Skill{QUuid::createUuid(), QStringLiteral("Deploy"),
-                                           QStringLiteral("Ship the current branch to staging."),
-                                           QStringLiteral("Run the deploy script, then watch the health checks."),
-                                           QString()});
+        engine.skills.setActiveSkill(
+            Skill{QUuid::createUuid(), QStringLiteral("Deploy"), QStringLiteral("Ship the current branch to staging."),
+                  QStringLiteral("Run the deploy script, then watch the health checks."), QString()});
 
         const QString prompt = engine.viewModel->buildSystemPrompt(QStringLiteral("How do I ship?"), Mode::normal);
         QCOMPARE(prompt, QString::fromUtf8(TestData::read(QStringLiteral("engine/normal-prompt.txt"))));
@@ -96,8 +95,8 @@ private Q_SLOTS:
     {
         EngineHarness engine;
         engine.settings.setCompanyContext(QStringLiteral("Acme"));
-        engine.skills.setActiveSkill(Skill{QUuid::createUuid(), QStringLiteral("Deploy"), QString(),
-                                           QStringLiteral("Run it."), QString()});
+        engine.skills.setActiveSkill(
+            Skill{QUuid::createUuid(), QStringLiteral("Deploy"), QString(), QStringLiteral("Run it."), QString()});
         const QString prompt = engine.viewModel->buildSystemPrompt(QStringLiteral("hi"), Mode::normal);
         QVERIFY(!prompt.contains(QStringLiteral("## Company")));
         QVERIFY(!prompt.contains(QStringLiteral("## Active Skill")));
@@ -110,8 +109,8 @@ private Q_SLOTS:
         engine.labs.setEnabled(Labs::Feature::company, true);
         engine.labs.setEnabled(Labs::Feature::skills, true);
         engine.settings.setCompanyContext(QStringLiteral("Acme"));
-        engine.skills.setActiveSkill(Skill{QUuid::createUuid(), QStringLiteral("Deploy"), QString(),
-                                           QStringLiteral("Run it."), QString()});
+        engine.skills.setActiveSkill(
+            Skill{QUuid::createUuid(), QStringLiteral("Deploy"), QString(), QStringLiteral("Run it."), QString()});
         engine.knowledge.setBases({KnowledgeBase{QUuid::createUuid(), QStringLiteral("Garden"), engine.dir.path(), 12},
                                    KnowledgeBase{QUuid::createUuid(), QStringLiteral("Work"), engine.dir.path(), 3}});
         configureEveryConnector(engine);
@@ -184,8 +183,8 @@ private Q_SLOTS:
         engine.labs.setEnabled(Labs::Feature::company, true);
         engine.labs.setEnabled(Labs::Feature::skills, true);
         engine.settings.setCompanyContext(QStringLiteral("Acme"));
-        engine.skills.setActiveSkill(Skill{QUuid::createUuid(), QStringLiteral("Deploy"), QString(),
-                                           QStringLiteral("Run it."), QString()});
+        engine.skills.setActiveSkill(
+            Skill{QUuid::createUuid(), QStringLiteral("Deploy"), QString(), QStringLiteral("Run it."), QString()});
         engine.knowledge.setBases({KnowledgeBase{QUuid::createUuid(), QStringLiteral("Garden"), engine.dir.path(), 1}});
         configureEveryConnector(engine);
         const QString question = QStringLiteral("/erp HD-1234");
@@ -201,8 +200,8 @@ private Q_SLOTS:
     // The modes name no skills the user does not have.
     void modePromptsNameNoSkills()
     {
-        for (const QString &text : {ModePrompts::planning(), ModePrompts::brainstorming(), ModePrompts::explore(),
-                                    ModePrompts::verify()})
+        for (const QString &text :
+             {ModePrompts::planning(), ModePrompts::brainstorming(), ModePrompts::explore(), ModePrompts::verify()})
             QVERIFY(!text.contains(QStringLiteral("skill"), Qt::CaseInsensitive));
     }
 
@@ -221,9 +220,8 @@ private Q_SLOTS:
         QTest::newRow("blanks and tabs around")
             << QStringLiteral(" \t/linear\tmy issues ")
             << section(QStringLiteral("Linear"), QStringLiteral("linear"), QStringLiteral("linear"));
-        QTest::newRow("word alone") << QStringLiteral("/airtable")
-                                    << section(QStringLiteral("Airtable"), QStringLiteral("airtable"),
-                                               QStringLiteral("airtable"));
+        QTest::newRow("word alone") << QStringLiteral(
+            "/airtable") << section(QStringLiteral("Airtable"), QStringLiteral("airtable"), QStringLiteral("airtable"));
         QTest::newRow("notion without a key")
             << QStringLiteral("/notion roadmap")
             << section(QStringLiteral("Notion"), QStringLiteral("notion"), QStringLiteral("notion"));
@@ -289,18 +287,19 @@ private Q_SLOTS:
         QTest::newRow("desk link wins over an id")
             << true << QStringLiteral("HD-1234 and https://erp.example.com/app/sales-order/SO%2F0042 please")
             << QStringList{frappe(QStringLiteral("Sales Order"), QStringLiteral("SO/0042"))};
-        QTest::newRow("slug made into words") << true
-                                              << QStringLiteral("https://erp.example.com/app/material-request/MR-7")
-                                              << QStringList{frappe(QStringLiteral("Material Request"), QStringLiteral("MR-7"))};
-        QTest::newRow("broken escape kept") << true << QStringLiteral("https://erp.example.com/app/customer/Bad%ZZ")
-                                            << QStringList{frappe(QStringLiteral("Customer"), QStringLiteral("Bad%ZZ"))};
+        QTest::newRow("slug made into words")
+            << true << QStringLiteral("https://erp.example.com/app/material-request/MR-7")
+            << QStringList{frappe(QStringLiteral("Material Request"), QStringLiteral("MR-7"))};
+        QTest::newRow("broken escape kept")
+            << true << QStringLiteral("https://erp.example.com/app/customer/Bad%ZZ")
+            << QStringList{frappe(QStringLiteral("Customer"), QStringLiteral("Bad%ZZ"))};
         QTest::newRow("other site, then an id")
             << true << QStringLiteral("https://other.example.org/app/customer/Foo or HD-555")
             << QStringList{frappe(QStringLiteral("HD Ticket"), QStringLiteral("HD-555"))};
-        QTest::newRow("other site alone") << true << QStringLiteral("https://other.example.org/app/customer/Foo")
-                                          << QStringList();
-        QTest::newRow("id past the scanned part") << true << QString(16384, QLatin1Char('a')) + QStringLiteral(" HD-1234")
-                                                  << QStringList();
+        QTest::newRow("other site alone")
+            << true << QStringLiteral("https://other.example.org/app/customer/Foo") << QStringList();
+        QTest::newRow("id past the scanned part")
+            << true << QString(16384, QLatin1Char('a')) + QStringLiteral(" HD-1234") << QStringList();
         QTest::newRow("every service linked")
             << true
             << QStringLiteral("HD-101 https://www.notion.so/Roadmap-1 https://linear.app/acme/issue/ENG-1 "
@@ -309,15 +308,15 @@ private Q_SLOTS:
                            QStringLiteral("- A Notion page is linked → open it fresh with the Notion tools."),
                            QStringLiteral("- A Linear issue is linked → fetch it fresh with linear_get_issue."),
                            QStringLiteral("- An Airtable record is linked → fetch it fresh with the Airtable tools.")};
-        QTest::newRow("published Notion site") << true << QStringLiteral("https://acme.notion.site/Handbook")
-                                               << QStringList{QStringLiteral(
-                                                      "- A Notion page is linked → open it fresh with the Notion tools.")};
+        QTest::newRow("published Notion site")
+            << true << QStringLiteral("https://acme.notion.site/Handbook")
+            << QStringList{QStringLiteral("- A Notion page is linked → open it fresh with the Notion tools.")};
         // Notion needs only its key; the others need the connectors feature.
         QTest::newRow("connectors off")
             << false << QStringLiteral("HD-101 https://notion.so/x https://linear.app/acme/issue/ENG-1")
             << QStringList{QStringLiteral("- A Notion page is linked → open it fresh with the Notion tools.")};
-        QTest::newRow("domains are case-sensitive") << true << QStringLiteral("https://LINEAR.APP/acme/issue/ENG-1")
-                                                    << QStringList();
+        QTest::newRow("domains are case-sensitive")
+            << true << QStringLiteral("https://LINEAR.APP/acme/issue/ENG-1") << QStringList();
     }
 
     void referencedRecords()
@@ -336,7 +335,8 @@ private Q_SLOTS:
             return;
         }
         const QString expected = QStringLiteral("## Records referenced in this message — fetch each one fresh\n")
-            + lines.join(QLatin1Char('\n')) + QStringLiteral("\nDo not reuse any record discussed earlier in this conversation.");
+            + lines.join(QLatin1Char('\n'))
+            + QStringLiteral("\nDo not reuse any record discussed earlier in this conversation.");
         QCOMPARE(section, expected);
         QVERIFY(prompt.endsWith(QStringLiteral("\n\n") + expected));
     }
@@ -361,7 +361,8 @@ private Q_SLOTS:
         QTest::newRow("known") << QStringLiteral("hd-ticket") << QStringLiteral("HD Ticket");
         QTest::newRow("known, two words") << QStringLiteral("delivery-note") << QStringLiteral("Delivery Note");
         QTest::newRow("unknown") << QStringLiteral("material-request") << QStringLiteral("Material Request");
-        QTest::newRow("empty pieces dropped") << QStringLiteral("-purchase--receipt-") << QStringLiteral("Purchase Receipt");
+        QTest::newRow("empty pieces dropped")
+            << QStringLiteral("-purchase--receipt-") << QStringLiteral("Purchase Receipt");
         QTest::newRow("digits") << QStringLiteral("2fa-log") << QStringLiteral("2fa Log");
     }
 

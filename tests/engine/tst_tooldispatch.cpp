@@ -27,8 +27,8 @@ ToolDispatcher::Services fixedServices(const FakeHttpServer *server = nullptr, Q
     services.locale = QLocale(QStringLiteral("en_US"));
     if (server) {
         const QUrl base(server->baseUrl());
-        services.web.firecrawl = services.web.brave = services.web.serper = services.web.bing =
-            services.web.instantAnswer = base;
+        services.web.firecrawl = services.web.brave = services.web.serper = services.web.bing
+            = services.web.instantAnswer = base;
         services.web.network = network;
     }
     return services;
@@ -61,7 +61,10 @@ class TestToolDispatch : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { prepareEngineTests(); }
+    void initTestCase()
+    {
+        prepareEngineTests();
+    }
 
     // Every built-in name with good, missing and malformed arguments, and what it left in the
     // stores. No feature is switched on: the dispatcher itself checks none.
@@ -75,48 +78,65 @@ private Q_SLOTS:
 
         const QString berlin = QStringLiteral(
             "Wednesday, May 1, 2024 at 2:03:22\u202fPM (2024-05-01T12:03:22Z) — Timezone: Europe/Berlin");
-        QTest::newRow("date") << "get_datetime" << "{}" << berlin << QStringList() << QList<StoredMemory>();
-        QTest::newRow("date reads no arguments") << "get_datetime" << "not json" << berlin << QStringList()
-                                                 << QList<StoredMemory>();
+        QTest::newRow("date") << "get_datetime"
+                              << "{}" << berlin << QStringList() << QList<StoredMemory>();
+        QTest::newRow("date reads no arguments") << "get_datetime"
+                                                 << "not json" << berlin << QStringList() << QList<StoredMemory>();
 
-        QTest::newRow("calculate") << "calculate" << "{\"expression\":\"2^10\"}" << "1024" << QStringList()
-                                   << QList<StoredMemory>();
-        QTest::newRow("calculate a fraction") << "calculate" << "{\"expression\":\" (1+2)/4 \"}" << "0.75"
-                                              << QStringList() << QList<StoredMemory>();
-        QTest::newRow("calculate without expression") << "calculate" << "{\"expr\":\"1+1\"}"
-                                                      << "Error: missing 'expression' parameter" << QStringList()
-                                                      << QList<StoredMemory>();
-        QTest::newRow("calculate with malformed arguments") << "calculate" << "{\"expression\":"
-                                                            << "Error: missing 'expression' parameter"
-                                                            << QStringList() << QList<StoredMemory>();
-        QTest::newRow("calculate a letter") << "calculate" << "{\"expression\":\" 2*x \"}"
-                                            << "Error: invalid expression ' 2*x '" << QStringList()
-                                            << QList<StoredMemory>();
-        QTest::newRow("calculate by zero") << "calculate" << "{\"expression\":\"1/0\"}"
-                                           << "Error: could not evaluate '1/0'" << QStringList()
-                                           << QList<StoredMemory>();
+        QTest::newRow("calculate") << "calculate"
+                                   << "{\"expression\":\"2^10\"}"
+                                   << "1024" << QStringList() << QList<StoredMemory>();
+        QTest::newRow("calculate a fraction") << "calculate"
+                                              << "{\"expression\":\" (1+2)/4 \"}"
+                                              << "0.75" << QStringList() << QList<StoredMemory>();
+        QTest::newRow("calculate without expression")
+            << "calculate"
+            << "{\"expr\":\"1+1\"}"
+            << "Error: missing 'expression' parameter" << QStringList() << QList<StoredMemory>();
+        QTest::newRow("calculate with malformed arguments")
+            << "calculate"
+            << "{\"expression\":"
+            << "Error: missing 'expression' parameter" << QStringList() << QList<StoredMemory>();
+        QTest::newRow("calculate a letter")
+            << "calculate"
+            << "{\"expression\":\" 2*x \"}"
+            << "Error: invalid expression ' 2*x '" << QStringList() << QList<StoredMemory>();
+        QTest::newRow("calculate by zero")
+            << "calculate"
+            << "{\"expression\":\"1/0\"}"
+            << "Error: could not evaluate '1/0'" << QStringList() << QList<StoredMemory>();
 
-        QTest::newRow("to-do") << "create_todo" << "{\"text\":\" buy milk \"}" << "Added todo: \" buy milk \""
-                               << QStringList{QStringLiteral(" buy milk ")} << QList<StoredMemory>();
-        QTest::newRow("to-do without text") << "create_todo" << "{\"text\":\"\"}"
-                                            << "Error: missing 'text' parameter" << QStringList()
-                                            << QList<StoredMemory>();
-        QTest::newRow("to-do with malformed arguments") << "create_todo" << "[\"buy milk\"]"
-                                                        << "Error: missing 'text' parameter" << QStringList()
-                                                        << QList<StoredMemory>();
+        QTest::newRow("to-do") << "create_todo"
+                               << "{\"text\":\" buy milk \"}"
+                               << "Added todo: \" buy milk \"" << QStringList{QStringLiteral(" buy milk ")}
+                               << QList<StoredMemory>();
+        QTest::newRow("to-do without text")
+            << "create_todo"
+            << "{\"text\":\"\"}"
+            << "Error: missing 'text' parameter" << QStringList() << QList<StoredMemory>();
+        QTest::newRow("to-do with malformed arguments")
+            << "create_todo"
+            << "[\"buy milk\"]"
+            << "Error: missing 'text' parameter" << QStringList() << QList<StoredMemory>();
 
-        QTest::newRow("memory") << "save_memory" << "{\"content\":\"  Likes green tea\\n\",\"category\":\"Preference\"}"
+        QTest::newRow("memory") << "save_memory"
+                                << "{\"content\":\"  Likes green tea\\n\",\"category\":\"Preference\"}"
                                 << "Saved to memory: \"Likes green tea\" [preference]" << QStringList()
-                                << QList<StoredMemory>{{QStringLiteral("Likes green tea"), QStringLiteral("preference")}};
-        QTest::newRow("memory of no category") << "save_memory" << "{\"content\":\"Works in Porto\",\"category\":3}"
-                                               << "Saved to memory: \"Works in Porto\" [fact]" << QStringList()
-                                               << QList<StoredMemory>{{QStringLiteral("Works in Porto"), QStringLiteral("fact")}};
-        QTest::newRow("memory without content") << "save_memory" << "{\"content\":\"  \"}"
-                                                << "Error: missing 'content' parameter" << QStringList()
-                                                << QList<StoredMemory>();
-        QTest::newRow("memory with malformed arguments") << "save_memory" << ""
-                                                         << "Error: missing 'content' parameter" << QStringList()
-                                                         << QList<StoredMemory>();
+                                << QList<StoredMemory>{
+                                       {QStringLiteral("Likes green tea"), QStringLiteral("preference")}};
+        QTest::newRow("memory of no category")
+            << "save_memory"
+            << "{\"content\":\"Works in Porto\",\"category\":3}"
+            << "Saved to memory: \"Works in Porto\" [fact]" << QStringList()
+            << QList<StoredMemory>{{QStringLiteral("Works in Porto"), QStringLiteral("fact")}};
+        QTest::newRow("memory without content")
+            << "save_memory"
+            << "{\"content\":\"  \"}"
+            << "Error: missing 'content' parameter" << QStringList() << QList<StoredMemory>();
+        QTest::newRow("memory with malformed arguments")
+            << "save_memory"
+            << ""
+            << "Error: missing 'content' parameter" << QStringList() << QList<StoredMemory>();
 
         for (const char *name : {"kb_read_file", "kb_search", "kb_list"})
             QTest::addRow("%s", name) << name << "{\"query\":\"q\",\"path\":\"p\"}" << noKnowledgeBase << QStringList()
@@ -127,19 +147,24 @@ private Q_SLOTS:
         for (const char *name : {"notion_search", "notion_get_page", "notion_query_database"})
             QTest::addRow("%s", name) << name << "{\"query\":\"q\"}" << notionText << QStringList()
                                       << QList<StoredMemory>();
-        for (const char *name : {"airtable_list_bases", "airtable_list_tables", "airtable_list_records", "airtable_get_record"})
+        for (const char *name :
+             {"airtable_list_bases", "airtable_list_tables", "airtable_list_records", "airtable_get_record"})
             QTest::addRow("%s", name) << name << "{\"base_id\":\"b\"}" << airtableText << QStringList()
                                       << QList<StoredMemory>();
         for (const char *name : {"linear_search_issues", "linear_get_issue", "linear_list_projects"})
             QTest::addRow("%s", name) << name << "{\"query\":\"q\"}" << linearText << QStringList()
                                       << QList<StoredMemory>();
 
-        QTest::newRow("a built-in name in another case") << "Create_Todo" << "{\"text\":\"x\"}"
-                                                         << "Unknown tool: Create_Todo" << QStringList()
-                                                         << QList<StoredMemory>();
-        QTest::newRow("a name of no tool") << "lookup_weather" << "{}" << "Unknown tool: lookup_weather"
-                                           << QStringList() << QList<StoredMemory>();
-        QTest::newRow("an empty name") << "" << "{}" << "Unknown tool: " << QStringList() << QList<StoredMemory>();
+        QTest::newRow("a built-in name in another case")
+            << "Create_Todo"
+            << "{\"text\":\"x\"}"
+            << "Unknown tool: Create_Todo" << QStringList() << QList<StoredMemory>();
+        QTest::newRow("a name of no tool") << "lookup_weather"
+                                           << "{}"
+                                           << "Unknown tool: lookup_weather" << QStringList() << QList<StoredMemory>();
+        QTest::newRow("an empty name") << ""
+                                       << "{}"
+                                       << "Unknown tool: " << QStringList() << QList<StoredMemory>();
     }
     void builtinTools()
     {
@@ -166,23 +191,30 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("headerValue");
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QString>("expected");
-        const QString hit = QStringLiteral("Search results for \"porto\":\n\n**Porto**\nA city.\nhttps://porto.example");
-        QTest::newRow("brave") << "brave" << "/res/v1/web/search" << QByteArray("X-Subscription-Token")
-                               << QByteArray("key-1")
-                               << QByteArray("{\"web\":{\"results\":[{\"title\":\"Porto\",\"url\":\"https://porto.example\",\"description\":\"A city.\"}]}}")
+        const QString hit
+            = QStringLiteral("Search results for \"porto\":\n\n**Porto**\nA city.\nhttps://porto.example");
+        QTest::newRow("brave") << "brave"
+                               << "/res/v1/web/search" << QByteArray("X-Subscription-Token") << QByteArray("key-1")
+                               << QByteArray("{\"web\":{\"results\":[{\"title\":\"Porto\",\"url\":\"https://"
+                                             "porto.example\",\"description\":\"A city.\"}]}}")
                                << hit;
-        QTest::newRow("serper") << "serper" << "/search" << QByteArray("X-API-KEY") << QByteArray("key-1")
-                                << QByteArray("{\"organic\":[{\"title\":\"Porto\",\"link\":\"https://porto.example\",\"snippet\":\"A city.\"}]}")
+        QTest::newRow("serper") << "serper"
+                                << "/search" << QByteArray("X-API-KEY") << QByteArray("key-1")
+                                << QByteArray("{\"organic\":[{\"title\":\"Porto\",\"link\":\"https://"
+                                              "porto.example\",\"snippet\":\"A city.\"}]}")
                                 << hit;
-        QTest::newRow("bing") << "bing" << "/v7.0/search" << QByteArray("Ocp-Apim-Subscription-Key")
-                              << QByteArray("key-1")
-                              << QByteArray("{\"webPages\":{\"value\":[{\"name\":\"Porto\",\"url\":\"https://porto.example\",\"snippet\":\"A city.\"}]}}")
+        QTest::newRow("bing") << "bing"
+                              << "/v7.0/search" << QByteArray("Ocp-Apim-Subscription-Key") << QByteArray("key-1")
+                              << QByteArray("{\"webPages\":{\"value\":[{\"name\":\"Porto\",\"url\":\"https://"
+                                            "porto.example\",\"snippet\":\"A city.\"}]}}")
                               << hit;
-        QTest::newRow("firecrawl") << "firecrawl" << "/v1/search" << QByteArray("Authorization")
-                                   << QByteArray("Bearer key-1")
-                                   << QByteArray("{\"data\":[{\"title\":\"Porto\",\"url\":\"https://porto.example\",\"description\":\"A city.\"}]}")
+        QTest::newRow("firecrawl") << "firecrawl"
+                                   << "/v1/search" << QByteArray("Authorization") << QByteArray("Bearer key-1")
+                                   << QByteArray("{\"data\":[{\"title\":\"Porto\",\"url\":\"https://"
+                                                 "porto.example\",\"description\":\"A city.\"}]}")
                                    << hit;
-        QTest::newRow("no key") << "" << "/" << QByteArray() << QByteArray()
+        QTest::newRow("no key") << ""
+                                << "/" << QByteArray() << QByteArray()
                                 << QByteArray("{\"AbstractText\":\"Porto is a city.\"}")
                                 << QStringLiteral("Summary: Porto is a city.");
     }
@@ -220,7 +252,8 @@ private Q_SLOTS:
         QNetworkAccessManager network;
         EngineHarness engine(fixedServices(&server, &network));
         server.enqueue(QStringLiteral("/"), FakeResponse::reply(200, "{\"Answer\":\"42\"}"));
-        server.enqueue(QStringLiteral("/search"), FakeResponse::reply(200, "{\"answerBox\":{\"answer\":\"42\"},\"organic\":[]}"));
+        server.enqueue(QStringLiteral("/search"),
+                       FakeResponse::reply(200, "{\"answerBox\":{\"answer\":\"42\"},\"organic\":[]}"));
         const QString input = QStringLiteral("{\"query\":\"q\"}");
 
         QCOMPARE(run(engine, QStringLiteral("web_search"), input), QStringLiteral("Direct answer: 42"));
@@ -261,9 +294,11 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QByteArray>("contentType");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("directly") << "" << "/page" << QByteArray("<p>Olá <b>Porto</b></p>") << QByteArray("text/html")
+        QTest::newRow("directly") << ""
+                                  << "/page" << QByteArray("<p>Olá <b>Porto</b></p>") << QByteArray("text/html")
                                   << "Olá Porto";
-        QTest::newRow("through Firecrawl") << "fc-key" << "/v1/scrape" << QByteArray("{\"data\":{\"markdown\":\"# Olá\"}}")
+        QTest::newRow("through Firecrawl") << "fc-key"
+                                           << "/v1/scrape" << QByteArray("{\"data\":{\"markdown\":\"# Olá\"}}")
                                            << QByteArray("application/json") << "# Olá";
     }
     void webFetch()
@@ -303,16 +338,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("result");
         QTest::addColumn<QStringList>("todos");
-        QTest::newRow("to-do offered") << true << "create_todo" << "{\"text\":\"call Ana\"}"
+        QTest::newRow("to-do offered") << true << "create_todo"
+                                       << "{\"text\":\"call Ana\"}"
                                        << "Added todo: \"call Ana\"" << QStringList{QStringLiteral("call Ana")};
-        QTest::newRow("to-do not offered") << false << "create_todo" << "{\"text\":\"call Ana\"}"
+        QTest::newRow("to-do not offered") << false << "create_todo"
+                                           << "{\"text\":\"call Ana\"}"
                                            << "Unknown tool: create_todo" << QStringList();
-        QTest::newRow("ERP write without its connector") << true << "frappe_update"
-                                                         << "{\"doctype\":\"Issue\",\"name\":\"1\",\"fields\":{\"priority\":\"High\"}}"
-                                                         << "Unknown tool: frappe_update" << QStringList();
-        QTest::newRow("knowledge tool without a base") << true << "kb_search" << "{\"query\":\"q\"}"
+        QTest::newRow("ERP write without its connector")
+            << true << "frappe_update"
+            << "{\"doctype\":\"Issue\",\"name\":\"1\",\"fields\":{\"priority\":\"High\"}}"
+            << "Unknown tool: frappe_update" << QStringList();
+        QTest::newRow("knowledge tool without a base") << true << "kb_search"
+                                                       << "{\"query\":\"q\"}"
                                                        << "Unknown tool: kb_search" << QStringList();
-        QTest::newRow("core tool") << false << "calculate" << "{\"expression\":\"6*7\"}" << "42" << QStringList();
+        QTest::newRow("core tool") << false << "calculate"
+                                   << "{\"expression\":\"6*7\"}"
+                                   << "42" << QStringList();
     }
     void onlyOfferedToolsRun()
     {
@@ -345,9 +386,12 @@ private Q_SLOTS:
                                                {QStringLiteral("limit"), 5},
                                                {QStringLiteral("exact"), true},
                                                {QStringLiteral("none"), QJsonValue::Null}};
-        QTest::newRow("nested values") << "{\"filters\":[[\"a\",\"=\",1]],\"fields\":{\"x\":{\"y\":[]}}}"
-                                       << QJsonObject{{QStringLiteral("filters"), QJsonArray{QJsonArray{QStringLiteral("a"), QStringLiteral("="), 1}}},
-                                                      {QStringLiteral("fields"), QJsonObject{{QStringLiteral("x"), QJsonObject{{QStringLiteral("y"), QJsonArray()}}}}}};
+        QTest::newRow("nested values")
+            << "{\"filters\":[[\"a\",\"=\",1]],\"fields\":{\"x\":{\"y\":[]}}}"
+            << QJsonObject{
+                   {QStringLiteral("filters"), QJsonArray{QJsonArray{QStringLiteral("a"), QStringLiteral("="), 1}}},
+                   {QStringLiteral("fields"),
+                    QJsonObject{{QStringLiteral("x"), QJsonObject{{QStringLiteral("y"), QJsonArray()}}}}}};
         QTest::newRow("array") << "[1,2]" << QJsonObject();
         QTest::newRow("empty") << "" << QJsonObject();
         QTest::newRow("not JSON") << "{query: q}" << QJsonObject();
@@ -372,7 +416,8 @@ private Q_SLOTS:
             return CommandBarViewModel::toolCallSignature(
                 AIToolCall{QStringLiteral("id"), QString::fromUtf8(name), QString::fromUtf8(input), std::nullopt});
         };
-        QCOMPARE(signature("calculate", "{\"expression\":\"1+1\"}"), QStringLiteral("calculate|{\"expression\":\"1+1\"}"));
+        QCOMPARE(signature("calculate", "{\"expression\":\"1+1\"}"),
+                 QStringLiteral("calculate|{\"expression\":\"1+1\"}"));
         QCOMPARE(signature("web_search", "{\"a\":1,\"b\":2}"), signature("web_search", "{\"a\":1,\"b\":2}"));
         QVERIFY(signature("web_search", "{\"a\":1,\"b\":2}") != signature("web_search", "{\"b\":2,\"a\":1}"));
         QVERIFY(signature("web_search", "{\"a\":1}") != signature("web_search", "{ \"a\": 1 }"));

@@ -11,9 +11,7 @@ QCoro::Task<> VirtualClock::sleep(std::chrono::milliseconds duration, CancelToke
         co_return;
     auto sleeper = std::make_shared<Sleeper>(Sleeper{m_now + duration, {}});
     m_sleepers.push_back(sleeper);
-    const auto cutShort = [this, sleeper] {
-        QTimer::singleShot(0, this, [this, sleeper] { wake(sleeper); });
-    };
+    const auto cutShort = [this, sleeper] { QTimer::singleShot(0, this, [this, sleeper] { wake(sleeper); }); };
     const CancelToken::Registration registration = token.onCancel(cutShort);
     if (!m_held)
         QTimer::singleShot(0, this, [this] { advance(); });
@@ -25,9 +23,8 @@ void VirtualClock::advance()
 {
     if (m_sleepers.empty())
         return;
-    const auto earliest = std::min_element(
-        m_sleepers.begin(), m_sleepers.end(),
-        [](const auto &a, const auto &b) { return a->deadline < b->deadline; });
+    const auto earliest = std::min_element(m_sleepers.begin(), m_sleepers.end(),
+                                           [](const auto &a, const auto &b) { return a->deadline < b->deadline; });
     const std::shared_ptr<Sleeper> sleeper = *earliest;
     m_now = std::max(m_now, sleeper->deadline);
     wake(sleeper);

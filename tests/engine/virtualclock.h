@@ -18,11 +18,23 @@ public:
     QCoro::Task<> sleep(std::chrono::milliseconds duration, CancelToken token) override;
 
     // Every duration asked for, in order.
-    const QList<std::chrono::milliseconds> &requests() const { return m_requests; }
-    std::chrono::milliseconds now() const { return m_now; }
-    qsizetype sleeping() const { return qsizetype(m_sleepers.size()); }
+    const QList<std::chrono::milliseconds> &requests() const
+    {
+        return m_requests;
+    }
+    std::chrono::milliseconds now() const
+    {
+        return m_now;
+    }
+    qsizetype sleeping() const
+    {
+        return qsizetype(m_sleepers.size());
+    }
 
-    void setHeld(bool held) { m_held = held; }
+    void setHeld(bool held)
+    {
+        m_held = held;
+    }
     // Wakes the sleeper with the earliest deadline.
     void advance();
 
@@ -36,8 +48,14 @@ private:
     };
     struct Awaiter {
         std::shared_ptr<Sleeper> sleeper;
-        bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> handle) { sleeper->handle = handle; }
+        bool await_ready() const noexcept
+        {
+            return false;
+        }
+        void await_suspend(std::coroutine_handle<> handle)
+        {
+            sleeper->handle = handle;
+        }
         void await_resume() const noexcept {}
     };
     void wake(const std::shared_ptr<Sleeper> &sleeper);

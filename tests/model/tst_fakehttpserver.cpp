@@ -19,7 +19,10 @@ namespace {
 class MoreOrFinished {
 public:
     explicit MoreOrFinished(QNetworkReply *reply) : m_reply(reply) {}
-    bool await_ready() const noexcept { return m_reply->isFinished(); }
+    bool await_ready() const noexcept
+    {
+        return m_reply->isFinished();
+    }
     void await_suspend(std::coroutine_handle<> handle)
     {
         auto resume = [this, handle] {
@@ -39,7 +42,7 @@ private:
 };
 
 struct Received {
-    QList<QByteArray> reads;   // what each wake-up brought
+    QList<QByteArray> reads;  // what each wake-up brought
     int readsBeforeFinish = 0;  // wake-ups with data while the reply was still open
     QByteArray body;
     QList<QByteArray> payloads;
@@ -116,8 +119,8 @@ private Q_SLOTS:
         FakeHttpServer server;
         QVERIFY(server.isListening());
         // The middle event is cut mid-line across two chunks.
-        FakeResponse response = FakeResponse::stream(
-            {"data: {\"n\":1}\n\n", "data: {\"n\"", ":2}\n\n", "data: [DONE]\n\n"}, 150);
+        FakeResponse response
+            = FakeResponse::stream({"data: {\"n\":1}\n\n", "data: {\"n\"", ":2}\n\n", "data: [DONE]\n\n"}, 150);
         response.framing = framing;
         server.enqueue(response);
 
@@ -129,10 +132,8 @@ private Q_SLOTS:
         QVERIFY(got.readsBeforeFinish >= 1);
         QVERIFY(got.reads.first().startsWith("data: {\"n\":1}"));
         QCOMPARE(got.payloads, (QList<QByteArray>{"{\"n\":1}", "{\"n\":2}", "[DONE]"}));
-        QCOMPARE(reply->header(QNetworkRequest::ContentTypeHeader).toString(),
-                 QStringLiteral("text/event-stream"));
-        QCOMPARE(reply->hasRawHeader("Transfer-Encoding"),
-                 framing == FakeResponse::Framing::Chunked);
+        QCOMPARE(reply->header(QNetworkRequest::ContentTypeHeader).toString(), QStringLiteral("text/event-stream"));
+        QCOMPARE(reply->hasRawHeader("Transfer-Encoding"), framing == FakeResponse::Framing::Chunked);
     }
 
     void recordsWhatTheClientSent()
@@ -179,8 +180,8 @@ private Q_SLOTS:
         QByteArray response;
         connect(&socket, &QTcpSocket::readyRead, this, [&] { response += socket.readAll(); });
 
-        const QList<QByteArray> segments = {"PUT /notes/a%2Fb HT", "TP/1.1\r\nHost: x\r\nContent-Le",
-                                            "ngth: 11\r\n\r", "\nhello", " world"};
+        const QList<QByteArray> segments
+            = {"PUT /notes/a%2Fb HT", "TP/1.1\r\nHost: x\r\nContent-Le", "ngth: 11\r\n\r", "\nhello", " world"};
         for (const QByteArray &segment : segments) {
             QCOMPARE(server.requests().size(), 0);  // not before the last byte of the body
             socket.write(segment);
@@ -208,9 +209,8 @@ private Q_SLOTS:
     {
         QFETCH(FakeResponse::Framing, framing);
         FakeHttpServer server;
-        FakeResponse response =
-            FakeResponse::stream({"data: {\"n\":1}\n\n", "data: {\"n\":"}, 50)
-                .endingWith(FakeResponse::Ending::Cut);
+        FakeResponse response
+            = FakeResponse::stream({"data: {\"n\":1}\n\n", "data: {\"n\":"}, 50).endingWith(FakeResponse::Ending::Cut);
         response.framing = framing;
         response.contentLength = 1000;
         server.enqueue(response);
@@ -237,8 +237,7 @@ private Q_SLOTS:
         QFETCH(bool, abort);
         QFETCH(QNetworkReply::NetworkError, error);
         FakeHttpServer server;
-        server.enqueue(FakeResponse::stream({"data: {\"n\":1}\n\n"})
-                           .endingWith(FakeResponse::Ending::Stall));
+        server.enqueue(FakeResponse::stream({"data: {\"n\":1}\n\n"}).endingWith(FakeResponse::Ending::Stall));
         QSignalSpy closed(&server, &FakeHttpServer::clientClosed);
 
         ReplyPtr reply = get(server.url("/stream"), abort ? 0 : 300);
@@ -255,8 +254,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("rate limited")
-            << 429 << QByteArray("{\"type\":\"error\",\"error\":{\"type\":\"rate_limit_error\"}}");
+        QTest::newRow("rate limited") << 429
+                                      << QByteArray("{\"type\":\"error\",\"error\":{\"type\":\"rate_limit_error\"}}");
         QTest::newRow("overloaded") << 529 << QByteArray("{\"type\":\"error\"}");
         QTest::newRow("server error, empty body") << 500 << QByteArray();
         QTest::newRow("not found, text") << 404 << QByteArray("model \"x\" not found\n");

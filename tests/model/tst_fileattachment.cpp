@@ -92,22 +92,35 @@ class TestFileAttachment : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(dir.isValid()); }
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+    }
 
     void mimeTypeByExtension_data()
     {
         QTest::addColumn<QString>("extension");
         QTest::addColumn<QString>("mime");
-        QTest::newRow("jpg") << "jpg" << "image/jpeg";
-        QTest::newRow("JPEG upper case") << "JPEG" << "image/jpeg";
-        QTest::newRow("png") << "png" << "image/png";
-        QTest::newRow("gif") << "gif" << "image/gif";
-        QTest::newRow("WebP mixed case") << "WebP" << "image/webp";
-        QTest::newRow("heic") << "heic" << "image/heic";
-        QTest::newRow("tiff") << "tiff" << "image/png";
-        QTest::newRow("bmp") << "bmp" << "image/png";
-        QTest::newRow("unknown") << "svg" << "image/png";
-        QTest::newRow("none") << "" << "image/png";
+        QTest::newRow("jpg") << "jpg"
+                             << "image/jpeg";
+        QTest::newRow("JPEG upper case") << "JPEG"
+                                         << "image/jpeg";
+        QTest::newRow("png") << "png"
+                             << "image/png";
+        QTest::newRow("gif") << "gif"
+                             << "image/gif";
+        QTest::newRow("WebP mixed case") << "WebP"
+                                         << "image/webp";
+        QTest::newRow("heic") << "heic"
+                              << "image/heic";
+        QTest::newRow("tiff") << "tiff"
+                              << "image/png";
+        QTest::newRow("bmp") << "bmp"
+                             << "image/png";
+        QTest::newRow("unknown") << "svg"
+                                 << "image/png";
+        QTest::newRow("none") << ""
+                              << "image/png";
     }
     void mimeTypeByExtension()
     {
@@ -176,7 +189,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("text");
-        QTest::newRow("utf-8") << "notes.txt" << QByteArray("Gr\xc3\xbc\xc3\x9f" "e \xe2\x80\x94 \xe2\x9c\x93\nline 2\n")
+        QTest::newRow("utf-8") << "notes.txt"
+                               << QByteArray("Gr\xc3\xbc\xc3\x9f"
+                                             "e \xe2\x80\x94 \xe2\x9c\x93\nline 2\n")
                                << QString::fromUtf8("Grüße — ✓\nline 2\n");
         QTest::newRow("latin-1") << "legacy.txt" << QByteArray("caf\xe9 M\xfcller") << QString::fromUtf8("café Müller");
         QTest::newRow("no extension") << "README" << QByteArray("just words\n") << "just words\n";
@@ -270,19 +285,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("refusal");
         QTest::newRow("binary") << write(QStringLiteral("tool.dat"), QByteArray("ELF\0\x01\x02", 6))
                                 << QString::fromUtf8("“tool.dat” is not a text file, so it can’t be attached.");
-        QTest::newRow("binary without extension") << write(QStringLiteral("blob"), QByteArray("a\0b", 3))
-                                                  << QString::fromUtf8("“blob” is not a text file, so it can’t be attached.");
-        QTest::newRow("text too large")
-            << write(QStringLiteral("log.txt"), "x", FileAttachment::maxTextBytes + 1)
-            << QString::fromUtf8("“log.txt” is too large to attach: text files can be up to 2 MB.");
-        QTest::newRow("image too large")
-            << write(QStringLiteral("poster.png"), pngSignature, FileAttachment::maxImageBytes + 1)
-            << QString::fromUtf8("“poster.png” is too large to attach: images can be up to 20 MB.");
-        QTest::newRow("pdf too large")
-            << write(QStringLiteral("manual.pdf"), "%PDF-1.4\n", FileAttachment::maxPdfFileBytes + 1)
-            << QString::fromUtf8("“manual.pdf” is too large to attach: PDF files can be up to 100 MB.");
+        QTest::newRow("binary without extension")
+            << write(QStringLiteral("blob"), QByteArray("a\0b", 3))
+            << QString::fromUtf8("“blob” is not a text file, so it can’t be attached.");
+        QTest::newRow("text too large") << write(QStringLiteral("log.txt"), "x", FileAttachment::maxTextBytes + 1)
+                                        << QString::fromUtf8(
+                                               "“log.txt” is too large to attach: text files can be up to 2 MB.");
+        QTest::newRow("image too large") << write(QStringLiteral("poster.png"), pngSignature,
+                                                  FileAttachment::maxImageBytes + 1)
+                                         << QString::fromUtf8(
+                                                "“poster.png” is too large to attach: images can be up to 20 MB.");
+        QTest::newRow("pdf too large") << write(QStringLiteral("manual.pdf"), "%PDF-1.4\n",
+                                                FileAttachment::maxPdfFileBytes + 1)
+                                       << QString::fromUtf8(
+                                              "“manual.pdf” is too large to attach: PDF files can be up to 100 MB.");
         if (!QImageReader::supportedImageFormats().contains("heic")) {
-            QTest::newRow("heic") << write(QStringLiteral("IMG_0001.HEIC"), QByteArray("\0\0\0\x18" "ftypheic", 12))
+            QTest::newRow("heic") << write(QStringLiteral("IMG_0001.HEIC"),
+                                           QByteArray("\0\0\0\x18"
+                                                      "ftypheic",
+                                                      12))
                                   << QString::fromUtf8("“IMG_0001.HEIC” can’t be attached: HEIC images aren’t "
                                                        "supported. Save it as JPEG or PNG and try again.");
         }
@@ -369,7 +390,11 @@ private Q_SLOTS:
         QTest::newRow("bmp") << write(QStringLiteral("a.bmp"), "x") << true;
         QTest::newRow("text without extension") << write(QStringLiteral("LICENSE"), "Permission is granted\n") << true;
         QTest::newRow("zip") << write(QStringLiteral("a.zip"), QByteArray("PK\x03\x04\0\0", 6)) << false;
-        QTest::newRow("binary without extension") << write(QStringLiteral("core"), QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0", 10)) << false;
+        QTest::newRow("binary without extension") << write(QStringLiteral("core"),
+                                                           QByteArray("\x7f"
+                                                                      "ELF\x02\x01\x01\0\0\0",
+                                                                      10))
+                                                  << false;
         QTest::newRow("spreadsheet") << write(QStringLiteral("a.ods"), QByteArray("PK\x03\x04\0\0", 6)) << false;
     }
     void pickerAllowsTheAttachableKinds()

@@ -10,14 +10,13 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("status");
         QTest::addColumn<QString>("text");
         const QString generic = QStringLiteral("API error (HTTP %1). Check your settings or try again.");
-        const QString unavailable =
-            QStringLiteral("The AI service is temporarily unavailable (HTTP %1). Try again shortly.");
+        const QString unavailable
+            = QStringLiteral("The AI service is temporarily unavailable (HTTP %1). Try again shortly.");
         QTest::newRow("401") << qint64(401)
                              << QStringLiteral("Invalid API key. Open Settings \u2192 AI and check your key.");
         QTest::newRow("403") << qint64(403)
                              << QStringLiteral("Access denied. Your API key may not have permission for this model.");
-        QTest::newRow("429") << qint64(429)
-                             << QStringLiteral("Rate limit reached. Wait a moment and try again.");
+        QTest::newRow("429") << qint64(429) << QStringLiteral("Rate limit reached. Wait a moment and try again.");
         for (qint64 s : {500, 502, 503})
             QTest::newRow(qPrintable(QString::number(s))) << s << unavailable.arg(s);
         for (qint64 s : {0, 400, 404, 499, 501, 504, 1000000})

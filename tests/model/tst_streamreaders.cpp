@@ -80,8 +80,7 @@ private Q_SLOTS:
         QTest::newRow("last line without break") << QByteArray("a\nlast") << L{"a", "last"};
         QTest::newRow("only a break") << QByteArray("\r\n") << L{""};
         QTest::newRow("nothing") << QByteArray() << L{};
-        QTest::newRow("multi-byte characters")
-            << QByteArray("Grüße\r\n🌦 ok\n") << L{"Grüße", "🌦 ok"};
+        QTest::newRow("multi-byte characters") << QByteArray("Grüße\r\n🌦 ok\n") << L{"Grüße", "🌦 ok"};
     }
     void lineBreaks()
     {
@@ -116,10 +115,8 @@ private Q_SLOTS:
         QTest::newRow("indented") << QByteArray(" data: x\n") << L{};
         QTest::newRow("upper case") << QByteArray("DATA: x\n") << L{};
         QTest::newRow("prefix only once") << QByteArray("data: data: x\n") << L{"data: x"};
-        QTest::newRow("event, id, retry, comment")
-            << QByteArray("event: ping\nid: 4\nretry: 10\n: hi\n\n") << L{};
-        QTest::newRow("lines not joined")
-            << QByteArray("data: a\ndata: b\n\n") << L{"a", "b"};
+        QTest::newRow("event, id, retry, comment") << QByteArray("event: ping\nid: 4\nretry: 10\n: hi\n\n") << L{};
+        QTest::newRow("lines not joined") << QByteArray("data: a\ndata: b\n\n") << L{"a", "b"};
         QTest::newRow("done marker") << QByteArray("data: [DONE]\n\n") << L{"[DONE]"};
     }
     void sseLines()
@@ -159,8 +156,7 @@ private Q_SLOTS:
         QTest::newRow("blank and white space lines") << QByteArray("\n  \n\t\r\n") << 0 << 0;
         QTest::newRow("array counts as malformed") << QByteArray("[1]\n") << 0 << 1;
         QTest::newRow("cr lf and lone cr") << QByteArray("{\"a\":1}\r\n{\"b\":2}\r{}") << 3 << 0;
-        QTest::newRow("bad line between good ones")
-            << QByteArray("{\"a\":1}\nnope\n{\"b\":2}") << 2 << 1;
+        QTest::newRow("bad line between good ones") << QByteArray("{\"a\":1}\nnope\n{\"b\":2}") << 2 << 1;
         QTest::newRow("cut last line") << QByteArray("{\"a\":1}\n{\"b\":") << 1 << 1;
     }
     void ndjsonLines()
@@ -210,9 +206,8 @@ private Q_SLOTS:
 
         const QList<QByteArray> whole = ssePayloads({bytes});
         QCOMPARE(whole.size(), payloadCount);
-        const auto objects = std::count_if(whole.begin(), whole.end(), [](const QByteArray &p) {
-            return parseJsonObject(p).has_value();
-        });
+        const auto objects = std::count_if(whole.begin(), whole.end(),
+                                           [](const QByteArray &p) { return parseJsonObject(p).has_value(); });
         QCOMPARE(int(objects), objectCount);
         if (!lastPayload.isEmpty())
             QCOMPARE(whole.last(), lastPayload);
@@ -232,8 +227,7 @@ private Q_SLOTS:
     void ndjsonTranscript()
     {
         QFETCH(QList<QByteArray>, chunks);
-        const NdjsonResult whole =
-            ndjsonObjects({TestData::read(QStringLiteral("streams/ollama-chat.ndjson"))});
+        const NdjsonResult whole = ndjsonObjects({TestData::read(QStringLiteral("streams/ollama-chat.ndjson"))});
         QCOMPARE(whole.objects.size(), 7);
         QCOMPARE(whole.malformed, 2);
         QCOMPARE(whole.objects[3].value("message").toObject().value("content").toString(),

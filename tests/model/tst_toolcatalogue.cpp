@@ -44,21 +44,19 @@ QString firstDifference(const QJsonValue &actual, const QJsonValue &expected, co
     if (actual.isArray() && expected.isArray() && actual.toArray().size() == expected.toArray().size()) {
         const QJsonArray a = actual.toArray(), e = expected.toArray();
         for (qsizetype i = 0; i < a.size(); ++i) {
-            const QString found =
-                firstDifference(a.at(i), e.at(i), path + QStringLiteral("[%1]").arg(i));
+            const QString found = firstDifference(a.at(i), e.at(i), path + QStringLiteral("[%1]").arg(i));
             if (!found.isEmpty())
                 return found;
         }
     }
-    return path + QStringLiteral(": ") + compact(actual) + QStringLiteral("\n  expected: ")
-        + compact(expected);
+    return path + QStringLiteral(": ") + compact(actual) + QStringLiteral("\n  expected: ") + compact(expected);
 }
 
 QList<AIToolDefinition> everyDefinition()
 {
     return coreToolDefinitions() + knowledgeToolDefinitions({QStringLiteral("Work")})
-        + frappeToolDefinitions(QStringLiteral("https://erp.example.com"))
-        + notionToolDefinitions() + airtableToolDefinitions() + linearToolDefinitions();
+        + frappeToolDefinitions(QStringLiteral("https://erp.example.com")) + notionToolDefinitions()
+        + airtableToolDefinitions() + linearToolDefinitions();
 }
 
 const AIToolDefinition *find(const QList<AIToolDefinition> &definitions, const QString &name)
@@ -85,12 +83,11 @@ private Q_SLOTS:
         QTest::newRow("core") << Builder(coreToolDefinitions) << QStringLiteral("tools/core.json");
         QTest::newRow("knowledge") << Builder([] { return knowledgeToolDefinitions({QStringLiteral("Work")}); })
                                    << QStringLiteral("tools/knowledge-work.json");
-        QTest::newRow("frappe")
-            << Builder([] { return frappeToolDefinitions(QStringLiteral("https://erp.example.com")); })
-            << QStringLiteral("tools/frappe.json");
+        QTest::newRow("frappe") << Builder([] {
+            return frappeToolDefinitions(QStringLiteral("https://erp.example.com"));
+        }) << QStringLiteral("tools/frappe.json");
         QTest::newRow("notion") << Builder(notionToolDefinitions) << QStringLiteral("tools/notion.json");
-        QTest::newRow("airtable") << Builder(airtableToolDefinitions)
-                                  << QStringLiteral("tools/airtable.json");
+        QTest::newRow("airtable") << Builder(airtableToolDefinitions) << QStringLiteral("tools/airtable.json");
         QTest::newRow("linear") << Builder(linearToolDefinitions) << QStringLiteral("tools/linear.json");
     }
     void builderMatchesGolden()
@@ -111,14 +108,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<QString>("scope");
-        QTest::newRow("one base") << QStringList{QStringLiteral("Work")}
-                                  << QStringLiteral("the user's notes ('Work')");
+        QTest::newRow("one base") << QStringList{QStringLiteral("Work")} << QStringLiteral("the user's notes ('Work')");
         QTest::newRow("two bases") << QStringList{QStringLiteral("Work"), QStringLiteral("Private")}
                                    << QStringLiteral("all of the user's notes (Work, Private)");
         QTest::newRow("no bases") << QStringList{} << QStringLiteral("all of the user's notes ()");
-        QTest::newRow("name inserted as it is")
-            << QStringList{QStringLiteral("Bob's \"notes\" (old)")}
-            << QStringLiteral("the user's notes ('Bob's \"notes\" (old)')");
+        QTest::newRow("name inserted as it is") << QStringList{QStringLiteral("Bob's \"notes\" (old)")}
+                                                << QStringLiteral("the user's notes ('Bob's \"notes\" (old)')");
     }
     void knowledgeScope()
     {
@@ -133,8 +128,7 @@ private Q_SLOTS:
                                                    + QStringLiteral(", including PDFs. Ranked")));
         QVERIFY(tools.at(1).description.startsWith(QStringLiteral("Read a file from ") + scope
                                                    + QStringLiteral(" with numbered lines.")));
-        QCOMPARE(tools.at(2).description, QStringLiteral("List files and folders in ") + scope
-                                              + QStringLiteral("."));
+        QCOMPARE(tools.at(2).description, QStringLiteral("List files and folders in ") + scope + QStringLiteral("."));
     }
 
     void frappeSiteInsertedUnchanged_data()
@@ -147,9 +141,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, site);
         const QString description = frappeToolDefinitions(site).first().description;
-        QVERIFY(description.startsWith(
-            QStringLiteral("Search/list records from the user's Frappe / ERPNext at ") + site
-            + QStringLiteral(". Use to find customers")));
+        QVERIFY(description.startsWith(QStringLiteral("Search/list records from the user's Frappe / ERPNext at ") + site
+                                       + QStringLiteral(". Use to find customers")));
     }
 
     void caseOrder()
@@ -192,11 +185,9 @@ private Q_SLOTS:
         int integers = 0;
         for (const AIToolDefinition &definition : definitions) {
             for (const auto &[name, property] : definition.inputSchema.properties) {
-                const bool isLine = definition.name == QStringLiteral("kb_read_file")
-                    && name == QStringLiteral("line");
+                const bool isLine = definition.name == QStringLiteral("kb_read_file") && name == QStringLiteral("line");
                 const QString where = definition.name + u'.' + name;
-                QVERIFY2(property.type
-                             == (isLine ? QStringLiteral("integer") : QStringLiteral("string")),
+                QVERIFY2(property.type == (isLine ? QStringLiteral("integer") : QStringLiteral("string")),
                          qPrintable(where + QStringLiteral(" is ") + property.type));
                 integers += isLine;
             }
@@ -206,8 +197,10 @@ private Q_SLOTS:
             const AIToolDefinition *definition = find(definitions, QString::fromLatin1(tool));
             QVERIFY(definition);
             const QJsonObject limit = toJson(definition->inputSchema)
-                                          .value(QStringLiteral("properties")).toObject()
-                                          .value(QStringLiteral("limit")).toObject();
+                                          .value(QStringLiteral("properties"))
+                                          .toObject()
+                                          .value(QStringLiteral("limit"))
+                                          .toObject();
             QCOMPARE(limit.value(QStringLiteral("type")).toString(), QStringLiteral("string"));
         }
     }

@@ -30,10 +30,9 @@ bool xdotool(const QStringList &arguments)
 }  // namespace
 
 // The real X11 grab on a private Xvfb, driven by xdotool.
-class TestGlobalHotKey : public QObject
-{
+class TestGlobalHotKey : public QObject {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
@@ -133,12 +132,14 @@ private slots:
         xcb_connection_t *other = xcb_connect(nullptr, nullptr);
         QVERIFY(!xcb_connection_has_error(other));
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
-        xcb_generic_error_t *error = xcb_request_check(
-            other, xcb_grab_key_checked(other, 1, root, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1, bKey,
-                                        XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        xcb_generic_error_t *error
+            = xcb_request_check(other,
+                                xcb_grab_key_checked(other, 1, root, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1, bKey,
+                                                     XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
         QVERIFY(!error);
 
-        const ShortcutName taken(QStringLiteral("taken"), KeyCombination{bKey, KeyCombination::Control | KeyCombination::Alt});
+        const ShortcutName taken(QStringLiteral("taken"),
+                                 KeyCombination{bKey, KeyCombination::Control | KeyCombination::Alt});
         QSignalSpy failed(m_service.get(), &GlobalShortcutService::grabFailed);
         m_service->onKeyUp(taken, this, [] {});
         QCOMPARE(failed.count(), 1);
@@ -163,8 +164,8 @@ private slots:
 private:
     static QString configPath()
     {
-        return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-               QStringLiteral("/Velnora/Velnora.conf");
+        return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+            + QStringLiteral("/Velnora/Velnora.conf");
     }
 
     std::unique_ptr<QSettings> m_settings;

@@ -9,14 +9,13 @@
 #include <QTest>
 
 // Sessions without a global grab (here: offscreen, like Wayland) report why instead of failing quietly.
-class TestShortcutFallback : public QObject
-{
+class TestShortcutFallback : public QObject {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void withoutAGlobalGrabTheNameReportsWhy()
     {
-        QSettings settings(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                               QStringLiteral("/Velnora/Velnora.conf"),
+        QSettings settings(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                               + QStringLiteral("/Velnora/Velnora.conf"),
                            QSettings::IniFormat);
         ShortcutStore store(&settings);
         GlobalShortcutService service(&store, GlobalHotKeyBackend::create());

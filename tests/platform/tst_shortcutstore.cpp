@@ -17,21 +17,23 @@ const ShortcutName togglePanel(QStringLiteral("togglePanel"), ctrlShiftSpace);
 
 QString settingsPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/Velnora/Velnora.conf");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/Velnora/Velnora.conf");
 }
 }  // namespace
 
-class TestShortcutStore : public QObject
-{
+class TestShortcutStore : public QObject {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void init()
     {
         QFile::remove(settingsPath());
         m_settings = std::make_unique<QSettings>(settingsPath(), QSettings::IniFormat);
     }
-    void cleanup() { m_settings.reset(); }
+    void cleanup()
+    {
+        m_settings.reset();
+    }
 
     void storedValues_data()
     {
@@ -45,16 +47,16 @@ private slots:
         QTest::newRow("lock bits dropped")
             << QVariant(QStringLiteral("{\"carbonKeyCode\":57,\"carbonModifiers\":22}")) << std::optional(ctrlN);
         QTest::newRow("not JSON: the default") << QVariant(QStringLiteral("ctrl+n")) << std::optional(ctrlShiftSpace);
-        QTest::newRow("keycode out of range") << QVariant(QStringLiteral("{\"carbonKeyCode\":3,\"carbonModifiers\":4}"))
-                                              << std::optional(ctrlShiftSpace);
+        QTest::newRow("keycode out of range")
+            << QVariant(QStringLiteral("{\"carbonKeyCode\":3,\"carbonModifiers\":4}")) << std::optional(ctrlShiftSpace);
         QTest::newRow("fraction") << QVariant(QStringLiteral("{\"carbonKeyCode\":57.5,\"carbonModifiers\":4}"))
                                   << std::optional(ctrlShiftSpace);
         QTest::newRow("field missing") << QVariant(QStringLiteral("{\"carbonKeyCode\":57}"))
                                        << std::optional(ctrlShiftSpace);
         // A hand-edited INI line without quotes reads back as a list.
-        QTest::newRow("unquoted list")
-            << QVariant(QStringList{QStringLiteral("{\"carbonKeyCode\":57"), QStringLiteral("\"carbonModifiers\":4}")})
-            << std::optional(ctrlN);
+        QTest::newRow("unquoted list") << QVariant(
+            QStringList{QStringLiteral("{\"carbonKeyCode\":57"), QStringLiteral("\"carbonModifiers\":4}")})
+                                       << std::optional(ctrlN);
     }
     void storedValues()
     {

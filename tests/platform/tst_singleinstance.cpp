@@ -8,11 +8,13 @@
 #include <QTest>
 
 // Two instances on a private session bus, each on its own connection as two processes would be.
-class TestSingleInstance : public QObject
-{
+class TestSingleInstance : public QObject {
     Q_OBJECT
-private slots:
-    void initTestCase() { QVERIFY(QDBusConnection::sessionBus().isConnected()); }
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(QDBusConnection::sessionBus().isConnected());
+    }
 
     void theSecondStartTogglesTheFirst()
     {
@@ -41,10 +43,11 @@ private slots:
         // As a desktop shortcut would: gdbus call --session --dest app.velnora.Velnora ...
         QDBusConnection caller = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("caller"));
         for (const QString &method : {QStringLiteral("Show"), QStringLiteral("Toggle")}) {
-            const QDBusMessage reply = caller.call(
-                QDBusMessage::createMethodCall(QStringLiteral("app.velnora.Velnora"), QStringLiteral("/app/velnora/Velnora"),
-                                               QStringLiteral("app.velnora.Velnora"), method),
-                QDBus::BlockWithGui, 5000);
+            const QDBusMessage reply
+                = caller.call(QDBusMessage::createMethodCall(QStringLiteral("app.velnora.Velnora"),
+                                                             QStringLiteral("/app/velnora/Velnora"),
+                                                             QStringLiteral("app.velnora.Velnora"), method),
+                              QDBus::BlockWithGui, 5000);
             QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
         }
         QCOMPARE(shows.count(), 1);
@@ -66,7 +69,8 @@ private slots:
     void aSecondStartWithNobodyAnsweringFails()
     {
         // The name is owned by a connection whose object does not exist: the call gets an error.
-        QDBusConnection squatter = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("squatter"));
+        QDBusConnection squatter
+            = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("squatter"));
         QVERIFY(squatter.registerService(AppBusService::serviceName));
         SingleInstance late;
         QCOMPARE(late.claim(), SingleInstance::Role::Secondary);

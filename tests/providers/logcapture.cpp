@@ -14,8 +14,7 @@ QtMessageHandler previous = nullptr;
 void capture(QtMsgType, const QMessageLogContext &context, const QString &message)
 {
     QMutexLocker lock(&mutex);
-    captured.append(QString::fromLatin1(context.category ? context.category : "") + QLatin1String(": ")
-                    + message);
+    captured.append(QString::fromLatin1(context.category ? context.category : "") + QLatin1String(": ") + message);
 }
 
 }  // namespace

@@ -43,8 +43,8 @@ AIToolDefinition listTool()
     tool.description = QStringLiteral("The open to-dos.");
     tool.inputSchema.type = QStringLiteral("dictionary");
     tool.inputSchema.additionalProperties = true;
-    tool.inputSchema.properties = {
-        {QStringLiteral("status"), {QStringLiteral("String"), QStringLiteral("Open or done.")}}};
+    tool.inputSchema.properties
+        = {{QStringLiteral("status"), {QStringLiteral("String"), QStringLiteral("Open or done.")}}};
     return tool;
 }
 

@@ -5,10 +5,10 @@
 #include "requestsetuperror.h"
 #include "serviceerror.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
-#include <QHash>
 #include <QMetaEnum>
 #include <QRegularExpression>
 
@@ -24,10 +24,14 @@ QString quoted(const QString &text)
 QString kindName(OllamaError::Kind kind)
 {
     switch (kind) {
-    case OllamaError::Kind::invalidURL: return QStringLiteral("invalidURL");
-    case OllamaError::Kind::serverError: return QStringLiteral("serverError");
-    case OllamaError::Kind::toolsUnsupported: return QStringLiteral("toolsUnsupported");
-    case OllamaError::Kind::serverUnreachable: return QStringLiteral("serverUnreachable");
+    case OllamaError::Kind::invalidURL:
+        return QStringLiteral("invalidURL");
+    case OllamaError::Kind::serverError:
+        return QStringLiteral("serverError");
+    case OllamaError::Kind::toolsUnsupported:
+        return QStringLiteral("toolsUnsupported");
+    case OllamaError::Kind::serverUnreachable:
+        return QStringLiteral("serverUnreachable");
     }
     return QStringLiteral("?");
 }
@@ -66,8 +70,8 @@ QCoro::Task<ConsumedStream> consumeStream(EventStream stream, int stopAfter)
                 break;
             out.events.append(renderEvent(event.value()));
         }
-        out.ending = stopAfter >= 0 && out.events.size() == stopAfter ? QStringLiteral("stopped")
-                                                                      : QStringLiteral("end");
+        out.ending
+            = stopAfter >= 0 && out.events.size() == stopAfter ? QStringLiteral("stopped") : QStringLiteral("end");
     } catch (const ServiceError &error) {
         out.ending = QStringLiteral("error service %1").arg(error.status());
         out.errorDescription = error.errorDescription();
@@ -94,8 +98,8 @@ ConsumedStream readAll(EventStream stream)
 
 QStringList withNumberedIds(const QStringList &lines)
 {
-    static const QRegularExpression uuid(QStringLiteral(
-        "\"[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\""));
+    static const QRegularExpression uuid(
+        QStringLiteral("\"[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\""));
     QHash<QString, int> numbers;
     QStringList out;
     for (QString line : lines) {

@@ -17,7 +17,10 @@ struct ConsumedStream {
     QString ending;
     QString errorDescription;
 
-    QStringList lines() const { return events + QStringList{ending}; }
+    QStringList lines() const
+    {
+        return events + QStringList{ending};
+    }
 };
 
 // Stops after `stopAfter` events when it is not negative: the stream is then dropped unread.

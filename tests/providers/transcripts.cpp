@@ -13,9 +13,8 @@ void addRows(const QString &folder, const QStringList &names)
     QTest::addColumn<QString>("transcript");
     QTest::addColumn<Chunking>("chunking");
     const QList<std::pair<Chunking, const char *>> chunkings{
-        {Chunking::Whole, "whole"},       {Chunking::Bytewise, "bytewise"},
-        {Chunking::Fixed7, "fixed-7"},    {Chunking::Random1, "random-1"},
-        {Chunking::Random2, "random-2"},  {Chunking::Random3, "random-3"},
+        {Chunking::Whole, "whole"},      {Chunking::Bytewise, "bytewise"}, {Chunking::Fixed7, "fixed-7"},
+        {Chunking::Random1, "random-1"}, {Chunking::Random2, "random-2"},  {Chunking::Random3, "random-3"},
     };
     for (const QString &name : names) {
         for (const auto &[chunking, label] : chunkings) {
@@ -28,12 +27,18 @@ void addRows(const QString &folder, const QStringList &names)
 QList<QByteArray> pieces(const QByteArray &bytes, Chunking chunking)
 {
     switch (chunking) {
-    case Chunking::Whole: return {bytes};
-    case Chunking::Bytewise: return Rechunk::bytewise(bytes);
-    case Chunking::Fixed7: return Rechunk::fixed(bytes, 7);
-    case Chunking::Random1: return Rechunk::random(bytes, 1);
-    case Chunking::Random2: return Rechunk::random(bytes, 2);
-    case Chunking::Random3: return Rechunk::random(bytes, 3);
+    case Chunking::Whole:
+        return {bytes};
+    case Chunking::Bytewise:
+        return Rechunk::bytewise(bytes);
+    case Chunking::Fixed7:
+        return Rechunk::fixed(bytes, 7);
+    case Chunking::Random1:
+        return Rechunk::random(bytes, 1);
+    case Chunking::Random2:
+        return Rechunk::random(bytes, 2);
+    case Chunking::Random3:
+        return Rechunk::random(bytes, 3);
     }
     return {bytes};
 }
@@ -42,8 +47,7 @@ FakeResponse response(const QString &transcript, Chunking chunking)
 {
     // Server-sent events, or newline-delimited JSON for the local server.
     const bool ndjson = QFileInfo::exists(TestData::path(transcript + QLatin1String(".ndjson")));
-    const QByteArray bytes =
-        TestData::read(transcript + (ndjson ? QLatin1String(".ndjson") : QLatin1String(".sse")));
+    const QByteArray bytes = TestData::read(transcript + (ndjson ? QLatin1String(".ndjson") : QLatin1String(".sse")));
     // Random cuts get a small pause between pieces, so the client really sees them apart.
     const bool paused = chunking >= Chunking::Random1;
     FakeResponse reply = FakeResponse::stream(pieces(bytes, chunking), paused ? 1 : 0,
@@ -55,8 +59,7 @@ FakeResponse response(const QString &transcript, Chunking chunking)
 
 QStringList expectedEvents(const QString &transcript)
 {
-    const QString text =
-        QString::fromUtf8(TestData::read(transcript + QLatin1String(".events")));
+    const QString text = QString::fromUtf8(TestData::read(transcript + QLatin1String(".events")));
     return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 

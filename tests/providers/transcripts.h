@@ -3,8 +3,8 @@
 #include "fakehttpserver.h"
 
 #include <QByteArray>
-#include <QMetaType>
 #include <QList>
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 

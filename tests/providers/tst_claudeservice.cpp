@@ -43,8 +43,7 @@ private Q_SLOTS:
     {
         Transcripts::addRows(QStringLiteral("claude"),
                              {QStringLiteral("plain-text"), QStringLiteral("text-then-tool"),
-                              QStringLiteral("two-tools-fragmented"),
-                              QStringLiteral("usage-around-turn-end"),
+                              QStringLiteral("two-tools-fragmented"), QStringLiteral("usage-around-turn-end"),
                               QStringLiteral("in-stream-error"), QStringLiteral("cut-mid-line")});
     }
     void events()
@@ -53,8 +52,8 @@ private Q_SLOTS:
         QFETCH(Chunking, chunking);
         FakeHttpServer server;
         server.enqueue(QStringLiteral("/v1/messages"), Transcripts::response(transcript, chunking));
-        ClaudeService service(QStringLiteral("sk-test"), QStringLiteral("claude-test"),
-                              QStringLiteral("claude-test"), std::nullopt, server.baseUrl());
+        ClaudeService service(QStringLiteral("sk-test"), QStringLiteral("claude-test"), QStringLiteral("claude-test"),
+                              std::nullopt, server.baseUrl());
 
         const ConsumedStream got = readAll(service.stream({ChatMessage::user(QStringLiteral("Hi"))}, {}));
         QCOMPARE(got.lines().join(QLatin1Char('\n')), Transcripts::expectedEvents(transcript).join(QLatin1Char('\n')));
@@ -64,13 +63,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("401") << 401
-                             << QByteArray(R"({"type":"error","error":{"type":"authentication_error","message":"invalid x-api-key"}})");
+        QTest::newRow("401")
+            << 401
+            << QByteArray(R"({"type":"error","error":{"type":"authentication_error","message":"invalid x-api-key"}})");
         QTest::newRow("429") << 429
-                             << QByteArray(R"({"type":"error","error":{"type":"rate_limit_error","message":"slow down"}})");
+                             << QByteArray(
+                                    R"({"type":"error","error":{"type":"rate_limit_error","message":"slow down"}})");
         QTest::newRow("500") << 500 << QByteArray("Internal Server Error");
         QTest::newRow("529") << 529
-                             << QByteArray(R"({"type":"error","error":{"type":"overloaded_error","message":"Overloaded"}})");
+                             << QByteArray(
+                                    R"({"type":"error","error":{"type":"overloaded_error","message":"Overloaded"}})");
     }
     void refusals()
     {
@@ -78,8 +80,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         FakeHttpServer server;
         server.enqueue(FakeResponse::reply(status, body));
-        ClaudeService service(QStringLiteral("sk-test"), QStringLiteral("claude-test"),
-                              QStringLiteral("claude-test"), std::nullopt, server.baseUrl());
+        ClaudeService service(QStringLiteral("sk-test"), QStringLiteral("claude-test"), QStringLiteral("claude-test"),
+                              std::nullopt, server.baseUrl());
 
         const ConsumedStream got = readAll(service.stream({ChatMessage::user(QStringLiteral("Hi"))}, {}));
         QCOMPARE(got.lines(), QStringList{QStringLiteral("error service %1").arg(status)});
@@ -99,39 +101,35 @@ private Q_SLOTS:
                          "You are Velnora.\n\n__SYSTEM_PROMPT_DYNAMIC_BOUNDARY__\n\n# Session\n - Date: 2025-03-01")),
                      ChatMessage::user(QStringLiteral("Hi")),
                      ChatMessage::system(QStringLiteral("## Notes\nBring an umbrella.")),
-                     ChatMessage::user(QStringLiteral("Weather?")),
-                     ChatMessage::assistant(QString()),
+                     ChatMessage::user(QStringLiteral("Weather?")), ChatMessage::assistant(QString()),
                      ChatMessage::assistant(QStringLiteral("Let me look."))},
                     {}}
             << QStringLiteral("claude-system-split.json");
 
         QTest::newRow("images as base64 blocks")
-            << Call{{ChatMessage::user(QString(), {image(QStringLiteral("iVBORw0KGgo="), QStringLiteral("image/png")),
-                                                   textFile(QStringLiteral("not sent")),
-                                                   image(QStringLiteral("/9j/4AAQ"), QStringLiteral("image/jpeg"))}),
+            << Call{{ChatMessage::user(QString(),
+                                       {image(QStringLiteral("iVBORw0KGgo="), QStringLiteral("image/png")),
+                                        textFile(QStringLiteral("not sent")),
+                                        image(QStringLiteral("/9j/4AAQ"), QStringLiteral("image/jpeg"))}),
                      ChatMessage::user(QStringLiteral("Only a text file"), {textFile(QStringLiteral("not sent"))})},
                     {}}
             << QStringLiteral("claude-images.json");
 
-        QTest::newRow("tool use and results replayed")
-            << Call{{ChatMessage::user(QStringLiteral("Plan my day")),
-                     ChatMessage::assistant(
-                         QStringLiteral("Checking."),
-                         QList<AIToolCall>{
-                             {QStringLiteral("toolu_1"), QStringLiteral("get_weather"),
-                              QStringLiteral(R"({"city":"Oslo"})"), QStringLiteral("sig")},
-                             {QStringLiteral("toolu_2"), QStringLiteral("get_weather"),
-                              QStringLiteral(R"(["Oslo"])"), std::nullopt}}),
-                     ChatMessage::tool(QStringLiteral("toolu_1"), QStringLiteral("Rain")),
-                     ChatMessage::tool(QStringLiteral("toolu_2"), QStringLiteral("Error: bad input")),
-                     toolResultWithoutId(QStringLiteral("orphan")),
-                     ChatMessage::user(QStringLiteral("Thanks")),
-                     ChatMessage::assistant(
-                         QString(), QList<AIToolCall>{{QStringLiteral("toolu_3"), QStringLiteral("get_weather"),
+        QTest::newRow("tool use and results replayed") << Call{
+            {ChatMessage::user(QStringLiteral("Plan my day")),
+             ChatMessage::assistant(QStringLiteral("Checking."),
+                                    QList<AIToolCall>{{QStringLiteral("toolu_1"), QStringLiteral("get_weather"),
+                                                       QStringLiteral(R"({"city":"Oslo"})"), QStringLiteral("sig")},
+                                                      {QStringLiteral("toolu_2"), QStringLiteral("get_weather"),
+                                                       QStringLiteral(R"(["Oslo"])"), std::nullopt}}),
+             ChatMessage::tool(QStringLiteral("toolu_1"), QStringLiteral("Rain")),
+             ChatMessage::tool(QStringLiteral("toolu_2"), QStringLiteral("Error: bad input")),
+             toolResultWithoutId(QStringLiteral("orphan")), ChatMessage::user(QStringLiteral("Thanks")),
+             ChatMessage::assistant(QString(),
+                                    QList<AIToolCall>{{QStringLiteral("toolu_3"), QStringLiteral("get_weather"),
                                                        QStringLiteral("not json"), std::nullopt}}),
-                     ChatMessage::tool(QStringLiteral("toolu_3"), QStringLiteral("Sunny"))},
-                    {weatherTool()}}
-            << QStringLiteral("claude-tool-replay.json");
+             ChatMessage::tool(QStringLiteral("toolu_3"), QStringLiteral("Sunny"))},
+            {weatherTool()}} << QStringLiteral("claude-tool-replay.json");
     }
     void requestBodies()
     {
@@ -139,8 +137,8 @@ private Q_SLOTS:
         QFETCH(QString, golden);
         FakeHttpServer server;
         server.enqueue(Transcripts::response(QStringLiteral("providers/claude/plain-text"), Chunking::Whole));
-        ClaudeService service(QStringLiteral("sk-test"), QStringLiteral("claude-test"),
-                              QStringLiteral("claude-test"), std::nullopt, server.baseUrl());
+        ClaudeService service(QStringLiteral("sk-test"), QStringLiteral("claude-test"), QStringLiteral("claude-test"),
+                              std::nullopt, server.baseUrl());
 
         readAll(service.stream(call.messages, call.tools));
         QCOMPARE(server.requests().size(), 1);
@@ -157,7 +155,8 @@ private Q_SLOTS:
             << QStringLiteral("  Plan carefully.\n") << QByteArray(R"("  Plan carefully.\n")");
         QTest::newRow("fixed and per-question parts")
             << QStringLiteral("Fixed.\n\n__SYSTEM_PROMPT_DYNAMIC_BOUNDARY__\n\nToday.")
-            << QByteArray(R"([{"cache_control":{"type":"ephemeral"},"text":"Fixed.","type":"text"},{"text":"Today.","type":"text"}])");
+            << QByteArray(
+                   R"([{"cache_control":{"type":"ephemeral"},"text":"Fixed.","type":"text"},{"text":"Today.","type":"text"}])");
         QTest::newRow("only white space before the marker")
             << QStringLiteral(" \n__SYSTEM_PROMPT_DYNAMIC_BOUNDARY__\nToday.")
             << QByteArray(R"([{"text":"Today.","type":"text"}])");
@@ -165,10 +164,10 @@ private Q_SLOTS:
             << QStringLiteral("\n__SYSTEM_PROMPT_DYNAMIC_BOUNDARY__\t ") << QByteArray("[]");
         QTest::newRow("a later marker stays in the per-question part")
             << QStringLiteral("A__SYSTEM_PROMPT_DYNAMIC_BOUNDARY__B __SYSTEM_PROMPT_DYNAMIC_BOUNDARY__")
-            << QByteArray(R"([{"cache_control":{"type":"ephemeral"},"text":"A","type":"text"},{"text":"B __SYSTEM_PROMPT_DYNAMIC_BOUNDARY__","type":"text"}])");
-        QTest::newRow("the marker is case-sensitive")
-            << QStringLiteral("A __system_prompt_dynamic_boundary__ B")
-            << QByteArray(R"("A __system_prompt_dynamic_boundary__ B")");
+            << QByteArray(
+                   R"([{"cache_control":{"type":"ephemeral"},"text":"A","type":"text"},{"text":"B __SYSTEM_PROMPT_DYNAMIC_BOUNDARY__","type":"text"}])");
+        QTest::newRow("the marker is case-sensitive") << QStringLiteral("A __system_prompt_dynamic_boundary__ B")
+                                                      << QByteArray(R"("A __system_prompt_dynamic_boundary__ B")");
     }
     void systemField()
     {
@@ -183,8 +182,8 @@ private Q_SLOTS:
     {
         FakeHttpServer server;
         server.enqueue(Transcripts::response(QStringLiteral("providers/claude/plain-text"), Chunking::Whole));
-        ClaudeService service(QStringLiteral("sk-test"), QStringLiteral("claude-test"),
-                              QStringLiteral("claude-test"), std::nullopt, server.baseUrl());
+        ClaudeService service(QStringLiteral("sk-test"), QStringLiteral("claude-test"), QStringLiteral("claude-test"),
+                              std::nullopt, server.baseUrl());
         readAll(service.stream({ChatMessage::system(QString()), ChatMessage::user(QStringLiteral("Hi"))}, {}));
         QVERIFY(!sentBody(server.requests().value(0)).contains(QLatin1String("system")));
     }
@@ -197,18 +196,16 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("expectedApiKey");
         QTest::addColumn<QByteArray>("expectedAuthorization");
 
-        QTest::newRow("direct") << std::optional<ProxyOverride>() << QString()
-                                << QStringLiteral("/v1/messages") << QByteArray("sk-test") << QByteArray();
-        QTest::newRow("proxied")
-            << std::optional<ProxyOverride>(ProxyOverride{QString(), QStringLiteral("ws-token")})
-            << QStringLiteral("/team") << QStringLiteral("/team/anthropic/v1/messages") << QByteArray()
-            << QByteArray("Bearer ws-token");
+        QTest::newRow("direct") << std::optional<ProxyOverride>() << QString() << QStringLiteral("/v1/messages")
+                                << QByteArray("sk-test") << QByteArray();
+        QTest::newRow("proxied") << std::optional<ProxyOverride>(ProxyOverride{QString(), QStringLiteral("ws-token")})
+                                 << QStringLiteral("/team") << QStringLiteral("/team/anthropic/v1/messages")
+                                 << QByteArray() << QByteArray("Bearer ws-token");
         // The client appends the path as text; the network layer then sends the doubled slash
         // as one.
         QTest::newRow("proxy base with a trailing slash")
-            << std::optional<ProxyOverride>(ProxyOverride{QString(), QStringLiteral("ws-token")})
-            << QStringLiteral("/") << QStringLiteral("/anthropic/v1/messages") << QByteArray()
-            << QByteArray("Bearer ws-token");
+            << std::optional<ProxyOverride>(ProxyOverride{QString(), QStringLiteral("ws-token")}) << QStringLiteral("/")
+            << QStringLiteral("/anthropic/v1/messages") << QByteArray() << QByteArray("Bearer ws-token");
     }
     void endpointsAndCredentials()
     {
@@ -222,8 +219,8 @@ private Q_SLOTS:
         if (proxy)
             proxy->baseURL = server.baseUrl() + proxySuffix;
         // The direct root is the server too, so a request that went the wrong way would show.
-        ClaudeService service(QStringLiteral("sk-test"), QStringLiteral("claude-test"),
-                              QStringLiteral("claude-test"), proxy, server.baseUrl());
+        ClaudeService service(QStringLiteral("sk-test"), QStringLiteral("claude-test"), QStringLiteral("claude-test"),
+                              proxy, server.baseUrl());
 
         const ConsumedStream got = readAll(service.stream({ChatMessage::user(QStringLiteral("Hi"))}, {}));
         QCOMPARE(got.ending, QStringLiteral("end"));
@@ -259,9 +256,8 @@ private Q_SLOTS:
         QFETCH(std::optional<ProxyOverride>, proxy);
         QFETCH(QString, directBase);
         FakeHttpServer server;
-        ClaudeService service(QStringLiteral("sk-test"), QStringLiteral("claude-test"),
-                              QStringLiteral("claude-test"), proxy,
-                              directBase.isEmpty() ? server.baseUrl() : directBase);
+        ClaudeService service(QStringLiteral("sk-test"), QStringLiteral("claude-test"), QStringLiteral("claude-test"),
+                              proxy, directBase.isEmpty() ? server.baseUrl() : directBase);
         const ConsumedStream got = readAll(service.stream({ChatMessage::user(QStringLiteral("Hi"))}, {}));
         QCOMPARE(got.lines(), QStringList{QStringLiteral("error setup")});
         QVERIFY(!got.errorDescription.contains(QLatin1String("ws-token")));
@@ -304,14 +300,15 @@ private Q_SLOTS:
 
     void toolBlockWithoutIdGetsAGeneratedId()
     {
-        const QByteArray transcript =
-            "data: {\"type\":\"content_block_start\",\"index\":0,\"content_block\":{\"type\":\"tool_use\",\"name\":\"get_time\"}}\n\n"
-            "data: {\"type\":\"content_block_stop\",\"index\":0}\n\n"
-            "data: {\"type\":\"content_block_stop\",\"index\":0}\n\n";
+        const QByteArray transcript = "data: "
+                                      "{\"type\":\"content_block_start\",\"index\":0,\"content_block\":{"
+                                      "\"type\":\"tool_use\",\"name\":\"get_time\"}}\n\n"
+                                      "data: {\"type\":\"content_block_stop\",\"index\":0}\n\n"
+                                      "data: {\"type\":\"content_block_stop\",\"index\":0}\n\n";
         FakeHttpServer server;
         server.enqueue(FakeResponse::stream({transcript}));
-        ClaudeService service(QStringLiteral("sk-test"), QStringLiteral("claude-test"),
-                              QStringLiteral("claude-test"), std::nullopt, server.baseUrl());
+        ClaudeService service(QStringLiteral("sk-test"), QStringLiteral("claude-test"), QStringLiteral("claude-test"),
+                              std::nullopt, server.baseUrl());
         const ConsumedStream got = readAll(service.stream({ChatMessage::user(QStringLiteral("Hi"))}, {}));
         // One call only: the second stop finds no open tool block. No input deltas: empty input.
         QCOMPARE(got.events.size(), 1);

@@ -41,15 +41,18 @@ Q_DECLARE_METATYPE(std::optional<ProxyOverride>)
 class TestGeminiService : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); }
+    void initTestCase()
+    {
+        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+    }
 
     void events_data()
     {
         Transcripts::addRows(QStringLiteral("gemini"),
                              {QStringLiteral("plain-text"), QStringLiteral("function-calls"),
                               QStringLiteral("usage-after-turn"), QStringLiteral("safety-finish"),
-                              QStringLiteral("safety-finish-with-parts"),
-                              QStringLiteral("in-stream-error"), QStringLiteral("cut-mid-line")});
+                              QStringLiteral("safety-finish-with-parts"), QStringLiteral("in-stream-error"),
+                              QStringLiteral("cut-mid-line")});
     }
     void events()
     {
@@ -90,18 +93,18 @@ private Q_SLOTS:
         QTest::newRow("token limit ends the turn")
             << QByteArray(R"({"candidates": [{"content": {"parts": []}, "finishReason": "MAX_TOKENS"}]})")
             << QStringList{turn, end};
-        QTest::newRow("unspecified reason")
-            << QByteArray(R"({"candidates": [{"content": {"parts": []}, "finishReason": "FINISH_REASON_UNSPECIFIED"}]})")
-            << QStringList{end};
-        QTest::newRow("empty reason")
-            << QByteArray(R"({"candidates": [{"content": {"parts": []}, "finishReason": ""}]})")
-            << QStringList{end};
+        QTest::newRow("unspecified reason") << QByteArray(
+            R"({"candidates": [{"content": {"parts": []}, "finishReason": "FINISH_REASON_UNSPECIFIED"}]})")
+                                            << QStringList{end};
+        QTest::newRow("empty reason") << QByteArray(
+            R"({"candidates": [{"content": {"parts": []}, "finishReason": ""}]})")
+                                      << QStringList{end};
         QTest::newRow("parts not all objects skip the chunk")
             << QByteArray(R"({"candidates": [{"content": {"parts": [{"text": "x"}, 3]}, "finishReason": "STOP"}]})")
             << QStringList{end};
-        QTest::newRow("usage of zeros is not reported")
-            << QByteArray(R"({"candidates": [{"content": {"parts": [{"text": "x"}]}}], "usageMetadata": {"promptTokenCount": 0, "candidatesTokenCount": 0}})")
-            << QStringList{QStringLiteral(R"(text "x")"), end};
+        QTest::newRow("usage of zeros is not reported") << QByteArray(
+            R"({"candidates": [{"content": {"parts": [{"text": "x"}]}}], "usageMetadata": {"promptTokenCount": 0, "candidatesTokenCount": 0}})")
+                                                        << QStringList{QStringLiteral(R"(text "x")"), end};
         QTest::newRow("rate limit with its code")
             << QByteArray(R"({"error": {"code": 429, "message": "Quota exceeded", "status": "RESOURCE_EXHAUSTED"}})")
             << QStringList{QStringLiteral("error service 429")};
@@ -111,9 +114,8 @@ private Q_SLOTS:
         QTest::newRow("overload by status alone")
             << QByteArray(R"({"error": {"message": "The model is overloaded.", "status": "UNAVAILABLE"}})")
             << QStringList{QStringLiteral("error service 503")};
-        QTest::newRow("any other error")
-            << QByteArray(R"({"error": {"message": "Something broke"}})")
-            << QStringList{QStringLiteral("error service 500")};
+        QTest::newRow("any other error") << QByteArray(R"({"error": {"message": "Something broke"}})")
+                                         << QStringList{QStringLiteral("error service 500")};
     }
     void finishReasonsAndErrorObjects()
     {
@@ -159,34 +161,29 @@ private Q_SLOTS:
         QTest::newRow("minimal") << Call{{ChatMessage::user(QStringLiteral("Hello"))}, {}}
                                  << QStringLiteral("gemini-minimal.json");
 
-        QTest::newRow("conversation with system texts, images, calls and results")
-            << Call{{ChatMessage::system(QStringLiteral("You are Velnora.")),
-                     ChatMessage::user(QStringLiteral("Plan my day"),
-                                       {image(QStringLiteral("iVBORw0KGgo="), QStringLiteral("image/png")),
-                                        textFile(QStringLiteral("not sent")),
-                                        image(QStringLiteral("/9j/4AAQ"), QStringLiteral("image/jpeg"))}),
-                     ChatMessage::system(QStringLiteral("## Notes\nBring an umbrella.")),
-                     ChatMessage::assistant(QString()),
-                     ChatMessage::assistant(
-                         QStringLiteral("Checking."),
-                         QList<AIToolCall>{
-                             {QStringLiteral("C-1"), QStringLiteral("get_weather"),
-                              QStringLiteral(R"({"city":"Oslo"})"), QStringLiteral("sig-1")},
-                             {QStringLiteral("C-2"), QStringLiteral("get_weather"),
-                              QStringLiteral("not json"), std::nullopt}}),
-                     ChatMessage::tool(QStringLiteral("C-1"), QStringLiteral("Rain")),
-                     ChatMessage::tool(QStringLiteral("C-2"), QStringLiteral("Snow")),
-                     // A call id from an older chat, where the id was the function name.
-                     ChatMessage::tool(QStringLiteral("get_time"), QStringLiteral("10:00")),
-                     toolResultWithoutId(QStringLiteral("orphan")),
-                     ChatMessage::user(QString(), {textFile(QStringLiteral("not sent"))}),
-                     ChatMessage::assistant(
-                         QString(), QList<AIToolCall>{{QStringLiteral("C-3"), QStringLiteral("list_todos"),
+        QTest::newRow("conversation with system texts, images, calls and results") << Call{
+            {ChatMessage::system(QStringLiteral("You are Velnora.")),
+             ChatMessage::user(QStringLiteral("Plan my day"),
+                               {image(QStringLiteral("iVBORw0KGgo="), QStringLiteral("image/png")),
+                                textFile(QStringLiteral("not sent")),
+                                image(QStringLiteral("/9j/4AAQ"), QStringLiteral("image/jpeg"))}),
+             ChatMessage::system(QStringLiteral("## Notes\nBring an umbrella.")), ChatMessage::assistant(QString()),
+             ChatMessage::assistant(QStringLiteral("Checking."),
+                                    QList<AIToolCall>{{QStringLiteral("C-1"), QStringLiteral("get_weather"),
+                                                       QStringLiteral(R"({"city":"Oslo"})"), QStringLiteral("sig-1")},
+                                                      {QStringLiteral("C-2"), QStringLiteral("get_weather"),
+                                                       QStringLiteral("not json"), std::nullopt}}),
+             ChatMessage::tool(QStringLiteral("C-1"), QStringLiteral("Rain")),
+             ChatMessage::tool(QStringLiteral("C-2"), QStringLiteral("Snow")),
+             // A call id from an older chat, where the id was the function name.
+             ChatMessage::tool(QStringLiteral("get_time"), QStringLiteral("10:00")),
+             toolResultWithoutId(QStringLiteral("orphan")),
+             ChatMessage::user(QString(), {textFile(QStringLiteral("not sent"))}),
+             ChatMessage::assistant(QString(),
+                                    QList<AIToolCall>{{QStringLiteral("C-3"), QStringLiteral("list_todos"),
                                                        QStringLiteral("[1]"), QStringLiteral("sig-3")}}),
-                     ChatMessage::tool(QStringLiteral("C-3"), QStringLiteral("none")),
-                     ChatMessage::system(QString())},
-                    {weatherTool(), listTool()}}
-            << QStringLiteral("gemini-conversation.json");
+             ChatMessage::tool(QStringLiteral("C-3"), QStringLiteral("none")), ChatMessage::system(QString())},
+            {weatherTool(), listTool()}} << QStringLiteral("gemini-conversation.json");
     }
     void requestBodies()
     {
@@ -214,13 +211,13 @@ private Q_SLOTS:
 
         QTest::newRow("direct: the key in its header, not in the URL")
             << std::optional<ProxyOverride>() << QString() << QStringLiteral("gemini-test")
-            << QByteArray("/v1beta/models/gemini-test:streamGenerateContent?alt=sse")
-            << QByteArray("AIza-test-key") << QByteArray();
+            << QByteArray("/v1beta/models/gemini-test:streamGenerateContent?alt=sse") << QByteArray("AIza-test-key")
+            << QByteArray();
         QTest::newRow("proxied: the bearer token and no key")
             << std::optional<ProxyOverride>(ProxyOverride{QString(), QStringLiteral("ws-token")})
             << QStringLiteral("/team") << QStringLiteral("gemini-test")
-            << QByteArray("/team/gemini/v1beta/models/gemini-test:streamGenerateContent?alt=sse")
-            << QByteArray() << QByteArray("Bearer ws-token");
+            << QByteArray("/team/gemini/v1beta/models/gemini-test:streamGenerateContent?alt=sse") << QByteArray()
+            << QByteArray("Bearer ws-token");
         QTest::newRow("a model id stays one path segment")
             << std::optional<ProxyOverride>() << QString() << QStringLiteral("../x?key=1#y")
             << QByteArray("/v1beta/models/..%2Fx%3Fkey%3D1%23y:streamGenerateContent?alt=sse")

@@ -23,8 +23,8 @@ const OllamaProbeTimeouts quick{150ms, 150ms, 150ms, 150ms};
 QString probeAll(const QString &baseURL, OllamaProbeTimeouts timeouts = {})
 {
     const QStringList models = QCoro::waitFor(OllamaService::listModels(baseURL, timeouts));
-    const std::optional<QStringList> capabilities =
-        QCoro::waitFor(OllamaService::capabilities(QStringLiteral("qwen3:8b"), baseURL, timeouts));
+    const std::optional<QStringList> capabilities
+        = QCoro::waitFor(OllamaService::capabilities(QStringLiteral("qwen3:8b"), baseURL, timeouts));
     const std::optional<QString> version = QCoro::waitFor(OllamaService::serverVersion(baseURL, timeouts));
     const bool running = QCoro::waitFor(OllamaService::isServerRunning(baseURL, timeouts));
     return QStringLiteral("[%1] | %2 | %3 | %4")
@@ -42,7 +42,10 @@ const QString nothingAtAll = QStringLiteral("[] | nothing | nothing | not runnin
 class TestOllamaProbes : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); }
+    void initTestCase()
+    {
+        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+    }
 
     void listModels_data()
     {
@@ -53,12 +56,12 @@ private Q_SLOTS:
             << 200
             << QByteArray(R"({"models":[{"name":"qwen3:8b","size":5},{"name":"llama3.2:3b"},{"model":"nameless"},)"
                           R"({"name":"Zephyr:7b"},{"name":7},{"name":"gemma3:4b"}]})")
-            << QStringList{QStringLiteral("Zephyr:7b"), QStringLiteral("gemma3:4b"),
-                           QStringLiteral("llama3.2:3b"), QStringLiteral("qwen3:8b")};
+            << QStringList{QStringLiteral("Zephyr:7b"), QStringLiteral("gemma3:4b"), QStringLiteral("llama3.2:3b"),
+                           QStringLiteral("qwen3:8b")};
         QTest::newRow("the status is not looked at")
             << 404 << QByteArray(R"({"models":[{"name":"qwen3:8b"}]})") << QStringList{QStringLiteral("qwen3:8b")};
-        QTest::newRow("an entry that is not an object") << 200 << QByteArray(R"({"models":[{"name":"a"},"b"]})")
-                                                        << QStringList{};
+        QTest::newRow("an entry that is not an object")
+            << 200 << QByteArray(R"({"models":[{"name":"a"},"b"]})") << QStringList{};
         QTest::newRow("models not a list") << 200 << QByteArray(R"({"models":{"name":"a"}})") << QStringList{};
         QTest::newRow("body not an object") << 200 << QByteArray(R"([{"name":"a"}])") << QStringList{};
         QTest::newRow("body not JSON") << 200 << QByteArray("<html>") << QStringList{};
@@ -81,16 +84,16 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<QStringList>>("expected");
         QTest::newRow("the list in its order")
             << 200 << QByteArray(R"({"capabilities":["tools","completion","thinking"],"details":{}})")
-            << std::optional(QStringList{QStringLiteral("tools"), QStringLiteral("completion"),
-                                         QStringLiteral("thinking")});
+            << std::optional(
+                   QStringList{QStringLiteral("tools"), QStringLiteral("completion"), QStringLiteral("thinking")});
         QTest::newRow("an empty list is not nothing")
             << 200 << QByteArray(R"({"capabilities":[]})") << std::optional(QStringList{});
         QTest::newRow("201 is not 200") << 201 << QByteArray(R"({"capabilities":["tools"]})")
                                         << std::optional<QStringList>();
         QTest::newRow("not found") << 404 << QByteArray(R"({"error":"model not found"})")
                                    << std::optional<QStringList>();
-        QTest::newRow("an entry that is not text") << 200 << QByteArray(R"({"capabilities":["tools",1]})")
-                                                   << std::optional<QStringList>();
+        QTest::newRow("an entry that is not text")
+            << 200 << QByteArray(R"({"capabilities":["tools",1]})") << std::optional<QStringList>();
         QTest::newRow("no capabilities member")
             << 200 << QByteArray(R"({"modelfile":"FROM x"})") << std::optional<QStringList>();
         QTest::newRow("body not JSON") << 200 << QByteArray("{") << std::optional<QStringList>();
@@ -102,8 +105,7 @@ private Q_SLOTS:
         QFETCH(std::optional<QStringList>, expected);
         FakeHttpServer server;
         server.enqueue(QStringLiteral("/api/show"), FakeResponse::reply(status, body));
-        QCOMPARE(QCoro::waitFor(OllamaService::capabilities(QStringLiteral("qwen3:8b"), server.baseUrl())),
-                 expected);
+        QCOMPARE(QCoro::waitFor(OllamaService::capabilities(QStringLiteral("qwen3:8b"), server.baseUrl())), expected);
         const RecordedRequest request = server.requests().value(0);
         QCOMPARE(request.method, QByteArray("POST"));
         QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
@@ -177,8 +179,8 @@ private Q_SLOTS:
         QCOMPARE(probeAll(QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort()), quick), nothingAtAll);
 
         FakeHttpServer stalling;
-        for (const QString &path : {QStringLiteral("/api/tags"), QStringLiteral("/api/show"),
-                                    QStringLiteral("/api/version")})
+        for (const QString &path :
+             {QStringLiteral("/api/tags"), QStringLiteral("/api/show"), QStringLiteral("/api/version")})
             stalling.enqueue(path, FakeResponse::stream({"{"}).endingWith(FakeResponse::Ending::Stall));
         stalling.enqueue(QStringLiteral("/"), FakeResponse::stream({}).endingWith(FakeResponse::Ending::Stall));
         // The root's status came: liveness needs no body.
@@ -200,7 +202,8 @@ private Q_SLOTS:
         for (const QString &model : models)
             probes.push_back(OllamaService::capabilities(model, server.baseUrl()));
         for (auto &probe : probes)
-            QCOMPARE(QCoro::waitFor(probe), std::optional(QStringList{QStringLiteral("completion"), QStringLiteral("tools")}));
+            QCOMPARE(QCoro::waitFor(probe),
+                     std::optional(QStringList{QStringLiteral("completion"), QStringLiteral("tools")}));
         QStringList asked;
         for (const RecordedRequest &request : server.requests())
             asked.append(QString::fromUtf8(request.body));

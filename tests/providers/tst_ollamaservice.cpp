@@ -44,7 +44,10 @@ Q_DECLARE_METATYPE(QList<AIToolDefinition>)
 class TestOllamaService : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); }
+    void initTestCase()
+    {
+        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+    }
 
     void events_data()
     {
@@ -103,8 +106,7 @@ private Q_SLOTS:
             << QStringLiteral("error ollama serverError")
             << QStringLiteral("Ollama error: {\"error\":\"model \\\"qwen9\\\" not found, try pulling it first\"}");
         QTest::newRow("lines joined end to end")
-            << 500 << QByteArray("first line\r\nsecond line\nthird")
-            << QStringLiteral("error ollama serverError")
+            << 500 << QByteArray("first line\r\nsecond line\nthird") << QStringLiteral("error ollama serverError")
             << QStringLiteral("Ollama error: first linesecond linethird");
         QTest::newRow("missing tool support, any case")
             << 400 << QByteArray(R"({"error":"registry.ollama.ai/library/gemma:2b Does Not Support Tools"})")
@@ -148,8 +150,7 @@ private Q_SLOTS:
         QTcpServer silent;
         QVERIFY(silent.listen(QHostAddress::LocalHost));
         OllamaService service(QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort()),
-                              QStringLiteral("llama3.2:3b"), QStringLiteral("llama3.2:3b"), {300ms, 30s},
-                              quickProbes);
+                              QStringLiteral("llama3.2:3b"), QStringLiteral("llama3.2:3b"), {300ms, 30s}, quickProbes);
         QCOMPARE(ask(service).lines(), QStringList{QStringLiteral("error network TimeoutError")});
     }
 
@@ -186,24 +187,24 @@ private Q_SLOTS:
                                  << QByteArray(R"(["completion"])") << QStringLiteral("ollama-minimal.json");
 
         QTest::newRow("conversation with tools, on a thinking model")
-            << QList<ChatMessage>{
-                   ChatMessage::system(QStringLiteral("You are Velnora.")),
-                   ChatMessage::user(QStringLiteral("Plan my day"),
-                                     {image(QStringLiteral("iVBORw0KGgo="), QStringLiteral("image/png"))}),
-                   ChatMessage::assistant(
-                       QStringLiteral("Checking."),
-                       QList<AIToolCall>{{QStringLiteral("C-1"), QStringLiteral("get_weather"),
-                                          QStringLiteral(R"({"city":"Oslo"})"), QStringLiteral("sig")},
-                                         {QStringLiteral("C-2"), QStringLiteral("get_weather"),
-                                          QStringLiteral(R"(["Oslo"])"), std::nullopt},
-                                         {QStringLiteral("C-3"), QStringLiteral("list_todos"), QString(),
-                                          std::nullopt}}),
-                   ChatMessage::tool(QStringLiteral("C-1"), QStringLiteral("Rain")),
-                   ChatMessage::tool(QStringLiteral("C-2"), QStringLiteral("Snow")),
-                   ChatMessage::tool(QStringLiteral("C-3"), QStringLiteral("none")),
-                   ChatMessage::assistant(QString(), QList<AIToolCall>{}),
-                   ChatMessage::system(QStringLiteral("## Notes")),
-                   ChatMessage::user(QStringLiteral("Thanks"))}
+            << QList<ChatMessage>{ChatMessage::system(QStringLiteral("You are Velnora.")),
+                                  ChatMessage::user(
+                                      QStringLiteral("Plan my day"),
+                                      {image(QStringLiteral("iVBORw0KGgo="), QStringLiteral("image/png"))}),
+                                  ChatMessage::assistant(
+                                      QStringLiteral("Checking."),
+                                      QList<AIToolCall>{{QStringLiteral("C-1"), QStringLiteral("get_weather"),
+                                                         QStringLiteral(R"({"city":"Oslo"})"), QStringLiteral("sig")},
+                                                        {QStringLiteral("C-2"), QStringLiteral("get_weather"),
+                                                         QStringLiteral(R"(["Oslo"])"), std::nullopt},
+                                                        {QStringLiteral("C-3"), QStringLiteral("list_todos"), QString(),
+                                                         std::nullopt}}),
+                                  ChatMessage::tool(QStringLiteral("C-1"), QStringLiteral("Rain")),
+                                  ChatMessage::tool(QStringLiteral("C-2"), QStringLiteral("Snow")),
+                                  ChatMessage::tool(QStringLiteral("C-3"), QStringLiteral("none")),
+                                  ChatMessage::assistant(QString(), QList<AIToolCall>{}),
+                                  ChatMessage::system(QStringLiteral("## Notes")),
+                                  ChatMessage::user(QStringLiteral("Thanks"))}
             << QList<AIToolDefinition>{weatherTool(), listTool()} << QStringLiteral("qwen3:8b")
             << QByteArray(R"(["completion","tools","thinking"])") << QStringLiteral("ollama-conversation.json");
     }
@@ -243,20 +244,18 @@ private Q_SLOTS:
         const QString versionPath = QStringLiteral("/api/version");
         const QString chat = QStringLiteral("/api/chat");
         const FakeResponse thinking = capabilitiesReply(R"(["completion","thinking"])");
-        const auto version = [](const QByteArray &text) {
-            return FakeResponse::reply(200, "{\"version\":\"" + text + "\"}");
-        };
+        const auto version
+            = [](const QByteArray &text) { return FakeResponse::reply(200, "{\"version\":\"" + text + "\"}"); };
         QTest::newRow("0.40.0") << thinking << version("0.40.0") << QStringList{show, versionPath, chat} << true;
         QTest::newRow("0.100.0 is later than 0.40.0")
             << thinking << version("0.100.0") << QStringList{show, versionPath, chat} << true;
         QTest::newRow("0.12.3") << thinking << version("0.12.3") << QStringList{show, versionPath, chat} << false;
         QTest::newRow("0.9.0 is earlier than 0.40.0")
             << thinking << version("0.9.0") << QStringList{show, versionPath, chat} << false;
-        QTest::newRow("no version") << thinking << FakeResponse::reply(500, {})
-                                    << QStringList{show, versionPath, chat} << false;
+        QTest::newRow("no version") << thinking << FakeResponse::reply(500, {}) << QStringList{show, versionPath, chat}
+                                    << false;
         QTest::newRow("a model that cannot think asks no version")
-            << capabilitiesReply(R"(["completion","tools"])") << version("0.40.0") << QStringList{show, chat}
-            << false;
+            << capabilitiesReply(R"(["completion","tools"])") << version("0.40.0") << QStringList{show, chat} << false;
         QTest::newRow("the capability name is exact")
             << capabilitiesReply(R"(["Thinking"])") << version("0.40.0") << QStringList{show, chat} << false;
         QTest::newRow("capabilities refused") << FakeResponse::reply(404, R"({"error":"not found"})")
@@ -292,8 +291,7 @@ private Q_SLOTS:
     void chatGoesOutWhenTheProbesFail()
     {
         FakeHttpServer server;
-        server.enqueue(QStringLiteral("/api/show"),
-                       FakeResponse::stream({}).endingWith(FakeResponse::Ending::Stall));
+        server.enqueue(QStringLiteral("/api/show"), FakeResponse::stream({}).endingWith(FakeResponse::Ending::Stall));
         server.enqueue(QStringLiteral("/api/chat"),
                        Transcripts::response(QStringLiteral("providers/ollama/plain-text"), Chunking::Whole));
         OllamaService service(server.baseUrl(), QStringLiteral("qwen3:8b"), QStringLiteral("qwen3:8b"), {},

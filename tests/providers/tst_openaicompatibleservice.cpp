@@ -38,14 +38,16 @@ Q_DECLARE_METATYPE(Call)
 class TestOpenAICompatibleService : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); }
+    void initTestCase()
+    {
+        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+    }
 
     void events_data()
     {
         Transcripts::addRows(QStringLiteral("openai"),
                              {QStringLiteral("plain-text"), QStringLiteral("text-then-tool"),
-                              QStringLiteral("two-tools-fragmented"),
-                              QStringLiteral("usage-around-turn-end"),
+                              QStringLiteral("two-tools-fragmented"), QStringLiteral("usage-around-turn-end"),
                               QStringLiteral("in-stream-error"), QStringLiteral("cut-mid-line")});
     }
     void events()
@@ -58,8 +60,7 @@ private Q_SLOTS:
                                         QStringLiteral("gpt-test"), QStringLiteral("gpt-test"));
 
         const ConsumedStream got = readAll(service.stream({ChatMessage::user(QStringLiteral("Hi"))}, {}));
-        QCOMPARE(got.lines().join(QLatin1Char('\n')),
-                 Transcripts::expectedEvents(transcript).join(QLatin1Char('\n')));
+        QCOMPARE(got.lines().join(QLatin1Char('\n')), Transcripts::expectedEvents(transcript).join(QLatin1Char('\n')));
     }
 
     void refusals_data()
@@ -76,8 +77,8 @@ private Q_SLOTS:
         FakeHttpServer server;
         server.enqueue(FakeResponse::reply(
             status, R"({"error":{"message":"refused","type":"invalid_request_error","code":null}})"));
-        OpenAICompatibleService service(QStringLiteral("sk-test"), server.baseUrl(),
-                                        QStringLiteral("gpt-test"), QStringLiteral("gpt-test"));
+        OpenAICompatibleService service(QStringLiteral("sk-test"), server.baseUrl(), QStringLiteral("gpt-test"),
+                                        QStringLiteral("gpt-test"));
 
         const ConsumedStream got = readAll(service.stream({ChatMessage::user(QStringLiteral("Hi"))}, {}));
         QCOMPARE(got.lines(), QStringList{QStringLiteral("error service %1").arg(status)});
@@ -94,25 +95,21 @@ private Q_SLOTS:
 
         ChatMessage orphanResult = ChatMessage::tool(QString(), QStringLiteral("orphan"));
         orphanResult.toolCallId.reset();
-        QTest::newRow("conversation with images, tool calls and tools")
-            << Call{{ChatMessage::system(QStringLiteral(
-                         "You are Velnora.\n\n__SYSTEM_PROMPT_DYNAMIC_BOUNDARY__\n\n# Session")),
-                     ChatMessage::user(QString(), {image(QStringLiteral("iVBORw0KGgo="), QStringLiteral("image/png")),
-                                                   textFile(QStringLiteral("not sent")),
-                                                   image(QStringLiteral("/9j/4AAQ"), QStringLiteral("image/jpeg"))}),
-                     ChatMessage::user(QStringLiteral("Only a text file"), {textFile(QStringLiteral("not sent"))}),
-                     ChatMessage::assistant(
-                         QString(),
-                         QList<AIToolCall>{
-                             {QStringLiteral("call_1"), QStringLiteral("get_weather"),
-                              QStringLiteral(R"({"city":"Oslo"})"), QStringLiteral("sig")},
-                             {QStringLiteral("call_2"), QStringLiteral("list_todos"),
-                              QStringLiteral("not json"), std::nullopt}}),
-                     ChatMessage::tool(QStringLiteral("call_1"), QStringLiteral("Rain")),
-                     orphanResult,
-                     ChatMessage::assistant(QStringLiteral("Take an umbrella."))},
-                    {weatherTool(), propertylessListTool()}}
-            << QStringLiteral("openai-conversation.json");
+        QTest::newRow("conversation with images, tool calls and tools") << Call{
+            {ChatMessage::system(QStringLiteral("You are Velnora.\n\n__SYSTEM_PROMPT_DYNAMIC_BOUNDARY__\n\n# Session")),
+             ChatMessage::user(QString(),
+                               {image(QStringLiteral("iVBORw0KGgo="), QStringLiteral("image/png")),
+                                textFile(QStringLiteral("not sent")),
+                                image(QStringLiteral("/9j/4AAQ"), QStringLiteral("image/jpeg"))}),
+             ChatMessage::user(QStringLiteral("Only a text file"), {textFile(QStringLiteral("not sent"))}),
+             ChatMessage::assistant(QString(),
+                                    QList<AIToolCall>{{QStringLiteral("call_1"), QStringLiteral("get_weather"),
+                                                       QStringLiteral(R"({"city":"Oslo"})"), QStringLiteral("sig")},
+                                                      {QStringLiteral("call_2"), QStringLiteral("list_todos"),
+                                                       QStringLiteral("not json"), std::nullopt}}),
+             ChatMessage::tool(QStringLiteral("call_1"), QStringLiteral("Rain")), orphanResult,
+             ChatMessage::assistant(QStringLiteral("Take an umbrella."))},
+            {weatherTool(), propertylessListTool()}} << QStringLiteral("openai-conversation.json");
     }
     void requestBodies()
     {
@@ -120,8 +117,8 @@ private Q_SLOTS:
         QFETCH(QString, golden);
         FakeHttpServer server;
         server.enqueue(Transcripts::response(QStringLiteral("providers/openai/plain-text"), Chunking::Whole));
-        OpenAICompatibleService service(QStringLiteral("sk-test"), server.baseUrl(),
-                                        QStringLiteral("gpt-test"), QStringLiteral("gpt-test"));
+        OpenAICompatibleService service(QStringLiteral("sk-test"), server.baseUrl(), QStringLiteral("gpt-test"),
+                                        QStringLiteral("gpt-test"));
 
         readAll(service.stream(call.messages, call.tools));
         QCOMPARE(server.requests().size(), 1);
@@ -138,14 +135,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("apiKey");
         QTest::addColumn<QString>("expectedPath");
         QTest::addColumn<QByteArray>("expectedAuthorization");
-        QTest::newRow("direct, OpenAI-style root") << QStringLiteral("/v1") << QStringLiteral("sk-test")
-                                                   << QStringLiteral("/v1/chat/completions") << QByteArray("Bearer sk-test");
-        QTest::newRow("direct, Groq-style root") << QStringLiteral("/openai/v1") << QStringLiteral("gsk-test")
-                                                 << QStringLiteral("/openai/v1/chat/completions") << QByteArray("Bearer gsk-test");
-        QTest::newRow("through the workspace proxy") << QStringLiteral("/team/xai/v1") << QStringLiteral("ws-token")
-                                                     << QStringLiteral("/team/xai/v1/chat/completions") << QByteArray("Bearer ws-token");
-        QTest::newRow("empty key still sends the scheme") << QStringLiteral("/v1") << QString()
-                                                          << QStringLiteral("/v1/chat/completions") << QByteArray("Bearer");
+        QTest::newRow("direct, OpenAI-style root")
+            << QStringLiteral("/v1") << QStringLiteral("sk-test") << QStringLiteral("/v1/chat/completions")
+            << QByteArray("Bearer sk-test");
+        QTest::newRow("direct, Groq-style root")
+            << QStringLiteral("/openai/v1") << QStringLiteral("gsk-test")
+            << QStringLiteral("/openai/v1/chat/completions") << QByteArray("Bearer gsk-test");
+        QTest::newRow("through the workspace proxy")
+            << QStringLiteral("/team/xai/v1") << QStringLiteral("ws-token")
+            << QStringLiteral("/team/xai/v1/chat/completions") << QByteArray("Bearer ws-token");
+        QTest::newRow("empty key still sends the scheme")
+            << QStringLiteral("/v1") << QString() << QStringLiteral("/v1/chat/completions") << QByteArray("Bearer");
     }
     void endpointsAndCredentials()
     {
@@ -201,8 +201,8 @@ private Q_SLOTS:
         QFETCH(bool, contentSwitch);
         FakeHttpServer server;
         server.enqueue(Transcripts::response(QStringLiteral("providers/openai/plain-text"), Chunking::Whole));
-        OpenAICompatibleService service(QStringLiteral("sk-secret-key"), server.baseUrl(),
-                                        QStringLiteral("gpt-test"), QStringLiteral("gpt-test"));
+        OpenAICompatibleService service(QStringLiteral("sk-secret-key"), server.baseUrl(), QStringLiteral("gpt-test"),
+                                        QStringLiteral("gpt-test"));
         {
             LogCapture log(QStringLiteral("com.velnora.api.debug=true\ncom.velnora.content.debug=%1")
                                .arg(contentSwitch ? QLatin1String("true") : QLatin1String("false")));
@@ -222,23 +222,30 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("transcript");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("fragments without index merge")
-            << QByteArray(
-                   "data: {\"choices\":[{\"delta\":{\"tool_calls\":[{\"id\":\"a\",\"function\":{\"name\":\"one\",\"arguments\":\"{\"}}]}}]}\n\n"
-                   "data: {\"choices\":[{\"delta\":{\"tool_calls\":[{\"id\":\"b\",\"function\":{\"name\":\"two\",\"arguments\":\"}\"}}]}}]}\n\n"
-                   "data: {\"choices\":[{\"delta\":{},\"finish_reason\":\"tool_calls\"}]}\n\n")
+            << QByteArray("data: "
+                          "{\"choices\":[{\"delta\":{\"tool_calls\":[{\"id\":\"a\",\"function\":{\"name\":"
+                          "\"one\",\"arguments\":\"{\"}}]}}]}\n\n"
+                          "data: "
+                          "{\"choices\":[{\"delta\":{\"tool_calls\":[{\"id\":\"b\",\"function\":{\"name\":"
+                          "\"two\",\"arguments\":\"}\"}}]}}]}\n\n"
+                          "data: {\"choices\":[{\"delta\":{},\"finish_reason\":\"tool_calls\"}]}\n\n")
             << QStringList{QStringLiteral(R"(tool "b" "two" "{}")"), QStringLiteral("turn"), QStringLiteral("end")};
         QTest::newRow("stop after fragments")
-            << QByteArray(
-                   "data: {\"choices\":[{\"delta\":{\"tool_calls\":[{\"index\":0,\"id\":\"a\",\"function\":{\"name\":\"one\",\"arguments\":\"{}\"}}]}}]}\n\n"
-                   "data: {\"choices\":[{\"delta\":{},\"finish_reason\":\"stop\"}]}\n\n")
+            << QByteArray("data: "
+                          "{\"choices\":[{\"delta\":{\"tool_calls\":[{\"index\":0,\"id\":\"a\",\"function\":{"
+                          "\"name\":\"one\",\"arguments\":\"{}\"}}]}}]}\n\n"
+                          "data: {\"choices\":[{\"delta\":{},\"finish_reason\":\"stop\"}]}\n\n")
             << QStringList{QStringLiteral("turn"), QStringLiteral("end")};
-        QTest::newRow("token limit")
-            << QByteArray("data: {\"choices\":[{\"delta\":{\"content\":\"Long\"},\"finish_reason\":\"length\"}]}\n\n")
-            << QStringList{QStringLiteral(R"(text "Long")"), QStringLiteral("end")};
+        QTest::newRow("token limit") << QByteArray(
+            "data: {\"choices\":[{\"delta\":{\"content\":\"Long\"},\"finish_reason\":\"length\"}]}\n\n")
+                                     << QStringList{QStringLiteral(R"(text "Long")"), QStringLiteral("end")};
         QTest::newRow("a new turn after tool calls starts afresh")
-            << QByteArray(
-                   "data: {\"choices\":[{\"delta\":{\"tool_calls\":[{\"index\":0,\"id\":\"a\",\"function\":{\"name\":\"one\",\"arguments\":\"{}\"}}]},\"finish_reason\":\"tool_calls\"}]}\n\n"
-                   "data: {\"choices\":[{\"delta\":{\"tool_calls\":[{\"index\":0,\"id\":\"b\",\"function\":{\"name\":\"two\",\"arguments\":\"\"}}]},\"finish_reason\":\"tool_calls\"}]}\n\n")
+            << QByteArray("data: "
+                          "{\"choices\":[{\"delta\":{\"tool_calls\":[{\"index\":0,\"id\":\"a\",\"function\":{"
+                          "\"name\":\"one\",\"arguments\":\"{}\"}}]},\"finish_reason\":\"tool_calls\"}]}\n\n"
+                          "data: "
+                          "{\"choices\":[{\"delta\":{\"tool_calls\":[{\"index\":0,\"id\":\"b\",\"function\":{"
+                          "\"name\":\"two\",\"arguments\":\"\"}}]},\"finish_reason\":\"tool_calls\"}]}\n\n")
             << QStringList{QStringLiteral(R"(tool "a" "one" "{}")"), QStringLiteral("turn"),
                            QStringLiteral(R"(tool "b" "two" "")"), QStringLiteral("turn"), QStringLiteral("end")};
     }
@@ -248,8 +255,8 @@ private Q_SLOTS:
         QFETCH(QStringList, expected);
         FakeHttpServer server;
         server.enqueue(FakeResponse::stream({transcript}));
-        OpenAICompatibleService service(QStringLiteral("sk-test"), server.baseUrl(),
-                                        QStringLiteral("gpt-test"), QStringLiteral("gpt-test"));
+        OpenAICompatibleService service(QStringLiteral("sk-test"), server.baseUrl(), QStringLiteral("gpt-test"),
+                                        QStringLiteral("gpt-test"));
         QCOMPARE(readAll(service.stream({ChatMessage::user(QStringLiteral("Hi"))}, {})).lines(), expected);
     }
 };

@@ -16,13 +16,14 @@ namespace {
 // A Messages API answer made of the given text pieces, one event per piece, each after `delayMs`.
 FakeResponse textAnswer(const QStringList &texts, int delayMs)
 {
-    QList<QByteArray> pieces{
-        R"(data: {"type":"message_start","message":{"usage":{"input_tokens":3}}})" "\n\n"};
+    QList<QByteArray> pieces{R"(data: {"type":"message_start","message":{"usage":{"input_tokens":3}}})"
+                             "\n\n"};
     for (const QString &text : texts) {
-        pieces.append(R"(data: {"type":"content_block_delta","delta":{"type":"text_delta","text":")"
-                      + text.toUtf8() + "\"}}\n\n");
+        pieces.append(R"(data: {"type":"content_block_delta","delta":{"type":"text_delta","text":")" + text.toUtf8()
+                      + "\"}}\n\n");
     }
-    pieces.append(R"(data: {"type":"message_stop"})" "\n\n");
+    pieces.append(R"(data: {"type":"message_stop"})"
+                  "\n\n");
     return FakeResponse::stream(pieces, delayMs);
 }
 
@@ -52,13 +53,17 @@ void answerByQuestion(FakeHttpServer &server, const QHash<QByteArray, FakeRespon
 class RecordingHandler : public ResponseHandler {
 public:
     RecordingHandler(bool readsRefusalBody, std::shared_ptr<QByteArray> refusalBody)
-        : m_readsRefusalBody(readsRefusalBody), m_refusalBody(std::move(refusalBody)) {}
+        : m_readsRefusalBody(readsRefusalBody), m_refusalBody(std::move(refusalBody))
+    {}
 
     void line(const QByteArray &line, EventSink &sink) override
     {
         sink.send(AIServiceEvents::TextDelta{QString::fromUtf8(line)});
     }
-    bool readsRefusalBody() const override { return m_readsRefusalBody; }
+    bool readsRefusalBody() const override
+    {
+        return m_readsRefusalBody;
+    }
     std::exception_ptr refused(int status, const QByteArray &body) override
     {
         *m_refusalBody = body;
@@ -83,8 +88,8 @@ EventStream postTo(const QUrl &url, StreamingRequest::Options options, bool read
 
 ClaudeService claudeAt(const FakeHttpServer &server, ProviderTimeouts timeouts = {})
 {
-    return ClaudeService(QStringLiteral("sk-test"), QStringLiteral("claude-test"),
-                         QStringLiteral("claude-test"), std::nullopt, server.baseUrl(), timeouts);
+    return ClaudeService(QStringLiteral("sk-test"), QStringLiteral("claude-test"), QStringLiteral("claude-test"),
+                         std::nullopt, server.baseUrl(), timeouts);
 }
 
 }  // namespace
@@ -92,15 +97,18 @@ ClaudeService claudeAt(const FakeHttpServer &server, ProviderTimeouts timeouts =
 class TestStreamingRequest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); }
+    void initTestCase()
+    {
+        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+    }
 
     void overlappingCallsAreIndependent()
     {
         const QStringList first{QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")};
         const QStringList second{QStringLiteral("alpha"), QStringLiteral("beta")};
         FakeHttpServer server;
-        answerByQuestion(server, {{"first question", textAnswer(first, 5)},
-                                  {"second question", textAnswer(second, 7)}});
+        answerByQuestion(server,
+                         {{"first question", textAnswer(first, 5)}, {"second question", textAnswer(second, 7)}});
         ClaudeService service = claudeAt(server);
 
         // Both requests are in flight before either consumer reads anything.
@@ -126,8 +134,7 @@ private Q_SLOTS:
         for (int i = 0; i < 12; ++i)
             longAnswer.append(QStringLiteral("b%1").arg(i));
         FakeHttpServer server;
-        answerByQuestion(server, {{"stopping", textAnswer(shortAnswer, 10)},
-                                  {"reading", textAnswer(longAnswer, 10)}});
+        answerByQuestion(server, {{"stopping", textAnswer(shortAnswer, 10)}, {"reading", textAnswer(longAnswer, 10)}});
         ClaudeService service = claudeAt(server);
 
         auto stopper = consumeStream(service.stream({ChatMessage::user(QStringLiteral("stopping"))}, {}),
@@ -147,20 +154,21 @@ private Q_SLOTS:
     {
         FakeHttpServer server;
         server.enqueue(FakeResponse::stream(
-                           {R"(data: {"type":"content_block_delta","delta":{"type":"text_delta","text":"so far"}})" "\n\n"})
+                           {R"(data: {"type":"content_block_delta","delta":{"type":"text_delta","text":"so far"}})"
+                            "\n\n"})
                            .endingWith(FakeResponse::Ending::Stall));
         ClaudeService service = claudeAt(server, {200ms, 30s});
 
         const ConsumedStream got = readAll(service.stream({ChatMessage::user(QStringLiteral("Hi"))}, {}));
-        QCOMPARE(got.lines(), (QStringList{QStringLiteral(R"(text "so far")"),
-                                           QStringLiteral("error network TimeoutError")}));
+        QCOMPARE(got.lines(),
+                 (QStringList{QStringLiteral(R"(text "so far")"), QStringLiteral("error network TimeoutError")}));
         QTRY_COMPARE(server.clientClosedCount(), 1);
     }
 
     void totalTimeoutEndsATricklingStream()
     {
-        QList<QByteArray> pieces{
-            R"(data: {"type":"content_block_delta","delta":{"type":"text_delta","text":"start"}})" "\n\n"};
+        QList<QByteArray> pieces{R"(data: {"type":"content_block_delta","delta":{"type":"text_delta","text":"start"}})"
+                                 "\n\n"};
         for (int i = 0; i < 400; ++i)
             pieces.append("event: ping\ndata: {\"type\": \"ping\"}\n\n");
         FakeHttpServer server;
@@ -168,8 +176,8 @@ private Q_SLOTS:
         ClaudeService service = claudeAt(server, {30s, 300ms});
 
         const ConsumedStream got = readAll(service.stream({ChatMessage::user(QStringLiteral("Hi"))}, {}));
-        QCOMPARE(got.lines(), (QStringList{QStringLiteral(R"(text "start")"),
-                                           QStringLiteral("error network TimeoutError")}));
+        QCOMPARE(got.lines(),
+                 (QStringList{QStringLiteral(R"(text "start")"), QStringLiteral("error network TimeoutError")}));
         QTRY_COMPARE(server.clientClosedCount(), 1);
     }
 
@@ -222,8 +230,8 @@ private Q_SLOTS:
                                    << QStringList{QStringLiteral(R"(text "first")"),
                                                   QStringLiteral("error network RemoteHostClosedError")};
         QTest::newRow("is handled") << false
-                                    << QStringList{QStringLiteral(R"(text "first")"),
-                                                   QStringLiteral(R"(text "last")"), QStringLiteral("end")};
+                                    << QStringList{QStringLiteral(R"(text "first")"), QStringLiteral(R"(text "last")"),
+                                                   QStringLiteral("end")};
     }
     void lastLineWithoutBreak()
     {

@@ -11,19 +11,32 @@ namespace {
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    case 529: return "Overloaded";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 204:
+        return "No Content";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 429:
+        return "Too Many Requests";
+    case 500:
+        return "Internal Server Error";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    case 529:
+        return "Overloaded";
+    default:
+        return "Status";
     }
 }
 
@@ -39,8 +52,7 @@ FakeResponse FakeResponse::reply(int status, const QByteArray &body, const QByte
     return response;
 }
 
-FakeResponse FakeResponse::stream(const QList<QByteArray> &chunks, int delayMs,
-                                  const QByteArray &contentType)
+FakeResponse FakeResponse::stream(const QList<QByteArray> &chunks, int delayMs, const QByteArray &contentType)
 {
     FakeResponse response;
     response.headers.append({"Content-Type", contentType});
@@ -220,8 +232,7 @@ FakeResponse FakeHttpServer::takeResponse(const QString &path)
 
 void FakeHttpServer::respond(QTcpSocket *socket, const FakeResponse &response)
 {
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' '
-                      + reasonPhrase(response.status) + "\r\n";
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
     for (const auto &[name, value] : response.headers)
         head += name + ": " + value + "\r\n";
     if (response.framing == FakeResponse::Framing::Chunked) {
@@ -284,17 +295,16 @@ void FakeHttpServer::scheduleChunk(QTcpSocket *socket, const FakeResponse &respo
     const bool chunked = response.framing == FakeResponse::Framing::Chunked;
     const FakeResponse::Chunk &chunk = response.chunks[index];
     // The socket is the timer's context: a connection that went away stops the script.
-    QTimer::singleShot(chunk.delayMs, Qt::PreciseTimer, socket,
-                       [this, socket, response, index, chunked] {
-                           const QByteArray &bytes = response.chunks[index].bytes;
-                           if (chunked && !bytes.isEmpty())
-                               socket->write(QByteArray::number(bytes.size(), 16) + "\r\n" + bytes + "\r\n");
-                           else if (!chunked)
-                               socket->write(bytes);
-                           socket->flush();
-                           Q_EMIT chunkWritten(index);
-                           sendChunk(socket, response, index + 1);
-                       });
+    QTimer::singleShot(chunk.delayMs, Qt::PreciseTimer, socket, [this, socket, response, index, chunked] {
+        const QByteArray &bytes = response.chunks[index].bytes;
+        if (chunked && !bytes.isEmpty())
+            socket->write(QByteArray::number(bytes.size(), 16) + "\r\n" + bytes + "\r\n");
+        else if (!chunked)
+            socket->write(bytes);
+        socket->flush();
+        Q_EMIT chunkWritten(index);
+        sendChunk(socket, response, index + 1);
+    });
 }
 
 void FakeHttpServer::close(QTcpSocket *socket)

@@ -30,8 +30,8 @@ struct FakeResponse {
     enum class Framing { Chunked, ContentLength };
     enum class Ending {
         Complete,  // finish the body and close
-        Stall,     // keep the socket open and send nothing more
-        Cut,       // close the connection after the last chunk, without finishing the body
+        Stall,  // keep the socket open and send nothing more
+        Cut,  // close the connection after the last chunk, without finishing the body
     };
 
     int status = 200;
@@ -44,8 +44,7 @@ struct FakeResponse {
     qint64 contentLength = -1;
 
     // A whole body at once, framed by Content-Length.
-    static FakeResponse reply(int status, const QByteArray &body,
-                              const QByteArray &contentType = "application/json");
+    static FakeResponse reply(int status, const QByteArray &body, const QByteArray &contentType = "application/json");
     // A chunked stream of the given chunks, each sent `delayMs` after the previous one.
     static FakeResponse stream(const QList<QByteArray> &chunks, int delayMs = 0,
                                const QByteArray &contentType = "text/event-stream");
@@ -78,8 +77,14 @@ public:
     explicit FakeHttpServer(QObject *parent = nullptr);
     ~FakeHttpServer() override;
 
-    bool isListening() const { return m_server.isListening(); }
-    quint16 port() const { return m_server.serverPort(); }
+    bool isListening() const
+    {
+        return m_server.isListening();
+    }
+    quint16 port() const
+    {
+        return m_server.serverPort();
+    }
     // "http://127.0.0.1:PORT", no slash at the end, for clients that append paths as text.
     QString baseUrl() const;
     QUrl url(const QString &pathAndQuery = QStringLiteral("/")) const;
@@ -88,16 +93,25 @@ public:
     void enqueue(const QString &path, const FakeResponse &response);
     // Asked first for every request: a reply of its own choosing, or none to take the queues'.
     using Responder = std::function<std::optional<FakeResponse>(const RecordedRequest &)>;
-    void setResponder(Responder responder) { m_responder = std::move(responder); }
+    void setResponder(Responder responder)
+    {
+        m_responder = std::move(responder);
+    }
     int pendingResponses() const;
 
-    const QList<RecordedRequest> &requests() const { return m_requests; }
+    const QList<RecordedRequest> &requests() const
+    {
+        return m_requests;
+    }
     // Replies waiting at a held chunk. release() lets the one that has waited longest go on; with
     // none waiting, the next held chunk goes without waiting.
     int heldCount() const;
     void release();
     // Connections the client closed before the server was done with them (an abort, a time-out).
-    int clientClosedCount() const { return m_clientClosed; }
+    int clientClosedCount() const
+    {
+        return m_clientClosed;
+    }
 
 Q_SIGNALS:
     void requestArrived(int index);

@@ -24,11 +24,19 @@ struct Node {
 int level(const Node &node)
 {
     switch (node.kind) {
-    case Node::Add: case Node::Subtract: return 1;
-    case Node::Multiply: case Node::Divide: return 2;
-    case Node::Negate: case Node::Plus: return 3;
-    case Node::Power: return 4;
-    case Node::Literal: return 5;
+    case Node::Add:
+    case Node::Subtract:
+        return 1;
+    case Node::Multiply:
+    case Node::Divide:
+        return 2;
+    case Node::Negate:
+    case Node::Plus:
+        return 3;
+    case Node::Power:
+        return 4;
+    case Node::Literal:
+        return 5;
     }
     return 5;
 }
@@ -69,8 +77,7 @@ public:
             }
             node->right = std::move(exponent);
         } else {
-            static constexpr Node::Kind binary[] = {Node::Add, Node::Subtract, Node::Multiply, Node::Divide,
-                                                    Node::Add};
+            static constexpr Node::Kind binary[] = {Node::Add, Node::Subtract, Node::Multiply, Node::Divide, Node::Add};
             node->kind = binary[m_random.bounded(5)];
             node->left = tree(depth - 1);
             node->right = tree(depth - 1);
@@ -105,11 +112,16 @@ private:
     QString literal()
     {
         switch (m_random.bounded(7)) {
-        case 6: return QStringLiteral("0");
-        case 0: return QString::number(m_random.bounded(10)) + QStringLiteral(".5");
-        case 1: return QStringLiteral(".25");
-        case 2: return QString::number(m_random.bounded(100)) + u'.';
-        default: return QString::number(m_random.bounded(1000));
+        case 6:
+            return QStringLiteral("0");
+        case 0:
+            return QString::number(m_random.bounded(10)) + QStringLiteral(".5");
+        case 1:
+            return QStringLiteral(".25");
+        case 2:
+            return QString::number(m_random.bounded(100)) + u'.';
+        default:
+            return QString::number(m_random.bounded(1000));
         }
     }
 
@@ -122,8 +134,14 @@ private:
         return inner;
     }
 
-    QString op(const char *symbol) { return blanks() + QLatin1String(symbol) + blanks(); }
-    QString blanks() { return QString(int(m_random.bounded(3)) == 0 ? 1 : 0, u' '); }
+    QString op(const char *symbol)
+    {
+        return blanks() + QLatin1String(symbol) + blanks();
+    }
+    QString blanks()
+    {
+        return QString(int(m_random.bounded(3)) == 0 ? 1 : 0, u' ');
+    }
 
     QRandomGenerator m_random;
 };
@@ -144,7 +162,8 @@ std::optional<long double> evaluate(const Node &node, bool &fragile, bool &exact
     case Node::Literal:
         result = std::strtold(node.literal.toLatin1().constData(), nullptr);
         break;
-    case Node::Negate: case Node::Plus: {
+    case Node::Negate:
+    case Node::Plus: {
         const auto inner = evaluate(*node.left, fragile, exact, scale);
         if (inner)
             result = node.kind == Node::Negate ? -*inner : *inner;
@@ -158,9 +177,15 @@ std::optional<long double> evaluate(const Node &node, bool &fragile, bool &exact
         if (!a || !b)
             return std::nullopt;
         switch (node.kind) {
-        case Node::Add: result = *a + *b; break;
-        case Node::Subtract: result = *a - *b; break;
-        case Node::Multiply: result = *a * *b; break;
+        case Node::Add:
+            result = *a + *b;
+            break;
+        case Node::Subtract:
+            result = *a - *b;
+            break;
+        case Node::Multiply:
+            result = *a * *b;
+            break;
         case Node::Divide:
             if (std::fabs(*b) < 1e-6L && !rightExact)
                 fragile = true;
@@ -213,7 +238,7 @@ private Q_SLOTS:
                 continue;
             const QString result = calculate(expression);
             const QByteArray context = "seed " + QByteArray::number(seed) + " #" + QByteArray::number(i) + ": "
-                                       + expression.toUtf8() + " -> " + result.toUtf8();
+                + expression.toUtf8() + " -> " + result.toUtf8();
             if (!expected) {
                 QVERIFY2(result == QStringLiteral("Error: could not evaluate '%1'").arg(expression), context);
                 ++failures;
@@ -240,9 +265,10 @@ private Q_SLOTS:
 
     void refusesAnythingOutsideTheWhitelist()
     {
-        const QStringList foreign = {"x", "e", "E", ",", "%", "=", "!", "&", "[", "]", "{", "<", "\t", "\n",
-                                     "\r", "\u00a0", "\u2212", "\u00d7", "\u00f7", "\u221a", "\u03c0",
-                                     "\u0301", "\u2009", "\U0001F600", "_", "'", "\"", ";", "#", "$"};
+        const QStringList foreign
+            = {"x",      "e",      "E",      ",",          "%",  "=",      "!",      "&",      "[",      "]",
+               "{",      "<",      "\t",     "\n",         "\r", "\u00a0", "\u2212", "\u00d7", "\u00f7", "\u221a",
+               "\u03c0", "\u0301", "\u2009", "\U0001F600", "_",  "'",      "\"",     ";",      "#",      "$"};
         QRandomGenerator random(77);
         Generator generator(78);
         for (int i = 0; i < 2000; ++i) {

@@ -19,16 +19,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("expected");
         QTest::newRow("Berlin, US English")
-            << "Europe/Berlin" << "en_US"
-            << QStringLiteral("Wednesday, May 1, 2024 at 2:03:22\u202fPM (2024-05-01T12:03:22Z) — Timezone: Europe/Berlin");
+            << "Europe/Berlin"
+            << "en_US"
+            << QStringLiteral("Wednesday, May 1, 2024 at 2:03:22\u202fPM (2024-05-01T12:03:22Z) — Timezone: "
+                              "Europe/Berlin");
         QTest::newRow("New York, German")
-            << "America/New_York" << "de_DE"
+            << "America/New_York"
+            << "de_DE"
             << QStringLiteral("Mittwoch, 1. Mai 2024 um 08:03:22 (2024-05-01T12:03:22Z) — Timezone: America/New_York");
         QTest::newRow("Kolkata, British English")
-            << "Asia/Kolkata" << "en_GB"
+            << "Asia/Kolkata"
+            << "en_GB"
             << QStringLiteral("Wednesday, 1 May 2024 at 17:33:22 (2024-05-01T12:03:22Z) — Timezone: Asia/Kolkata");
         QTest::newRow("Auckland is already the next day")
-            << "Pacific/Auckland" << "fr_FR"
+            << "Pacific/Auckland"
+            << "fr_FR"
             << QStringLiteral("jeudi 2 mai 2024 à 00:03:22 (2024-05-01T12:03:22Z) — Timezone: Pacific/Auckland");
     }
     void datetime()
@@ -119,10 +124,14 @@ private Q_SLOTS:
         row("signs beyond the bound", signs, failed.arg(signs));
         row("nesting within the bound", QString(100, u'(') + u'1' + QString(100, u')'), "1");
 
-        QTest::newRow("no expression") << R"({})" << "Error: missing 'expression' parameter";
-        QTest::newRow("number, not text") << R"({"expression":4})" << "Error: missing 'expression' parameter";
-        QTest::newRow("not json") << "2+2" << "Error: missing 'expression' parameter";
-        QTest::newRow("list") << R"(["2+2"])" << "Error: missing 'expression' parameter";
+        QTest::newRow("no expression") << R"({})"
+                                       << "Error: missing 'expression' parameter";
+        QTest::newRow("number, not text") << R"({"expression":4})"
+                                          << "Error: missing 'expression' parameter";
+        QTest::newRow("not json") << "2+2"
+                                  << "Error: missing 'expression' parameter";
+        QTest::newRow("list") << R"(["2+2"])"
+                              << "Error: missing 'expression' parameter";
     }
     void calculate()
     {
@@ -136,15 +145,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<QStringList>("stored");
-        QTest::newRow("text") << R"({"text":"Buy milk"})" << R"(Added todo: "Buy milk")" << QStringList{"Buy milk"};
-        QTest::newRow("blanks kept") << R"({"text":"  call Ana "})" << R"(Added todo: "  call Ana ")"
-                                     << QStringList{"  call Ana "};
+        QTest::newRow("text") << R"({"text":"Buy milk"})"
+                              << R"(Added todo: "Buy milk")" << QStringList{"Buy milk"};
+        QTest::newRow("blanks kept") << R"({"text":"  call Ana "})"
+                                     << R"(Added todo: "  call Ana ")" << QStringList{"  call Ana "};
         // The store decides about blank texts; the tool passes them on.
-        QTest::newRow("only a line feed") << R"({"text":"\n"})" << "Added todo: \"\n\"" << QStringList{"\n"};
-        QTest::newRow("empty") << R"({"text":""})" << "Error: missing 'text' parameter" << QStringList{};
-        QTest::newRow("absent") << R"({"title":"x"})" << "Error: missing 'text' parameter" << QStringList{};
-        QTest::newRow("number") << R"({"text":5})" << "Error: missing 'text' parameter" << QStringList{};
-        QTest::newRow("not json") << "Buy milk" << "Error: missing 'text' parameter" << QStringList{};
+        QTest::newRow("only a line feed") << R"({"text":"\n"})"
+                                          << "Added todo: \"\n\"" << QStringList{"\n"};
+        QTest::newRow("empty") << R"({"text":""})"
+                               << "Error: missing 'text' parameter" << QStringList{};
+        QTest::newRow("absent") << R"({"title":"x"})"
+                                << "Error: missing 'text' parameter" << QStringList{};
+        QTest::newRow("number") << R"({"text":5})"
+                                << "Error: missing 'text' parameter" << QStringList{};
+        QTest::newRow("not json") << "Buy milk"
+                                  << "Error: missing 'text' parameter" << QStringList{};
     }
     void createTodo()
     {
@@ -169,29 +184,33 @@ private Q_SLOTS:
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<QList<StoredMemory>>("stored");
-        QTest::newRow("fact by default")
-            << R"({"content":"  Lives in Porto \n"})" << R"(Saved to memory: "Lives in Porto" [fact])"
-            << QList<StoredMemory>{{"Lives in Porto", "fact"}};
+        QTest::newRow("fact by default") << R"({"content":"  Lives in Porto \n"})"
+                                         << R"(Saved to memory: "Lives in Porto" [fact])"
+                                         << QList<StoredMemory>{{"Lives in Porto", "fact"}};
         QTest::newRow("category in capitals")
-            << R"({"content":"Likes tea","category":"Preference"})" << R"(Saved to memory: "Likes tea" [preference])"
-            << QList<StoredMemory>{{"Likes tea", "preference"}};
-        QTest::newRow("instruction")
-            << R"({"content":"Answer briefly","category":"INSTRUCTION"})"
-            << R"(Saved to memory: "Answer briefly" [instruction])" << QList<StoredMemory>{{"Answer briefly", "instruction"}};
-        QTest::newRow("context")
-            << R"({"content":"Works at Acme","category":"context"})" << R"(Saved to memory: "Works at Acme" [context])"
-            << QList<StoredMemory>{{"Works at Acme", "context"}};
+            << R"({"content":"Likes tea","category":"Preference"})"
+            << R"(Saved to memory: "Likes tea" [preference])" << QList<StoredMemory>{{"Likes tea", "preference"}};
+        QTest::newRow("instruction") << R"({"content":"Answer briefly","category":"INSTRUCTION"})"
+                                     << R"(Saved to memory: "Answer briefly" [instruction])"
+                                     << QList<StoredMemory>{{"Answer briefly", "instruction"}};
+        QTest::newRow("context") << R"({"content":"Works at Acme","category":"context"})"
+                                 << R"(Saved to memory: "Works at Acme" [context])"
+                                 << QList<StoredMemory>{{"Works at Acme", "context"}};
         QTest::newRow("category with a blank is no category")
-            << R"({"content":"x","category":" preference"})" << R"(Saved to memory: "x" [fact])"
-            << QList<StoredMemory>{{"x", "fact"}};
-        QTest::newRow("unknown category")
-            << R"({"content":"x","category":"hobby"})" << R"(Saved to memory: "x" [fact])" << QList<StoredMemory>{{"x", "fact"}};
-        QTest::newRow("category a number")
-            << R"({"content":"x","category":3})" << R"(Saved to memory: "x" [fact])" << QList<StoredMemory>{{"x", "fact"}};
-        QTest::newRow("blank content") << R"({"content":" \n\t"})" << "Error: missing 'content' parameter" << QList<StoredMemory>{};
-        QTest::newRow("no content") << R"({"category":"fact"})" << "Error: missing 'content' parameter" << QList<StoredMemory>{};
-        QTest::newRow("content a list") << R"({"content":["a"]})" << "Error: missing 'content' parameter" << QList<StoredMemory>{};
-        QTest::newRow("not an object") << R"("content")" << "Error: missing 'content' parameter" << QList<StoredMemory>{};
+            << R"({"content":"x","category":" preference"})"
+            << R"(Saved to memory: "x" [fact])" << QList<StoredMemory>{{"x", "fact"}};
+        QTest::newRow("unknown category") << R"({"content":"x","category":"hobby"})"
+                                          << R"(Saved to memory: "x" [fact])" << QList<StoredMemory>{{"x", "fact"}};
+        QTest::newRow("category a number") << R"({"content":"x","category":3})"
+                                           << R"(Saved to memory: "x" [fact])" << QList<StoredMemory>{{"x", "fact"}};
+        QTest::newRow("blank content") << R"({"content":" \n\t"})"
+                                       << "Error: missing 'content' parameter" << QList<StoredMemory>{};
+        QTest::newRow("no content") << R"({"category":"fact"})"
+                                    << "Error: missing 'content' parameter" << QList<StoredMemory>{};
+        QTest::newRow("content a list") << R"({"content":["a"]})"
+                                        << "Error: missing 'content' parameter" << QList<StoredMemory>{};
+        QTest::newRow("not an object") << R"("content")"
+                                       << "Error: missing 'content' parameter" << QList<StoredMemory>{};
     }
     void saveMemory()
     {
@@ -200,9 +219,8 @@ private Q_SLOTS:
         QFETCH(QList<StoredMemory>, stored);
         MemoryStore store;
         store.setMemories({});
-        const MemoryAdder add = [&store](const QString &content, MemoryCategory category) {
-            store.add(content, category);
-        };
+        const MemoryAdder add
+            = [&store](const QString &content, MemoryCategory category) { store.add(content, category); };
         QCOMPARE(saveMemoryTool(input, add), expected);
         QList<StoredMemory> added;
         for (const Memory &memory : store.memories())
@@ -215,12 +233,12 @@ private Q_SLOTS:
     {
         MemoryStore store;
         store.setMemories({});
-        const MemoryAdder add = [&store](const QString &content, MemoryCategory category) {
-            store.add(content, category);
-        };
+        const MemoryAdder add
+            = [&store](const QString &content, MemoryCategory category) { store.add(content, category); };
         saveMemoryTool(R"({"content":"Likes tea","category":"preference"})", add);
         // The store keeps the first of two texts that differ in case only; the answer still confirms.
-        QCOMPARE(saveMemoryTool(R"({"content":"likes TEA"})", add), QStringLiteral(R"(Saved to memory: "likes TEA" [fact])"));
+        QCOMPARE(saveMemoryTool(R"({"content":"likes TEA"})", add),
+                 QStringLiteral(R"(Saved to memory: "likes TEA" [fact])"));
         QCOMPARE(store.memories().size(), 1);
         QCOMPARE(store.memories().first().content, QStringLiteral("Likes tea"));
         QVERIFY(storageQueue().drain());
@@ -228,7 +246,8 @@ private Q_SLOTS:
 
     void saveMemoryWithoutStore()
     {
-        QCOMPARE(saveMemoryTool(R"({"content":"x"})", MemoryAdder()), QStringLiteral("Error: memory store unavailable"));
+        QCOMPARE(saveMemoryTool(R"({"content":"x"})", MemoryAdder()),
+                 QStringLiteral("Error: memory store unavailable"));
     }
 };
 

@@ -62,7 +62,10 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); }
+    void initTestCase()
+    {
+        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+    }
 
     void invalidUrl_data()
     {
@@ -126,13 +129,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::newRow("latin-1 when not UTF-8") << TestData::read("tools-web/page-latin1.html")
                                                 << QByteArray("text/html") << QStringLiteral("Café na Praça às 10h");
-        QTest::newRow("latin-1 ending in an accented byte") << QByteArray("<p>Caf\xe9")
-                                                            << QByteArray("text/html") << QStringLiteral("Café");
-        QTest::newRow("byte-order mark dropped") << QByteArray("\xef\xbb\xbf<p>Olá</p>") << QByteArray("text/html")
-                                                 << QStringLiteral("Olá");
+        QTest::newRow("latin-1 ending in an accented byte")
+            << QByteArray("<p>Caf\xe9") << QByteArray("text/html") << QStringLiteral("Café");
+        QTest::newRow("byte-order mark dropped")
+            << QByteArray("\xef\xbb\xbf<p>Olá</p>") << QByteArray("text/html") << QStringLiteral("Olá");
         // The declared charset is not consulted.
-        QTest::newRow("UTF-8 whatever is declared") << QByteArray("<p>Grüße</p>")
-                                                    << QByteArray("text/html; charset=iso-8859-1") << "Grüße";
+        QTest::newRow("UTF-8 whatever is declared")
+            << QByteArray("<p>Grüße</p>") << QByteArray("text/html; charset=iso-8859-1") << "Grüße";
     }
     void decoding()
     {
@@ -154,7 +157,8 @@ private Q_SLOTS:
         QTest::newRow("12,001") << over << over.left(12000) + QStringLiteral("\n… (truncated at 12 KB)");
         // Characters, not code units: the emoji is one character of two.
         const QString wide = QString(11999, u'a') + QStringLiteral("😀") + u'b';
-        QTest::newRow("emoji on the edge") << wide << QString(11999, u'a') + QStringLiteral("😀\n… (truncated at 12 KB)");
+        QTest::newRow("emoji on the edge")
+            << wide << QString(11999, u'a') + QStringLiteral("😀\n… (truncated at 12 KB)");
     }
     void directCut()
     {
@@ -219,8 +223,8 @@ private Q_SLOTS:
         // Announces a gigabyte, sends eight megabytes, then never ends. A multi-byte character
         // straddles the five-megabyte mark: the page still reads as UTF-8.
         FakeHttpServer server;
-        FakeResponse response =
-            FakeResponse::stream(pageChunks("<html><body><p>a", "é é é ", 8 * 1024 * 1024), 0, "text/html");
+        FakeResponse response
+            = FakeResponse::stream(pageChunks("<html><body><p>a", "é é é ", 8 * 1024 * 1024), 0, "text/html");
         response.framing = FakeResponse::Framing::ContentLength;
         response.contentLength = qint64(1) << 30;
         response.ending = FakeResponse::Ending::Stall;
@@ -291,10 +295,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         QTest::newRow("402, no direct fetch after it")
             << 402 << QByteArray("{}") << "Error: Firecrawl returned HTTP 402 for https://example.org/p";
-        QTest::newRow("no data") << 200 << QByteArray(R"({"success":false})") << "Error: unexpected Firecrawl response format";
-        QTest::newRow("markdown not text") << 200 << QByteArray(R"({"data":{"markdown":1}})")
-                                           << "Error: unexpected Firecrawl response format";
-        QTest::newRow("not json") << 200 << QByteArray("# just markdown") << "Error: unexpected Firecrawl response format";
+        QTest::newRow("no data") << 200 << QByteArray(R"({"success":false})")
+                                 << "Error: unexpected Firecrawl response format";
+        QTest::newRow("markdown not text")
+            << 200 << QByteArray(R"({"data":{"markdown":1}})") << "Error: unexpected Firecrawl response format";
+        QTest::newRow("not json") << 200 << QByteArray("# just markdown")
+                                  << "Error: unexpected Firecrawl response format";
     }
     void scrapeFailures()
     {

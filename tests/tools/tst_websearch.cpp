@@ -1,6 +1,6 @@
 #include "testdata.h"
-#include "webtestsupport.h"
 #include "websearchtool.h"
+#include "webtestsupport.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,8 +23,8 @@ QByteArray fixture(const char *name)
     return TestData::read(QStringLiteral("tools-web/") + QLatin1String(name));
 }
 
-const QString kHint =
-    QStringLiteral(". Add a Brave, Serper, or Bing Search API key in Settings → Tools for better search.");
+const QString kHint
+    = QStringLiteral(". Add a Brave, Serper, or Bing Search API key in Settings → Tools for better search.");
 
 }  // namespace
 
@@ -37,12 +37,15 @@ private:
 
     QString search(FakeHttpServer &server, const QString &input, const Keys &keys)
     {
-        return QCoro::waitFor(webSearchTool(input, keys.brave, keys.serper, keys.bing, keys.firecrawl,
-                                            servicesAt(server, &m_network)));
+        return QCoro::waitFor(
+            webSearchTool(input, keys.brave, keys.serper, keys.bing, keys.firecrawl, servicesAt(server, &m_network)));
     }
 
 private Q_SLOTS:
-    void initTestCase() { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); }
+    void initTestCase()
+    {
+        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+    }
 
     void missingQuery_data()
     {
@@ -77,12 +80,14 @@ private Q_SLOTS:
             << Keys{.brave = "brave-key", .firecrawl = "fc-key"} << "qt linux" << fixture("firecrawl-search.json")
             << QByteArray("POST") << "/v1/search" << QByteArray("Authorization") << QByteArray("Bearer fc-key")
             << "Search results for \"qt linux\":\n\n"
-               "**Qt for Linux**\nBuilding and running Qt applications on Linux.\nhttps://doc.qt.io/qt-6/linux.html\n\n"
+               "**Qt for Linux**\nBuilding and running Qt applications on "
+               "Linux.\nhttps://doc.qt.io/qt-6/linux.html\n\n"
                "**No snippet here**\n\nhttps://example.org/plain\n\n"
                "**Numbers are no snippet**\n\nhttps://example.org/n";
         QTest::newRow("brave: five entries read, one skipped")
             << Keys{.brave = "brave-key", .serper = "s", .bing = "b"} << "numbers" << fixture("brave-search.json")
-            << QByteArray("GET") << "/res/v1/web/search" << QByteArray("X-Subscription-Token") << QByteArray("brave-key")
+            << QByteArray("GET") << "/res/v1/web/search" << QByteArray("X-Subscription-Token")
+            << QByteArray("brave-key")
             << "Search results for \"numbers\":\n\n"
                "**One**\nFirst hit\nhttps://one.example\n\n"
                "**Three**\nThird hit\nhttps://three.example\n\n"
@@ -95,16 +100,15 @@ private Q_SLOTS:
                "**Answer:** Mount Everest\n\n"
                "**Everest**\nEarth's highest mountain above sea level.\nhttps://en.example/Everest\n\n"
                "**K2**\n\nhttps://en.example/K2";
-        QTest::newRow("bing")
-            << Keys{.bing = "bing-key"} << "porto" << fixture("bing-search.json") << QByteArray("GET")
-            << "/v7.0/search" << QByteArray("Ocp-Apim-Subscription-Key") << QByteArray("bing-key")
-            << "Search results for \"porto\":\n\n"
-               "**Porto**\nA city in the north of Portugal.\nhttps://porto.example\n\n"
-               "**Douro**\n\nhttps://douro.example";
-        QTest::newRow("no key: instant answer")
-            << Keys{} << "porto" << fixture("instant-answer.json") << QByteArray("GET") << "/" << QByteArray()
-            << QByteArray()
-            << "Summary: Porto is the second-largest city in Portugal.\nRelated: Vila Nova de Gaia | Douro River";
+        QTest::newRow("bing") << Keys{.bing = "bing-key"} << "porto" << fixture("bing-search.json") << QByteArray("GET")
+                              << "/v7.0/search" << QByteArray("Ocp-Apim-Subscription-Key") << QByteArray("bing-key")
+                              << "Search results for \"porto\":\n\n"
+                                 "**Porto**\nA city in the north of Portugal.\nhttps://porto.example\n\n"
+                                 "**Douro**\n\nhttps://douro.example";
+        QTest::newRow("no key: instant answer") << Keys{} << "porto" << fixture("instant-answer.json")
+                                                << QByteArray("GET") << "/" << QByteArray() << QByteArray()
+                                                << "Summary: Porto is the second-largest city in "
+                                                   "Portugal.\nRelated: Vila Nova de Gaia | Douro River";
     }
     void firstConfiguredServiceAnswers()
     {
@@ -127,7 +131,8 @@ private Q_SLOTS:
         if (!keyHeader.isEmpty())
             QCOMPARE(sent.header(keyHeader), keyValue);
         // No other service's key travels along.
-        for (const QByteArray other : {"Authorization", "X-Subscription-Token", "X-API-KEY", "Ocp-Apim-Subscription-Key"}) {
+        for (const QByteArray other :
+             {"Authorization", "X-Subscription-Token", "X-API-KEY", "Ocp-Apim-Subscription-Key"}) {
             if (other.compare(keyHeader, Qt::CaseInsensitive) != 0)
                 QVERIFY2(!sent.hasHeader(other), other);
         }
@@ -191,16 +196,19 @@ private Q_SLOTS:
         QTest::newRow("firecrawl 401, brave never tried")
             << Keys{.brave = "b", .firecrawl = "f"} << 401 << QByteArray("{}")
             << "Error: Firecrawl search returned HTTP 401";
-        QTest::newRow("brave 500") << Keys{.brave = "b"} << 500 << QByteArray("{}") << "Error: Brave Search returned HTTP 500";
-        QTest::newRow("serper 403") << Keys{.serper = "s"} << 403 << QByteArray("{}") << "Error: Serper returned HTTP 403";
-        QTest::newRow("bing 429") << Keys{.bing = "b"} << 429 << QByteArray("{}") << "Error: Bing Search returned HTTP 429";
+        QTest::newRow("brave 500") << Keys{.brave = "b"} << 500 << QByteArray("{}")
+                                   << "Error: Brave Search returned HTTP 500";
+        QTest::newRow("serper 403") << Keys{.serper = "s"} << 403 << QByteArray("{}")
+                                    << "Error: Serper returned HTTP 403";
+        QTest::newRow("bing 429") << Keys{.bing = "b"} << 429 << QByteArray("{}")
+                                  << "Error: Bing Search returned HTTP 429";
         QTest::newRow("not json") << Keys{.brave = "b"} << 200 << QByteArray("<html>") << none;
-        QTest::newRow("brave without its web object") << Keys{.brave = "b"} << 200
-                                                      << QByteArray(R"({"results":[]})") << none;
-        QTest::newRow("brave web not an object") << Keys{.brave = "b"} << 200
-                                                 << QByteArray(R"({"web":[{"results":[]}]})") << none;
-        QTest::newRow("list holding a non-object") << Keys{.firecrawl = "f"} << 200
-                                                   << QByteArray(R"({"data":[{"title":"a","url":"u"},3]})") << none;
+        QTest::newRow("brave without its web object")
+            << Keys{.brave = "b"} << 200 << QByteArray(R"({"results":[]})") << none;
+        QTest::newRow("brave web not an object")
+            << Keys{.brave = "b"} << 200 << QByteArray(R"({"web":[{"results":[]}]})") << none;
+        QTest::newRow("list holding a non-object")
+            << Keys{.firecrawl = "f"} << 200 << QByteArray(R"({"data":[{"title":"a","url":"u"},3]})") << none;
         QTest::newRow("no usable hit") << Keys{.firecrawl = "f"} << 200
                                        << QByteArray(R"({"data":[{"title":"no url"},{"url":"no title"}]})") << none;
         QTest::newRow("empty list") << Keys{.bing = "b"} << 200 << QByteArray(R"({"webPages":{"value":[]}})") << none;
@@ -231,19 +239,19 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("direct answer only") << 200 << QByteArray(R"({"AbstractText":"","Answer":"42"})")
-                                            << "Direct answer: 42";
-        QTest::newRow("all three")
-            << 200 << QByteArray(R"({"AbstractText":"A","Answer":"B","RelatedTopics":[{"Text":"C"}]})")
-            << "Summary: A\nDirect answer: B\nRelated: C";
+        QTest::newRow("direct answer only")
+            << 200 << QByteArray(R"({"AbstractText":"","Answer":"42"})") << "Direct answer: 42";
+        QTest::newRow("all three") << 200
+                                   << QByteArray(R"({"AbstractText":"A","Answer":"B","RelatedTopics":[{"Text":"C"}]})")
+                                   << "Summary: A\nDirect answer: B\nRelated: C";
         QTest::newRow("nothing to show") << 200 << QByteArray(R"({"AbstractText":"","RelatedTopics":[]})")
                                          << "No results found for: porto" + kHint;
         QTest::newRow("topics without texts") << 200 << QByteArray(R"({"RelatedTopics":[{"Name":"x"},{"Text":5}]})")
                                               << "No results found for: porto" + kHint;
-        QTest::newRow("error status with a JSON object") << 503 << QByteArray(R"({"message":"busy"})")
-                                                         << "No results found for: porto" + kHint;
-        QTest::newRow("error status with an answer is still read") << 500 << QByteArray(R"({"Answer":"yes"})")
-                                                                    << "Direct answer: yes";
+        QTest::newRow("error status with a JSON object")
+            << 503 << QByteArray(R"({"message":"busy"})") << "No results found for: porto" + kHint;
+        QTest::newRow("error status with an answer is still read")
+            << 500 << QByteArray(R"({"Answer":"yes"})") << "Direct answer: yes";
         QTest::newRow("not json: no hint") << 200 << QByteArray("<html></html>") << "No results found for: porto";
         QTest::newRow("json list: no hint") << 200 << QByteArray("[]") << "No results found for: porto";
     }
@@ -288,8 +296,8 @@ private Q_SLOTS:
         QFETCH(Keys, keys);
         QFETCH(QString, prefix);
         WebServices services;
-        services.firecrawl = services.brave = services.serper = services.bing = services.instantAnswer =
-            QUrl(QStringLiteral("http://127.0.0.1:%1").arg(closedPort()));
+        services.firecrawl = services.brave = services.serper = services.bing = services.instantAnswer
+            = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(closedPort()));
         services.network = &m_network;
         const QString result = QCoro::waitFor(
             webSearchTool(queryArgument("q"), keys.brave, keys.serper, keys.bing, keys.firecrawl, services));
@@ -311,11 +319,11 @@ private Q_SLOTS:
         QFETCH(Keys, keys);
         QFETCH(QString, expected);
         WebServices services;
-        services.firecrawl = services.brave = services.serper = services.bing = services.instantAnswer =
-            QUrl(QStringLiteral("not a base"));
+        services.firecrawl = services.brave = services.serper = services.bing = services.instantAnswer
+            = QUrl(QStringLiteral("not a base"));
         services.network = &m_network;
-        QCOMPARE(QCoro::waitFor(webSearchTool(queryArgument("q"), keys.brave, keys.serper, keys.bing,
-                                              keys.firecrawl, services)),
+        QCOMPARE(QCoro::waitFor(
+                     webSearchTool(queryArgument("q"), keys.brave, keys.serper, keys.bing, keys.firecrawl, services)),
                  expected);
     }
 

@@ -12,8 +12,8 @@
 inline WebServices servicesAt(const FakeHttpServer &server, QNetworkAccessManager *network)
 {
     WebServices services;
-    services.firecrawl = services.brave = services.serper = services.bing = services.instantAnswer =
-        QUrl(server.baseUrl());
+    services.firecrawl = services.brave = services.serper = services.bing = services.instantAnswer
+        = QUrl(server.baseUrl());
     services.network = network;
     return services;
 }
@@ -28,8 +28,9 @@ inline QList<std::pair<QString, QString>> decodedQuery(const RecordedRequest &re
     for (QByteArray item : request.target.mid(question + 1).split('&')) {
         item.replace('+', ' ');
         const qsizetype equals = item.indexOf('=');
-        items.append({QString::fromUtf8(QByteArray::fromPercentEncoding(item.left(equals))),
-                      QString::fromUtf8(QByteArray::fromPercentEncoding(equals < 0 ? QByteArray() : item.mid(equals + 1)))});
+        items.append(
+            {QString::fromUtf8(QByteArray::fromPercentEncoding(item.left(equals))),
+             QString::fromUtf8(QByteArray::fromPercentEncoding(equals < 0 ? QByteArray() : item.mid(equals + 1)))});
     }
     return items;
 }

@@ -64,8 +64,7 @@ struct ChangeLog {
           inserts(&model, &QAbstractItemModel::rowsInserted),
           removes(&model, &QAbstractItemModel::rowsRemoved),
           changes(&model, &QAbstractItemModel::dataChanged)
-    {
-    }
+    {}
 
     void clear()
     {
@@ -99,7 +98,10 @@ class TestChatTranscriptModel : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { prepareUiTests(); }
+    void initTestCase()
+    {
+        prepareUiTests();
+    }
 
     void aStreamedAnswerChangesOnlyTheLiveRow()
     {
@@ -152,8 +154,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::newRow("loading without text") << BarState::loading() << QStringLiteral("thinking") << QString();
         // A streaming row carries no text of its own: the transcript's liveText holds it.
-        QTest::newRow("streamed text") << BarState::loading(QStringLiteral("An answer"))
-                                       << QStringLiteral("streaming") << QString();
+        QTest::newRow("streamed text") << BarState::loading(QStringLiteral("An answer")) << QStringLiteral("streaming")
+                                       << QString();
         QTest::newRow("tool label") << BarState::loading(QStringLiteral("Searching the web"))
                                     << QStringLiteral("streaming") << QString();
         QTest::newRow("error") << BarState::error(QStringLiteral("The server refused")) << QStringLiteral("error")
@@ -186,9 +188,9 @@ private Q_SLOTS:
                                                  message(StoredMessage::Role::Assistant, QStringLiteral("Answer")),
                                                  message(StoredMessage::Role::System, QStringLiteral("Skill on"))}));
 
-        QCOMPARE(kinds(model), (QStringList{QStringLiteral("message"), QStringLiteral("toolActivity"),
-                                            QStringLiteral("hidden"), QStringLiteral("message"),
-                                            QStringLiteral("message")}));
+        QCOMPARE(kinds(model),
+                 (QStringList{QStringLiteral("message"), QStringLiteral("toolActivity"), QStringLiteral("hidden"),
+                              QStringLiteral("message"), QStringLiteral("message")}));
         const QModelIndex first = model.index(0, 0);
         // Text is handed on as written; the views show it as plain text.
         QCOMPARE(first.data(ChatTranscriptModel::TextRole).toString(), QStringLiteral("<b>not bold</b>"));

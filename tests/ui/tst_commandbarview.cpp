@@ -10,8 +10,8 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
-#include <QtQuickTest/quicktest.h>
 #include <QtQml/qqmlextensionplugin.h>
+#include <QtQuickTest/quicktest.h>
 #include <QtTest>
 
 Q_IMPORT_QML_PLUGIN(Velnora_CommandBarPlugin)
@@ -58,9 +58,18 @@ struct Screen {
     }
 
     // Searched through the visual tree, which holds the list and loader items too.
-    QQuickItem *item(const char *name) const { return root ? findItem(root.get(), QLatin1String(name)) : nullptr; }
-    QQuickItem *editor() const { return item("inputEditor"); }
-    QString input() const { return engine.viewModel->inputText(); }
+    QQuickItem *item(const char *name) const
+    {
+        return root ? findItem(root.get(), QLatin1String(name)) : nullptr;
+    }
+    QQuickItem *editor() const
+    {
+        return item("inputEditor");
+    }
+    QString input() const
+    {
+        return engine.viewModel->inputText();
+    }
     QList<StoredMessage> messages() const
     {
         return engine.threads.activeThread() ? engine.threads.activeThread()->messages : QList<StoredMessage>();
@@ -123,7 +132,10 @@ class TestCommandBarView : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { prepareUiTests(); }
+    void initTestCase()
+    {
+        prepareUiTests();
+    }
 
     void returnSendsTheQuestionAndKeepsTheFocus()
     {
@@ -225,8 +237,8 @@ private Q_SLOTS:
         Screen screen;
         QVERIFY(screen.ready());
         const QTemporaryDir dir;
-        const QByteArray png = QByteArray::fromBase64(
-            "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==");
+        const QByteArray png = QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQV"
+                                                      "R42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==");
         const QList<QUrl> urls{QUrl::fromLocalFile(writeFile(dir, QStringLiteral("a.png"), png)),
                                QUrl::fromLocalFile(writeFile(dir, QStringLiteral("b.png"), png))};
         screen.drop(urls);
@@ -330,8 +342,8 @@ private Q_SLOTS:
         Screen screen;
         QVERIFY(screen.ready());
         const QTemporaryDir dir;
-        const QByteArray png = QByteArray::fromBase64(
-            "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==");
+        const QByteArray png = QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQV"
+                                                      "R42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==");
         screen.drop({QUrl::fromLocalFile(writeFile(dir, QStringLiteral("shot.png"), png))});
         QTRY_COMPARE(screen.engine.viewModel->attachments().size(), 1);
         QTRY_VERIFY(screen.item("attachmentStrip")->isVisible());
@@ -383,8 +395,7 @@ private Q_SLOTS:
             model.setIsPanelVisible(true);
         } else {
             // Return in the input field, which holds no focus now: the send button's way.
-            QMetaObject::invokeMethod(screen.item("inputField"),
-                                      "submitted");
+            QMetaObject::invokeMethod(screen.item("inputField"), "submitted");
         }
         // Queued, never at once.
         QVERIFY(!screen.editor()->hasActiveFocus());

@@ -4,11 +4,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-class TestLinkPolicy : public QObject
-{
+class TestLinkPolicy : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void schemes_data()
     {
         QTest::addColumn<QString>("url");
@@ -53,8 +52,8 @@ private slots:
         QVERIFY(!LinkPolicy::mayOpen(QUrl::fromLocalFile(note), {}));
         QVERIFY(!LinkPolicy::mayOpen(QUrl::fromLocalFile(secret), roots));
         QVERIFY(!LinkPolicy::mayOpen(QUrl::fromLocalFile(base.filePath("link.sh")), roots));
-        QVERIFY(!LinkPolicy::mayOpen(QUrl::fromLocalFile(base.path() + "/../" + QFileInfo(outside.path()).fileName()
-                                                         + "/secret.sh"), roots));
+        QVERIFY(!LinkPolicy::mayOpen(
+            QUrl::fromLocalFile(base.path() + "/../" + QFileInfo(outside.path()).fileName() + "/secret.sh"), roots));
         // A sibling folder whose name starts with the root's name is outside it.
         QVERIFY(QDir().mkpath(base.path() + "-other"));
         QFile sibling(base.path() + "-other/x.md");

@@ -25,7 +25,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("chunks");
         QTest::newRow("paragraphs") << QStringLiteral("First paragraph.\n\nSecond one.\n\nThird\n")
-                                    << QStringList{QStringLiteral("First paragraph.\n\n"), QStringLiteral("Second one.\n\n")};
+                                    << QStringList{QStringLiteral("First paragraph.\n\n"),
+                                                   QStringLiteral("Second one.\n\n")};
         QTest::newRow("a short paragraph waits for more")
             << QStringLiteral("Short.\n\nSecond paragraph here.\n\nThird\n")
             << QStringList{QStringLiteral("Short.\n\nSecond paragraph here.\n\n")};

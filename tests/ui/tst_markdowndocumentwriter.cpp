@@ -33,16 +33,16 @@ QTextCharFormat formatAt(QTextDocument &doc, const QString &needle)
 
 }  // namespace
 
-class TestMarkdownDocumentWriter : public QObject
-{
+class TestMarkdownDocumentWriter : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void flatAnswerFormats()
     {
         QTextDocument doc;
-        MarkdownDocumentWriter::write(&doc, *renderMarkdown("Plain **bold** and [a link](https://example.com)\n\n- item",
-                                                            {}, MarkdownTheme::answer()));
+        MarkdownDocumentWriter::write(
+            &doc,
+            *renderMarkdown("Plain **bold** and [a link](https://example.com)\n\n- item", {}, MarkdownTheme::answer()));
         QCOMPARE(doc.toPlainText(), QStringLiteral("Plain bold and a link\n\u2022  item"));
         QCOMPARE(doc.blockCount(), 2);
         const QTextBlockFormat first = doc.firstBlock().blockFormat();
@@ -64,7 +64,8 @@ private slots:
     void chatFrames()
     {
         QTextDocument doc;
-        const QString markdown = "```\ncode first\n```\n\nText\n\n> quoted\n> > inner\n\n| A | B |\n|---|---|\n| 1 | 2 |\n\n---\n\nEnd";
+        const QString markdown = "```\ncode first\n```\n\nText\n\n> quoted\n> > inner\n\n| A | B "
+                                 "|\n|---|---|\n| 1 | 2 |\n\n---\n\nEnd";
         MarkdownDocumentWriter::write(&doc, *renderMarkdown(markdown, {}, MarkdownTheme::chat()));
         const QString plain = doc.toPlainText();
         QStringList order{"code first", "Text", "quoted", "inner", "A", "B", "1", "2", "End"};
@@ -84,8 +85,9 @@ private slots:
         QCOMPARE(tables[3]->cellAt(1, 1).firstCursorPosition().block().text(), QStringLiteral("2"));
         const QTextCharFormat code = formatAt(doc, "code first");
         QCOMPARE(code.property(QTextFormat::FontPixelSize).toInt(), 12);
-        QVERIFY(code.fontFixedPitch() || code.fontFamilies().toStringList()
-                                             == QFontDatabase::systemFont(QFontDatabase::FixedFont).families());
+        QVERIFY(code.fontFixedPitch()
+                || code.fontFamilies().toStringList()
+                    == QFontDatabase::systemFont(QFontDatabase::FixedFont).families());
     }
 
     void rewritingReplacesTheContents()

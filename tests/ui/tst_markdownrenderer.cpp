@@ -43,11 +43,10 @@ CharStyle styleOf(const StyledText &text, const QString &needle)
 
 }  // namespace
 
-class TestMarkdownRenderer : public QObject
-{
+class TestMarkdownRenderer : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     // Runs first, while the cache is nearly empty, so that the count it checks is exact.
     void warmUpRendersThePiecesTheViewsShow()
     {
@@ -66,10 +65,14 @@ private slots:
     {
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("theme");
-        QTest::newRow("mixed answer") << "mixed.md" << "answer";
-        QTest::newRow("tables and extensions") << "tables.md" << "answer";
-        QTest::newRow("mixed answer, chat theme") << "mixed.md" << "chat";
-        QTest::newRow("tables, chat theme") << "tables.md" << "chat";
+        QTest::newRow("mixed answer") << "mixed.md"
+                                      << "answer";
+        QTest::newRow("tables and extensions") << "tables.md"
+                                               << "answer";
+        QTest::newRow("mixed answer, chat theme") << "mixed.md"
+                                                  << "chat";
+        QTest::newRow("tables, chat theme") << "tables.md"
+                                            << "chat";
     }
 
     // The styled runs of representative answers, compared with reviewed listings.
@@ -79,8 +82,8 @@ private slots:
         QFETCH(QString, source);
         QFETCH(QString, theme);
         const QString markdown = QString::fromUtf8(TestData::read("answer/" + source));
-        const QString actual =
-            renderMarkdownUncached(markdown, RenderOptions{erp}, MarkdownTheme::named(theme)).describe();
+        const QString actual
+            = renderMarkdownUncached(markdown, RenderOptions{erp}, MarkdownTheme::named(theme)).describe();
         const QString goldenName = "answer/" + QString(source).replace(".md", "." + theme + ".styled");
         if (qEnvironmentVariableIsSet("VELNORA_UPDATE_GOLDEN")) {
             QFile out(TestData::path(goldenName));
@@ -96,12 +99,18 @@ private slots:
         QTest::addColumn<QString>("piece");
         QTest::addColumn<int>("weight");
         QTest::addColumn<bool>("italic");
-        QTest::newRow("strong") << "A **bold** word" << "bold" << 600 << false;
-        QTest::newRow("rest of the sentence") << "A **bold** word" << " word" << 400 << false;
-        QTest::newRow("emphasis") << "An *italic* word" << "italic" << 400 << true;
-        QTest::newRow("both") << "A ***loud*** word" << "loud" << 700 << true;
-        QTest::newRow("heading in the body font") << "# Title" << "Title" << 400 << false;
-        QTest::newRow("inline code in the body font") << "Use `ls -l` now" << "ls -l" << 400 << false;
+        QTest::newRow("strong") << "A **bold** word"
+                                << "bold" << 600 << false;
+        QTest::newRow("rest of the sentence") << "A **bold** word"
+                                              << " word" << 400 << false;
+        QTest::newRow("emphasis") << "An *italic* word"
+                                  << "italic" << 400 << true;
+        QTest::newRow("both") << "A ***loud*** word"
+                              << "loud" << 700 << true;
+        QTest::newRow("heading in the body font") << "# Title"
+                                                  << "Title" << 400 << false;
+        QTest::newRow("inline code in the body font") << "Use `ls -l` now"
+                                                      << "ls -l" << 400 << false;
     }
 
     void fonts()
@@ -124,21 +133,34 @@ private slots:
     {
         QTest::addColumn<QString>("markdown");
         QTest::addColumn<QString>("plain");
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("heading and paragraph") << "# Title\n\nBody text" << "Title\nBody text";
-        QTest::newRow("unordered list") << "- one\n- two" << "\u2022  one\n\u2022  two";
-        QTest::newRow("ordered list") << "1. one\n2. two" << "1. one\n2. two";
-        QTest::newRow("ordered list from 7") << "7. one\n8. two" << "7. one\n8. two";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("heading and paragraph") << "# Title\n\nBody text"
+                                               << "Title\nBody text";
+        QTest::newRow("unordered list") << "- one\n- two"
+                                        << "\u2022  one\n\u2022  two";
+        QTest::newRow("ordered list") << "1. one\n2. two"
+                                      << "1. one\n2. two";
+        QTest::newRow("ordered list from 7") << "7. one\n8. two"
+                                             << "7. one\n8. two";
         QTest::newRow("ordered inside unordered") << "- outer\n  1. inner\n  2. more"
                                                   << "\u2022  outer\n\u2022  inner\n\u2022  more";
-        QTest::newRow("second paragraph of an item") << "1. first\n\n   again" << "1. first\n1. again";
-        QTest::newRow("quote marker removed") << "> quoted\nplain" << "quoted plain";
-        QTest::newRow("soft break is a space") << "one\ntwo" << "one two";
-        QTest::newRow("raw html omitted") << "a <b>bold</b> c\n\n<div>\nblock\n</div>\n\nend" << "a bold c\nend";
-        QTest::newRow("image keeps its text") << "![a chart](https://example.com/c.png)" << "a chart";
-        QTest::newRow("code keeps its quote markers") << "```\n> not a quote\n>> x\n```" << "> not a quote\n>> x";
-        QTest::newRow("deeply nested quotes") << QString("> ").repeated(2000) + "deep" << "deep";
-        QTest::newRow("deeply nested lists") << QString("- ").repeated(500) + "item" << "\u2022  item";
+        QTest::newRow("second paragraph of an item") << "1. first\n\n   again"
+                                                     << "1. first\n1. again";
+        QTest::newRow("quote marker removed") << "> quoted\nplain"
+                                              << "quoted plain";
+        QTest::newRow("soft break is a space") << "one\ntwo"
+                                               << "one two";
+        QTest::newRow("raw html omitted") << "a <b>bold</b> c\n\n<div>\nblock\n</div>\n\nend"
+                                          << "a bold c\nend";
+        QTest::newRow("image keeps its text") << "![a chart](https://example.com/c.png)"
+                                              << "a chart";
+        QTest::newRow("code keeps its quote markers") << "```\n> not a quote\n>> x\n```"
+                                                      << "> not a quote\n>> x";
+        QTest::newRow("deeply nested quotes") << QString("> ").repeated(2000) + "deep"
+                                              << "deep";
+        QTest::newRow("deeply nested lists") << QString("- ").repeated(500) + "item"
+                                             << "\u2022  item";
     }
 
     void flattening()
@@ -152,11 +174,16 @@ private slots:
     {
         QTest::addColumn<QString>("markdown");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("one marker") << "> a\nb" << "a\nb";
-        QTest::newRow("two markers keep the second") << ">> a" << "> a";
-        QTest::newRow("indent stays, one space goes") << "  >  a" << "   a";
-        QTest::newRow("no quote: unchanged") << "a > b" << "a > b";
-        QTest::newRow("fenced code unchanged") << "~~~\n> a\n~~~\n> b" << "~~~\n> a\n~~~\nb";
+        QTest::newRow("one marker") << "> a\nb"
+                                    << "a\nb";
+        QTest::newRow("two markers keep the second") << ">> a"
+                                                     << "> a";
+        QTest::newRow("indent stays, one space goes") << "  >  a"
+                                                      << "   a";
+        QTest::newRow("no quote: unchanged") << "a > b"
+                                             << "a > b";
+        QTest::newRow("fenced code unchanged") << "~~~\n> a\n~~~\n> b"
+                                               << "~~~\n> a\n~~~\nb";
     }
 
     void stripQuoteMarkers()
@@ -171,12 +198,16 @@ private slots:
         QTest::addColumn<QString>("markdown");
         QTest::addColumn<QString>("dimmed");
         QTest::addColumn<QString>("notDimmed");
-        QTest::newRow("sources line") << "Intro\n\nSources: a.md, b.md" << "Sources: a.md, b.md" << "Intro";
-        QTest::newRow("based on mid-sentence") << "We chose it Based on the wiki" << "Based on the wiki"
+        QTest::newRow("sources line") << "Intro\n\nSources: a.md, b.md"
+                                      << "Sources: a.md, b.md"
+                                      << "Intro";
+        QTest::newRow("based on mid-sentence") << "We chose it Based on the wiki"
+                                               << "Based on the wiki"
                                                << "We chose it ";
         QTest::newRow("lower case is not dimmed") << "sources: a.md" << QString() << "sources: a.md";
         QTest::newRow("through the end of its line only") << "References: x\n\nNext paragraph"
-                                                          << "References: x" << "Next paragraph";
+                                                          << "References: x"
+                                                          << "Next paragraph";
     }
 
     void dimming()
@@ -209,17 +240,30 @@ private slots:
         QTest::addColumn<QString>("base");
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("link");
-        QTest::newRow("no base URL") << "" << "HD-1234" << "";
-        QTest::newRow("help desk, trailing slash dropped")
-            << "https://erp.example.com/" << "HD-1234" << "https://erp.example.com/app/hd-ticket/HD-1234";
-        QTest::newRow("issue with series") << "https://erp.example.com" << "ISS-2024-12345"
+        QTest::newRow("no base URL") << ""
+                                     << "HD-1234"
+                                     << "";
+        QTest::newRow("help desk, trailing slash dropped") << "https://erp.example.com/"
+                                                           << "HD-1234"
+                                                           << "https://erp.example.com/app/hd-ticket/HD-1234";
+        QTest::newRow("issue with series") << "https://erp.example.com"
+                                           << "ISS-2024-12345"
                                            << "https://erp.example.com/app/issue/ISS-2024-12345";
-        QTest::newRow("issue") << "https://erp.example.com" << "ISS-12345" << "https://erp.example.com/app/issue/ISS-12345";
-        QTest::newRow("other series") << "https://erp.example.com" << "ABC-2024-12345"
+        QTest::newRow("issue") << "https://erp.example.com"
+                               << "ISS-12345"
+                               << "https://erp.example.com/app/issue/ISS-12345";
+        QTest::newRow("other series") << "https://erp.example.com"
+                                      << "ABC-2024-12345"
                                       << "https://erp.example.com/app/issue/ABC-2024-12345";
-        QTest::newRow("too few digits") << "https://erp.example.com" << "HD-12" << "";
-        QTest::newRow("lower case") << "https://erp.example.com" << "hd-1234" << "";
-        QTest::newRow("base without a scheme") << "erp.example.com" << "HD-1234" << "";
+        QTest::newRow("too few digits") << "https://erp.example.com"
+                                        << "HD-12"
+                                        << "";
+        QTest::newRow("lower case") << "https://erp.example.com"
+                                    << "hd-1234"
+                                    << "";
+        QTest::newRow("base without a scheme") << "erp.example.com"
+                                               << "HD-1234"
+                                               << "";
     }
 
     void ticketLinks()
@@ -240,13 +284,20 @@ private slots:
     {
         QTest::addColumn<QString>("markdown");
         QTest::addColumn<QString>("link");
-        QTest::newRow("https") << "[x](https://example.com/a)" << "https://example.com/a";
-        QTest::newRow("mailto") << "[x](mailto:a@example.com)" << "mailto:a@example.com";
-        QTest::newRow("obsidian") << "[x](obsidian://open?path=a)" << "obsidian://open?path=a";
-        QTest::newRow("javascript") << "[x](javascript:alert(1))" << "";
-        QTest::newRow("data") << "[x](data:text/html,hi)" << "";
-        QTest::newRow("relative") << "[x](notes/a.md)" << "";
-        QTest::newRow("autolink") << "www.example.com" << "http://www.example.com";
+        QTest::newRow("https") << "[x](https://example.com/a)"
+                               << "https://example.com/a";
+        QTest::newRow("mailto") << "[x](mailto:a@example.com)"
+                                << "mailto:a@example.com";
+        QTest::newRow("obsidian") << "[x](obsidian://open?path=a)"
+                                  << "obsidian://open?path=a";
+        QTest::newRow("javascript") << "[x](javascript:alert(1))"
+                                    << "";
+        QTest::newRow("data") << "[x](data:text/html,hi)"
+                              << "";
+        QTest::newRow("relative") << "[x](notes/a.md)"
+                                  << "";
+        QTest::newRow("autolink") << "www.example.com"
+                                  << "http://www.example.com";
     }
 
     void onlySafeLinksAreLinks()

@@ -24,11 +24,10 @@ QString describe(const Blocks &blocks)
 
 }  // namespace
 
-class TestResponseBlocks : public QObject
-{
+class TestResponseBlocks : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void parse_data()
     {
         QTest::addColumn<QString>("answer");
@@ -43,12 +42,10 @@ private slots:
         QTest::newRow("empty") << QString() << Blocks{};
         QTest::newRow("no tags") << "Just **text**\n" << Blocks{text("Just **text**\n")};
         QTest::newRow("only white space") << " \n\n " << Blocks{text(" \n\n ")};
-        QTest::newRow("text summary text")
-            << "Intro\n<summary>\nShort\n</summary>\n\nRest"
-            << Blocks{text("Intro\n"), summary("\nShort\n"), text("\n\nRest")};
+        QTest::newRow("text summary text") << "Intro\n<summary>\nShort\n</summary>\n\nRest"
+                                           << Blocks{text("Intro\n"), summary("\nShort\n"), text("\n\nRest")};
         QTest::newRow("summary then note")
-            << "<summary>A</summary><note kind=\"tip\">B</note>"
-            << Blocks{summary("A"), note(NoteKind::Tip, "B")};
+            << "<summary>A</summary><note kind=\"tip\">B</note>" << Blocks{summary("A"), note(NoteKind::Tip, "B")};
         QTest::newRow("two line breaks between blocks")
             << "<summary>A</summary>\n\n<note>B</note>"
             << Blocks{summary("A"), text("\n\n"), note(NoteKind::Info, "B")};
@@ -60,36 +57,33 @@ private slots:
         QTest::newRow("spaces around equals") << "<draft title = \"x\">y</draft>" << Blocks{draft(none, "y")};
         QTest::newRow("attribute name ending in title comes first")
             << "<draft subtitle=\"a\" title=\"b\">y</draft>" << Blocks{draft(QStringLiteral("a"), "y")};
-        QTest::newRow("reply keeps its line breaks") << "<reply title=\"Re\">\nHi\n</reply>"
-                                                     << Blocks{reply(QStringLiteral("Re"), "\nHi\n")};
-        QTest::newRow("kind in capitals") << "<note kind=\"WARNING\">w</note>"
-                                          << Blocks{note(NoteKind::Warning, "w")};
+        QTest::newRow("reply keeps its line breaks")
+            << "<reply title=\"Re\">\nHi\n</reply>" << Blocks{reply(QStringLiteral("Re"), "\nHi\n")};
+        QTest::newRow("kind in capitals") << "<note kind=\"WARNING\">w</note>" << Blocks{note(NoteKind::Warning, "w")};
         QTest::newRow("kind in mixed case") << "<note kind=\"Tip\">t</note>" << Blocks{note(NoteKind::Tip, "t")};
         QTest::newRow("unknown kind") << "<note kind=\"danger\">d</note>" << Blocks{note(NoteKind::Info, "d")};
         QTest::newRow("no kind") << "<note>n</note>" << Blocks{note(NoteKind::Info, "n")};
         QTest::newRow("capitalised tags are text") << "<Summary>x</Summary>" << Blocks{text("<Summary>x</Summary>")};
-        QTest::newRow("space after the less-than sign") << "< summary>x</summary>"
-                                                        << Blocks{text("< summary>x</summary>")};
+        QTest::newRow("space after the less-than sign")
+            << "< summary>x</summary>" << Blocks{text("< summary>x</summary>")};
         QTest::newRow("name with letters appended") << "<drafts>x</draft>" << Blocks{draft(none, "x")};
         // An opening tag that never gets its ">" stays text: the rest of the answer is not lost.
-        QTest::newRow("unterminated opening tag") << "Hello <draft title=\"x\""
-                                                  << Blocks{text("Hello <draft title=\"x\"")};
+        QTest::newRow("unterminated opening tag")
+            << "Hello <draft title=\"x\"" << Blocks{text("Hello <draft title=\"x\"")};
         QTest::newRow("unterminated tag at the start") << "<notes on the plan" << Blocks{text("<notes on the plan")};
-        QTest::newRow("answer ends inside a reply") << "A<reply>rest\nof it"
-                                                    << Blocks{text("A"), reply(none, "rest\nof it")};
-        QTest::newRow("note inside a draft") << "<draft><note kind=\"tip\">n</note></draft>"
-                                             << Blocks{draft(none, "<note kind=\"tip\">n</note>")};
+        QTest::newRow("answer ends inside a reply")
+            << "A<reply>rest\nof it" << Blocks{text("A"), reply(none, "rest\nof it")};
+        QTest::newRow("note inside a draft")
+            << "<draft><note kind=\"tip\">n</note></draft>" << Blocks{draft(none, "<note kind=\"tip\">n</note>")};
         QTest::newRow("second draft opening inside a draft")
             << "<draft>a<draft>b</draft>c</draft>" << Blocks{draft(none, "a<draft>b"), text("c</draft>")};
-        QTest::newRow("closing tag with a space") << "<summary>x</summary >"
-                                                  << Blocks{summary("x</summary >")};
+        QTest::newRow("closing tag with a space") << "<summary>x</summary >" << Blocks{summary("x</summary >")};
         QTest::newRow("closing tag without opening") << "a</draft>b" << Blocks{text("a</draft>b")};
         QTest::newRow("tags inside fenced code")
             << "Use:\n```html\n<details><summary>Hi</summary></details>\n```\n"
             << Blocks{text("Use:\n```html\n<details><summary>Hi</summary></details>\n```\n")};
-        QTest::newRow("tag after a tilde fence")
-            << "~~~\n<note>\n~~~\n<note kind=\"tip\">real</note>"
-            << Blocks{text("~~~\n<note>\n~~~\n"), note(NoteKind::Tip, "real")};
+        QTest::newRow("tag after a tilde fence") << "~~~\n<note>\n~~~\n<note kind=\"tip\">real</note>"
+                                                 << Blocks{text("~~~\n<note>\n~~~\n"), note(NoteKind::Tip, "real")};
         QTest::newRow("closing tag inside code inside a draft")
             << "<draft>\n```\n</draft>\n```\n</draft>after"
             << Blocks{draft(none, "\n```\n</draft>\n```\n"), text("after")};

@@ -9,22 +9,24 @@
 #include <QMimeData>
 #include <QtTest>
 
-class TestRichCopy : public QObject
-{
+class TestRichCopy : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void stripTags_data()
     {
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("summary only") << "<summary>\n  The gist\n</summary>" << "The gist\n";
-        QTest::newRow("capitals and attributes") << "<DRAFT title=\"Hi\">Body</Draft>\nafter" << "Bodyafter";
-        QTest::newRow("note with kind") << "a <note kind=\"tip\">b</note> c" << "a bc";
-        QTest::newRow("prose is kept") << "<notes> and <summaryx>" << "<notes> and <summaryx>";
-        QTest::newRow("tags inside fenced code stay")
-            << "```html\n<summary>Click</summary>\n```\n<summary>s</summary>"
-            << "```html\n<summary>Click</summary>\n```\ns";
+        QTest::newRow("summary only") << "<summary>\n  The gist\n</summary>"
+                                      << "The gist\n";
+        QTest::newRow("capitals and attributes") << "<DRAFT title=\"Hi\">Body</Draft>\nafter"
+                                                 << "Bodyafter";
+        QTest::newRow("note with kind") << "a <note kind=\"tip\">b</note> c"
+                                        << "a bc";
+        QTest::newRow("prose is kept") << "<notes> and <summaryx>"
+                                       << "<notes> and <summaryx>";
+        QTest::newRow("tags inside fenced code stay") << "```html\n<summary>Click</summary>\n```\n<summary>s</summary>"
+                                                      << "```html\n<summary>Click</summary>\n```\ns";
     }
 
     void stripTags()
@@ -38,18 +40,28 @@ private slots:
     {
         QTest::addColumn<QString>("markdown");
         QTest::addColumn<QString>("html");
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("h4") << "#### Title" << "<h4>Title</h4>";
-        QTest::newRow("hash without space") << "#Title" << "<p>#Title</p>";
-        QTest::newRow("paragraph lines then a list")
-            << "one\ntwo\n\n- **three**" << "<p>one<br>two</p>\n<ul><li><strong>three</strong></li></ul>";
-        QTest::newRow("nested bullets become one list") << "- a\n  * b\n• c" << "<ul><li>a</li><li>b</li><li>c</li></ul>";
-        QTest::newRow("numbered list stays paragraph lines") << "1. a\n2. b" << "<p>1. a<br>2. b</p>";
-        QTest::newRow("quote") << "> a\n>\n> b" << "<blockquote><p>a<br><br>b</p></blockquote>";
-        QTest::newRow("marker without space is text") << ">a" << "<p>&gt;a</p>";
-        QTest::newRow("underscore emphasis") << "_word_. snake_case_name" << "<p><em>word</em>. snake_case_name</p>";
-        QTest::newRow("strike and code") << "~~old~~ `a*b*c`" << "<p><s>old</s> <code>a*b*c</code></p>";
-        QTest::newRow("escaping") << "a < b & c > d" << "<p>a &lt; b &amp; c &gt; d</p>";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("h4") << "#### Title"
+                            << "<h4>Title</h4>";
+        QTest::newRow("hash without space") << "#Title"
+                                            << "<p>#Title</p>";
+        QTest::newRow("paragraph lines then a list") << "one\ntwo\n\n- **three**"
+                                                     << "<p>one<br>two</p>\n<ul><li><strong>three</strong></li></ul>";
+        QTest::newRow("nested bullets become one list") << "- a\n  * b\n• c"
+                                                        << "<ul><li>a</li><li>b</li><li>c</li></ul>";
+        QTest::newRow("numbered list stays paragraph lines") << "1. a\n2. b"
+                                                             << "<p>1. a<br>2. b</p>";
+        QTest::newRow("quote") << "> a\n>\n> b"
+                               << "<blockquote><p>a<br><br>b</p></blockquote>";
+        QTest::newRow("marker without space is text") << ">a"
+                                                      << "<p>&gt;a</p>";
+        QTest::newRow("underscore emphasis") << "_word_. snake_case_name"
+                                             << "<p><em>word</em>. snake_case_name</p>";
+        QTest::newRow("strike and code") << "~~old~~ `a*b*c`"
+                                         << "<p><s>old</s> <code>a*b*c</code></p>";
+        QTest::newRow("escaping") << "a < b & c > d"
+                                  << "<p>a &lt; b &amp; c &gt; d</p>";
         QTest::newRow("model-written markup is text")
             << "<img src=x onerror=alert(1)> <b>hi</b>"
             << "<p>&lt;img src=x onerror=alert(1)&gt; &lt;b&gt;hi&lt;/b&gt;</p>";
@@ -57,17 +69,23 @@ private slots:
                               << "<p><a href=\"https://example.com/a?b=1&amp;c=2\">the <em>guide</em></a></p>";
         QTest::newRow("code inside link text") << "[`main.py`](https://example.com/m)"
                                                << "<p><a href=\"https://example.com/m\"><code>main.py</code></a></p>";
-        QTest::newRow("mailto link") << "[me](mailto:a@example.com)" << "<p><a href=\"mailto:a@example.com\">me</a></p>";
-        QTest::newRow("javascript link keeps only its text") << "[run](javascript:alert(1))" << "<p>run)</p>";
-        QTest::newRow("mixed-case javascript") << "[run]( JaVaScRiPt:alert(1))" << "<p>run)</p>";
-        QTest::newRow("quote breaking out of href")
-            << "[x](https://a\" onmouseover=\"alert(1))" << "<p>x)</p>";
+        QTest::newRow("mailto link") << "[me](mailto:a@example.com)"
+                                     << "<p><a href=\"mailto:a@example.com\">me</a></p>";
+        QTest::newRow("javascript link keeps only its text") << "[run](javascript:alert(1))"
+                                                             << "<p>run)</p>";
+        QTest::newRow("mixed-case javascript") << "[run]( JaVaScRiPt:alert(1))"
+                                               << "<p>run)</p>";
+        QTest::newRow("quote breaking out of href") << "[x](https://a\" onmouseover=\"alert(1))"
+                                                    << "<p>x)</p>";
         QTest::newRow("quote encoded in href") << "[x](https://a.example/?q=\"y\")"
                                                << "<p><a href=\"https://a.example/?q=%22y%22\">x</a></p>";
-        QTest::newRow("fenced code") << "Run:\n\n```c\n  int *p = *q;\n# comment\n\n> x < y\n```\nDone"
-                                     << "<p>Run:</p>\n<pre><code>  int *p = *q;\n# comment\n\n&gt; x &lt; y</code></pre>\n<p>Done</p>";
-        QTest::newRow("unclosed fence") << "```\n**a**" << "<pre><code>**a**</code></pre>";
-        QTest::newRow("CR LF") << "a\r\nb\rc" << "<p>a<br>b<br>c</p>";
+        QTest::newRow("fenced code")
+            << "Run:\n\n```c\n  int *p = *q;\n# comment\n\n> x < y\n```\nDone"
+            << "<p>Run:</p>\n<pre><code>  int *p = *q;\n# comment\n\n&gt; x &lt; y</code></pre>\n<p>Done</p>";
+        QTest::newRow("unclosed fence") << "```\n**a**"
+                                        << "<pre><code>**a**</code></pre>";
+        QTest::newRow("CR LF") << "a\r\nb\rc"
+                               << "<p>a<br>b<br>c</p>";
     }
 
     void html()
@@ -87,12 +105,16 @@ private slots:
         QTest::newRow("markers go, blank lines stay")
             << "# Title\n\n> quote\n\n- item [link](https://x.example) **b** _i_ ~~s~~"
             << "Title\n\nquote\n\n- item link b i s";
-        QTest::newRow("numbers and pipes stay") << "1. a\n2. b\n| x | y |" << "1. a\n2. b\n| x | y |";
-        QTest::newRow("escapes untouched") << "a < b & c" << "a < b & c";
-        QTest::newRow("inline code verbatim") << "Use `*p = *q` and `# x`" << "Use *p = *q and # x";
+        QTest::newRow("numbers and pipes stay") << "1. a\n2. b\n| x | y |"
+                                                << "1. a\n2. b\n| x | y |";
+        QTest::newRow("escapes untouched") << "a < b & c"
+                                           << "a < b & c";
+        QTest::newRow("inline code verbatim") << "Use `*p = *q` and `# x`"
+                                              << "Use *p = *q and # x";
         QTest::newRow("fenced code verbatim") << "Code:\n```\nint *p = *q;\n# comment\n> not a quote\n_x_\n```\n> q"
                                               << "Code:\n```\nint *p = *q;\n# comment\n> not a quote\n_x_\n```\nq";
-        QTest::newRow("blank line before a heading stays") << "text\n\n## Head\n\n> quote" << "text\n\nHead\n\nquote";
+        QTest::newRow("blank line before a heading stays") << "text\n\n## Head\n\n> quote"
+                                                           << "text\n\nHead\n\nquote";
     }
 
     void plainText()
@@ -107,7 +129,8 @@ private slots:
         QTest::addColumn<QString>("markdown");
         QTest::addColumn<QStringList>("words");
         QTest::newRow("blocks and inline")
-            << "# Head\n\nSome **bold**, *it*, ~~gone~~ and `code`.\n\n- one\n- two\n\n> quoted\n\n```\nif (a) { b(); } \\ done\n```"
+            << "# Head\n\nSome **bold**, *it*, ~~gone~~ and `code`.\n\n- one\n- two\n\n> quoted\n\n```\nif "
+               "(a) { b(); } \\ done\n```"
             << QStringList{"Head", "bold", "it", "gone", "code", "one", "two", "quoted", "if (a) { b(); } \\ done"};
         QTest::newRow("link") << "See [the guide](https://example.com/g?a=1&b={2})" << QStringList{"the guide"};
         QTest::newRow("non-ASCII") << "Grüße, 東京 and 😀" << QStringList{"Grüße", "東京"};

@@ -12,8 +12,9 @@ namespace {
 QByteArray xclipRead(const QString &target)
 {
     QProcess xclip;
-    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                                          QStringLiteral("-t"), target, QStringLiteral("-o")});
+    xclip.start(QStringLiteral("xclip"),
+                {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"), target,
+                 QStringLiteral("-o")});
     if (!xclip.waitForStarted(5000))
         return "xclip did not start";
     // Keep the event loop turning: this process owns the selection and answers xclip.
@@ -31,11 +32,10 @@ QByteArray xclipRead(const QString &target)
 
 }  // namespace
 
-class TestRichCopyDesktop : public QObject
-{
+class TestRichCopyDesktop : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         if (qEnvironmentVariableIsSet("VELNORA_XVFB_MISSING"))
@@ -56,7 +56,8 @@ private slots:
             QVERIFY2(targets.contains(target), target + " missing from " + targets.join(' '));
 
         const QString html = QString::fromUtf8(xclipRead(QStringLiteral("text/html")));
-        QVERIFY2(html.startsWith(QStringLiteral("<p><strong>Grüße</strong> &amp; <a href=\"https://example.com/d\">docs</a>")),
+        QVERIFY2(html.startsWith(
+                     QStringLiteral("<p><strong>Grüße</strong> &amp; <a href=\"https://example.com/d\">docs</a>")),
                  qPrintable(html));
         QVERIFY(!html.contains(QStringLiteral("javascript"), Qt::CaseInsensitive));
         QVERIFY(!html.contains(QStringLiteral("<img")));

@@ -11,8 +11,7 @@ namespace {
 using Block = MarkdownRuns::Block;
 using Kind = Block::Kind;
 
-class Builder
-{
+class Builder {
 public:
     Builder(const MarkdownRuns &runs, const MarkdownTheme &theme) : m_runs(runs), m_theme(theme)
     {

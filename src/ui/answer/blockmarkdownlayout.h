@@ -6,8 +6,7 @@
 
 // Lays parsed Markdown out block by block: headings, paragraphs, list items with their markers,
 // quotes with a bar, code blocks on a tinted ground, tables as grids and thematic breaks.
-class BlockMarkdownLayout
-{
+class BlockMarkdownLayout {
 public:
     static StyledText build(const MarkdownRuns &runs, const MarkdownTheme &theme);
 

@@ -9,8 +9,7 @@ namespace {
 using Kind = MarkdownRuns::Block::Kind;
 
 // The flat text with its styles: one span per stretch of equal style.
-class SpanBuffer
-{
+class SpanBuffer {
 public:
     void append(const QString &text, const CharStyle &style)
     {
@@ -23,10 +22,13 @@ public:
         m_text += text;
     }
 
-    const QString &text() const { return m_text; }
+    const QString &text() const
+    {
+        return m_text;
+    }
 
     // Applies `change` to the styles of [start, start + length), splitting spans at the edges.
-    template<typename Change>
+    template <typename Change>
     void apply(qsizetype start, qsizetype length, Change change)
     {
         const qsizetype end = start + length;
@@ -40,8 +42,7 @@ public:
             }
             if (span.start < start)
                 result.append({span.start, start - span.start, span.style});
-            StyledSpan inside{qMax(span.start, start), qMin(spanEnd, end) - qMax(span.start, start),
-                              span.style};
+            StyledSpan inside{qMax(span.start, start), qMin(spanEnd, end) - qMax(span.start, start), span.style};
             change(inside.style);
             result.append(inside);
             if (spanEnd > end)
@@ -108,8 +109,8 @@ CharStyle runStyle(const MarkdownRuns::Run &run, const MarkdownTheme &theme)
 
 void dimSourceMentions(SpanBuffer &buffer, const MarkdownTheme &theme)
 {
-    static const QRegularExpression pattern(QStringLiteral(
-        "(?:Sources?|Citations?|References?|Derived from|Based on)(?:\\s*:)?[^\\n\\x{2028}]*"));
+    static const QRegularExpression pattern(
+        QStringLiteral("(?:Sources?|Citations?|References?|Derived from|Based on)(?:\\s*:)?[^\\n\\x{2028}]*"));
     QRegularExpressionMatchIterator it = pattern.globalMatch(buffer.text());
     while (it.hasNext()) {
         const QRegularExpressionMatch match = it.next();
@@ -133,14 +134,13 @@ void linkTicketIds(SpanBuffer &buffer, const RenderOptions &options)
     while (it.hasNext()) {
         const QRegularExpressionMatch match = it.next();
         const QString id = match.captured(0);
-        const QString path = id.toUpper().startsWith(QLatin1String("HD-")) ? QStringLiteral("hd-ticket")
-                                                                            : QStringLiteral("issue");
+        const QString path
+            = id.toUpper().startsWith(QLatin1String("HD-")) ? QStringLiteral("hd-ticket") : QStringLiteral("issue");
         const QUrl url(base + QStringLiteral("/app/") + path + QLatin1Char('/') + id, QUrl::StrictMode);
         if (!url.isValid() || !LinkPolicy::isLinkable(url))
             continue;
         const QString link = url.toString();
-        buffer.apply(match.capturedStart(), match.capturedLength(),
-                     [&link](CharStyle &style) { style.link = link; });
+        buffer.apply(match.capturedStart(), match.capturedLength(), [&link](CharStyle &style) { style.link = link; });
     }
 }
 
@@ -169,8 +169,7 @@ std::optional<QString> FlatAnswerLayout::listItemPrefix(const MarkdownRuns &runs
     return QStringLiteral("\u2022  ");
 }
 
-StyledText FlatAnswerLayout::build(const MarkdownRuns &runs, const MarkdownTheme &theme,
-                                   const RenderOptions &options)
+StyledText FlatAnswerLayout::build(const MarkdownRuns &runs, const MarkdownTheme &theme, const RenderOptions &options)
 {
     SpanBuffer buffer;
     bool previousWithoutBlock = true;
@@ -180,8 +179,8 @@ StyledText FlatAnswerLayout::build(const MarkdownRuns &runs, const MarkdownTheme
         if (run.text.isEmpty())
             continue;
         const int identity = run.block;
-        const bool startsBlock = identity != 0 ? (previousWithoutBlock || identity != lastIdentity)
-                                               : !previousWithoutBlock;
+        const bool startsBlock
+            = identity != 0 ? (previousWithoutBlock || identity != lastIdentity) : !previousWithoutBlock;
         previousWithoutBlock = identity == 0;
         if (startsBlock) {
             if (appended)

@@ -10,11 +10,9 @@
 // Lays parsed Markdown out as one flat run of paragraphs: one paragraph per block, list items
 // marked with a bullet or their number, bold and italic kept, everything else in the body font;
 // then dims mentions of sources and links ticket ids.
-class FlatAnswerLayout
-{
+class FlatAnswerLayout {
 public:
-    static StyledText build(const MarkdownRuns &runs, const MarkdownTheme &theme,
-                            const RenderOptions &options);
+    static StyledText build(const MarkdownRuns &runs, const MarkdownTheme &theme, const RenderOptions &options);
 
     // The text put before a block in a list: the number of the outermost list item in an
     // ordered outermost list ("3. "), otherwise a bullet ("•  ").

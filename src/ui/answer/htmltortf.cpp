@@ -73,10 +73,12 @@ struct CharState {
     friend bool operator==(const CharState &, const CharState &) = default;
 };
 
-class RtfWriter
-{
+class RtfWriter {
 public:
-    QByteArray finish() { return m_out + "}\n"; }
+    QByteArray finish()
+    {
+        return m_out + "}\n";
+    }
 
     RtfWriter()
     {

@@ -69,7 +69,7 @@ Extracted extract(const QString &input, bool links)
 }
 
 // Puts the code spans (and links) back in place of their placeholders.
-template<typename CodeText, typename LinkText>
+template <typename CodeText, typename LinkText>
 QString restore(const QString &text, CodeText code, LinkText link)
 {
     static const QRegularExpression mark(QStringLiteral("\\x{FDD0}(\\x{FDD2}?)(\\d+)\\x{FDD1}"));
@@ -95,10 +95,13 @@ struct Rule {
 const QList<Rule> &emphasisRules()
 {
     static const QList<Rule> rules = {
-        {QRegularExpression(QStringLiteral("\\*\\*([^*\\n]+)\\*\\*")), QStringLiteral("<strong>\\1</strong>"), QStringLiteral("\\1")},
-        {QRegularExpression(QStringLiteral("__([^_\\n]+)__")), QStringLiteral("<strong>\\1</strong>"), QStringLiteral("\\1")},
+        {QRegularExpression(QStringLiteral("\\*\\*([^*\\n]+)\\*\\*")), QStringLiteral("<strong>\\1</strong>"),
+         QStringLiteral("\\1")},
+        {QRegularExpression(QStringLiteral("__([^_\\n]+)__")), QStringLiteral("<strong>\\1</strong>"),
+         QStringLiteral("\\1")},
         {QRegularExpression(QStringLiteral("\\*([^*\\n]+)\\*")), QStringLiteral("<em>\\1</em>"), QStringLiteral("\\1")},
-        {QRegularExpression(QStringLiteral("(^|\\s)_([^_\\n]+)_(\\s|$|[.,;:!?])")), QStringLiteral("\\1<em>\\2</em>\\3"), QStringLiteral("\\1\\2\\3")},
+        {QRegularExpression(QStringLiteral("(^|\\s)_([^_\\n]+)_(\\s|$|[.,;:!?])")),
+         QStringLiteral("\\1<em>\\2</em>\\3"), QStringLiteral("\\1\\2\\3")},
         {QRegularExpression(QStringLiteral("~~([^~\\n]+)~~")), QStringLiteral("<s>\\1</s>"), QStringLiteral("\\1")},
     };
     return rules;
@@ -170,7 +173,8 @@ QString InlineMarkdown::toHtml(const QString &line)
         const QString href = safeHref(restore(l.url, codeRaw, noLink));
         if (href.isEmpty())
             return inner;
-        return QStringLiteral("<a href=\"") + escapeAttribute(href) + QStringLiteral("\">") + inner + QStringLiteral("</a>");
+        return QStringLiteral("<a href=\"") + escapeAttribute(href) + QStringLiteral("\">") + inner
+            + QStringLiteral("</a>");
     };
     return restore(applyEmphasis(escapeHtml(parts.text), true), code, link);
 }
@@ -181,8 +185,7 @@ QString InlineMarkdown::toPlainText(const QString &text)
     // Only spaces and tabs before and after a marker: "\\s" would reach across blank lines.
     static const QRegularExpression heading(QStringLiteral("^[ \\t]{0,3}#{1,6}[ \\t]+"),
                                             QRegularExpression::MultilineOption);
-    static const QRegularExpression quote(QStringLiteral("^[ \\t]{0,3}>[ \\t]?"),
-                                          QRegularExpression::MultilineOption);
+    static const QRegularExpression quote(QStringLiteral("^[ \\t]{0,3}>[ \\t]?"), QRegularExpression::MultilineOption);
     const Extracted parts = extract(text, false);
     QString out = parts.text;
     out.replace(link, QStringLiteral("\\1"));

@@ -5,8 +5,7 @@
 // The inline Markdown of one line for rich copy: code spans, links, strong, emphasis and
 // strike-through. Code spans are taken first and kept verbatim, so nothing inside them is
 // read as Markdown.
-class InlineMarkdown
-{
+class InlineMarkdown {
 public:
     // Escaped HTML with <code>, <a href>, <strong>, <em> and <s>. A link becomes <a> only for
     // http, https and mailto, with its address encoded; any other link keeps only its text.

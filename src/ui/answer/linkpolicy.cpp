@@ -12,8 +12,7 @@ bool isInside(const QString &path, const QString &root)
         return false;
     if (path == canonicalRoot)
         return true;
-    const QString prefix = canonicalRoot.endsWith(QLatin1Char('/')) ? canonicalRoot
-                                                                     : canonicalRoot + QLatin1Char('/');
+    const QString prefix = canonicalRoot.endsWith(QLatin1Char('/')) ? canonicalRoot : canonicalRoot + QLatin1Char('/');
     return path.startsWith(prefix);
 }
 

@@ -5,8 +5,7 @@
 
 // Which links in model-written text may be shown as links and opened on a click: http, https,
 // mailto and obsidian, and local files inside a knowledge-base folder.
-class LinkPolicy
-{
+class LinkPolicy {
 public:
     // Whether a link of this form may appear as a link at all (files: any absolute path).
     static bool isLinkable(const QUrl &url);

@@ -31,7 +31,7 @@ void MarkdownDocument::setDocument(QQuickTextDocument *document)
         return;
     m_document = document;
     m_shown.reset();
-    emit documentChanged();
+    Q_EMIT documentChanged();
     refresh();
 }
 
@@ -40,7 +40,7 @@ void MarkdownDocument::setMarkdown(const QString &markdown)
     if (m_markdown == markdown)
         return;
     m_markdown = markdown;
-    emit markdownChanged();
+    Q_EMIT markdownChanged();
     refresh();
 }
 
@@ -49,7 +49,7 @@ void MarkdownDocument::setTheme(const QString &theme)
     if (m_theme == theme)
         return;
     m_theme = theme;
-    emit themeChanged();
+    Q_EMIT themeChanged();
     refresh();
 }
 
@@ -58,7 +58,7 @@ void MarkdownDocument::setErpBaseUrl(const QString &url)
     if (m_erpBaseUrl == url)
         return;
     m_erpBaseUrl = url;
-    emit erpBaseUrlChanged();
+    Q_EMIT erpBaseUrlChanged();
     refresh();
 }
 
@@ -67,7 +67,7 @@ void MarkdownDocument::setMessageId(const QString &id)
     if (m_messageId == id)
         return;
     m_messageId = id;
-    emit messageIdChanged();
+    Q_EMIT messageIdChanged();
 }
 
 QString MarkdownDocument::plainText() const
@@ -84,7 +84,7 @@ void MarkdownDocument::refresh()
         return;
     m_shown = rendered;
     MarkdownDocumentWriter::write(m_document->textDocument(), *rendered);
-    emit contentReplaced();
+    Q_EMIT contentReplaced();
 }
 
 QVariant MarkdownDocument::selectionFor(int start, int end) const
@@ -119,8 +119,7 @@ QRectF MarkdownDocument::selectionRect(int start, int end) const
     if (!layout)
         return {};
     QRectF bounds;
-    for (QTextBlock block = doc->findBlock(start); block.isValid() && block.position() < end;
-         block = block.next()) {
+    for (QTextBlock block = doc->findBlock(start); block.isValid() && block.position() < end; block = block.next()) {
         const QTextLayout *text = block.layout();
         if (!text)
             continue;
@@ -135,8 +134,7 @@ QRectF MarkdownDocument::selectionRect(int start, int end) const
                 continue;
             const qreal x1 = line.cursorToX(from - block.position());
             const qreal x2 = line.cursorToX(to - block.position());
-            const QRectF rect(origin + QPointF(qMin(x1, x2), line.y()),
-                              QSizeF(qAbs(x2 - x1), line.height()));
+            const QRectF rect(origin + QPointF(qMin(x1, x2), line.y()), QSizeF(qAbs(x2 - x1), line.height()));
             bounds = bounds.isNull() ? rect : bounds.united(rect);
         }
     }

@@ -12,8 +12,7 @@
 // Fills the document of a read-only TextEdit with rendered Markdown and turns the edit's
 // selection into a MessageSelection. The document is only replaced when the rendered text
 // changes, so a redraw with the same Markdown keeps the user's selection.
-class MarkdownDocument : public QObject
-{
+class MarkdownDocument : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QQuickTextDocument *document READ document WRITE setDocument NOTIFY documentChanged)
@@ -26,15 +25,30 @@ class MarkdownDocument : public QObject
 public:
     explicit MarkdownDocument(QObject *parent = nullptr);
 
-    QQuickTextDocument *document() const { return m_document; }
+    QQuickTextDocument *document() const
+    {
+        return m_document;
+    }
     void setDocument(QQuickTextDocument *document);
-    QString markdown() const { return m_markdown; }
+    QString markdown() const
+    {
+        return m_markdown;
+    }
     void setMarkdown(const QString &markdown);
-    QString theme() const { return m_theme; }
+    QString theme() const
+    {
+        return m_theme;
+    }
     void setTheme(const QString &theme);
-    QString erpBaseUrl() const { return m_erpBaseUrl; }
+    QString erpBaseUrl() const
+    {
+        return m_erpBaseUrl;
+    }
     void setErpBaseUrl(const QString &url);
-    QString messageId() const { return m_messageId; }
+    QString messageId() const
+    {
+        return m_messageId;
+    }
     void setMessageId(const QString &id);
     QString plainText() const;
 
@@ -47,7 +61,7 @@ public:
     // Knowledge-base folders whose files links may open.
     static void setKnowledgeRoots(const QStringList &roots);
 
-signals:
+Q_SIGNALS:
     void documentChanged();
     void markdownChanged();
     void themeChanged();

@@ -49,8 +49,7 @@ QTextBlockFormat blockFormat(const BlockStyle &style)
     return f;
 }
 
-class Writer
-{
+class Writer {
 public:
     explicit Writer(QTextDocument *document) : m_cursor(document) {}
 

@@ -63,8 +63,7 @@ QString stripQuoteMarkers(const QString &markdown)
     return any ? lines.join(QLatin1Char('\n')) : markdown;
 }
 
-StyledText renderMarkdownUncached(const QString &markdown, const RenderOptions &options,
-                                  const MarkdownTheme &theme)
+StyledText renderMarkdownUncached(const QString &markdown, const RenderOptions &options, const MarkdownTheme &theme)
 {
     if (theme.layout == MarkdownTheme::Layout::Flat)
         return FlatAnswerLayout::build(MarkdownRuns::parse(stripQuoteMarkers(markdown)), theme, options);

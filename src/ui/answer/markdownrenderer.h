@@ -14,8 +14,7 @@ std::shared_ptr<const StyledText> renderMarkdown(const QString &markdown, const 
                                                  const MarkdownTheme &theme = MarkdownTheme::answer());
 
 // The same without the cache.
-StyledText renderMarkdownUncached(const QString &markdown, const RenderOptions &options,
-                                  const MarkdownTheme &theme);
+StyledText renderMarkdownUncached(const QString &markdown, const RenderOptions &options, const MarkdownTheme &theme);
 
 inline constexpr int renderCacheLimit = 500;
 int renderCacheCount();

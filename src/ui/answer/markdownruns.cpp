@@ -11,13 +11,22 @@ namespace {
 constexpr QChar lineSeparator(0x2028);
 
 struct ParserDeleter {
-    void operator()(cmark_parser *p) const { cmark_parser_free(p); }
+    void operator()(cmark_parser *p) const
+    {
+        cmark_parser_free(p);
+    }
 };
 struct NodeDeleter {
-    void operator()(cmark_node *n) const { cmark_node_free(n); }
+    void operator()(cmark_node *n) const
+    {
+        cmark_node_free(n);
+    }
 };
 struct IterDeleter {
-    void operator()(cmark_iter *i) const { cmark_iter_free(i); }
+    void operator()(cmark_iter *i) const
+    {
+        cmark_iter_free(i);
+    }
 };
 
 QString literal(cmark_node *node)
@@ -32,8 +41,7 @@ bool isType(cmark_node *node, const char *name)
     return type && qstrcmp(type, name) == 0;
 }
 
-class Walker
-{
+class Walker {
 public:
     explicit Walker(MarkdownRuns &out) : m_out(out)
     {
@@ -182,9 +190,8 @@ private:
         if (!m_nextOrdinal.isEmpty())
             item.ordinal = m_nextOrdinal.last()++;
         if (isType(node, "tasklist"))
-            m_taskMarker = cmark_gfm_extensions_get_tasklist_item_checked(node)
-                               ? QStringLiteral("[x] ")
-                               : QStringLiteral("[ ] ");
+            m_taskMarker = cmark_gfm_extensions_get_tasklist_item_checked(node) ? QStringLiteral("[x] ")
+                                                                                : QStringLiteral("[ ] ");
     }
 
     void enterExtension(cmark_node *node)
@@ -194,8 +201,7 @@ private:
         } else if (isType(node, "tasklist")) {
             enterItem(node);
         } else if (isType(node, "table")) {
-            push(MarkdownRuns::Block::Kind::Table).columns =
-                int(cmark_gfm_extensions_get_table_columns(node));
+            push(MarkdownRuns::Block::Kind::Table).columns = int(cmark_gfm_extensions_get_table_columns(node));
             m_row = -1;
         } else if (isType(node, "table_row") || isType(node, "table_header")) {
             ++m_row;

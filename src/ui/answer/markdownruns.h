@@ -9,8 +9,18 @@
 struct MarkdownRuns {
     struct Block {
         enum class Kind {
-            Document, Paragraph, Heading, OrderedList, UnorderedList, ListItem, CodeBlock,
-            BlockQuote, ThematicBreak, Table, TableRow, TableCell
+            Document,
+            Paragraph,
+            Heading,
+            OrderedList,
+            UnorderedList,
+            ListItem,
+            CodeBlock,
+            BlockQuote,
+            ThematicBreak,
+            Table,
+            TableRow,
+            TableCell
         };
         Kind kind = Kind::Document;
         int parent = -1;  // index into blocks; -1 for the document

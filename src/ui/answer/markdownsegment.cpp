@@ -108,8 +108,7 @@ bool MarkdownSegment::isTableLine(QStringView line)
     return splitCells(trimmed).size() >= 2;
 }
 
-std::optional<MarkdownSegment::Table> MarkdownSegment::parseTable(const QStringList &lines,
-                                                                  qsizetype index)
+std::optional<MarkdownSegment::Table> MarkdownSegment::parseTable(const QStringList &lines, qsizetype index)
 {
     if (index + 1 >= lines.size() || !isTableLine(lines[index]))
         return std::nullopt;

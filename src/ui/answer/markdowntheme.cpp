@@ -64,7 +64,7 @@ MarkdownTheme makeChat()
     t.paragraphSpacing = 10;
     t.headings = {MarkdownTheme::Heading{20, 700, 14, 6}, MarkdownTheme::Heading{17, 600, 12, 5},
                   MarkdownTheme::Heading{15, 600, 10, 4}, MarkdownTheme::Heading{14, 600, 8, 4},
-                  MarkdownTheme::Heading{13, 600, 8, 4}, MarkdownTheme::Heading{13, 600, 8, 4}};
+                  MarkdownTheme::Heading{13, 600, 8, 4},  MarkdownTheme::Heading{13, 600, 8, 4}};
     t.quoteBar = withOpacity(accentColor(), 0.55);
     t.quoteBarWidth = 3;
     t.quoteSpacing = 10;

@@ -8,8 +8,7 @@
 
 namespace {
 
-class HtmlBuilder
-{
+class HtmlBuilder {
 public:
     void line(const QString &raw)
     {

@@ -20,7 +20,10 @@ public:
     QString text;
     QRectF rect;
 
-    QString messageIdText() const { return messageId.toString(QUuid::WithoutBraces); }
+    QString messageIdText() const
+    {
+        return messageId.toString(QUuid::WithoutBraces);
+    }
 
     friend bool operator==(const MessageSelection &, const MessageSelection &) = default;
 };

@@ -7,17 +7,14 @@
 
 namespace {
 
-const std::array<QLatin1StringView, 4> tagNames = {
-    QLatin1StringView("draft"), QLatin1StringView("reply"), QLatin1StringView("summary"),
-    QLatin1StringView("note")};
+const std::array<QLatin1StringView, 4> tagNames
+    = {QLatin1StringView("draft"), QLatin1StringView("reply"), QLatin1StringView("summary"), QLatin1StringView("note")};
 
 // Finds opening tags outside fenced code. Remembers where each name occurs next, so that a
 // long answer is scanned once per name rather than once per block.
-class OpeningTagFinder
-{
+class OpeningTagFinder {
 public:
-    OpeningTagFinder(const QString &text, const QList<FencedCode::Range> &fences)
-        : m_text(text), m_fences(fences)
+    OpeningTagFinder(const QString &text, const QList<FencedCode::Range> &fences) : m_text(text), m_fences(fences)
     {
         m_next.fill(-2);
     }
@@ -150,11 +147,8 @@ ResponseBlock makeResponseBlock(const QString &tag, const QString &openingTag, c
     if (tag == QLatin1String("summary"))
         return ResponseBlock::summary(content);
     if (tag == QLatin1String("note")) {
-        const QString raw = tagAttribute(QStringLiteral("kind"), openingTag)
-                                .value_or(QStringLiteral("info"))
-                                .toLower();
-        return ResponseBlock::note(noteKindFromRawValue(raw).value_or(ResponseBlock::NoteKind::Info),
-                                   content);
+        const QString raw = tagAttribute(QStringLiteral("kind"), openingTag).value_or(QStringLiteral("info")).toLower();
+        return ResponseBlock::note(noteKindFromRawValue(raw).value_or(ResponseBlock::NoteKind::Info), content);
     }
     return ResponseBlock::text(content);
 }
@@ -185,8 +179,7 @@ QList<ResponseBlock> parseBlocks(const QString &answer)
             blocks.append(makeResponseBlock(tag->name, openingTag, answer.mid(contentStart)));
             return blocks;
         }
-        blocks.append(makeResponseBlock(tag->name, openingTag,
-                                        answer.mid(contentStart, closeAt - contentStart)));
+        blocks.append(makeResponseBlock(tag->name, openingTag, answer.mid(contentStart, closeAt - contentStart)));
         cursor = closeAt + closing.size();
     }
     return blocks;

@@ -57,8 +57,7 @@ QString StyledText::describe() const
     for (const StyledBlock &block : blocks) {
         const BlockStyle &b = block.style;
         out += QStringLiteral("block top %1 bottom %2 indent %3 line %4")
-                   .arg(number(b.topMargin), number(b.bottomMargin), number(b.leftIndent),
-                        number(b.lineSpacing));
+                   .arg(number(b.topMargin), number(b.bottomMargin), number(b.leftIndent), number(b.lineSpacing));
         if (b.rule)
             out += QStringLiteral(" rule ") + colour(b.ruleColor);
         for (const StyledContainer &c : block.containers) {

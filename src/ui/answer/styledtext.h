@@ -60,7 +60,10 @@ struct StyledContainer {
     QRgb barColor = 0;  // quotes: the bar; tables: the grid lines
     QRgb background = 0;
 
-    bool sameFrame(const StyledContainer &other) const { return kind == other.kind && id == other.id; }
+    bool sameFrame(const StyledContainer &other) const
+    {
+        return kind == other.kind && id == other.id;
+    }
     friend bool operator==(const StyledContainer &, const StyledContainer &) = default;
 };
 

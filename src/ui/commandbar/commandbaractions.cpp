@@ -15,7 +15,7 @@ QObject *CommandBarActions::viewModel() const
 void CommandBarActions::setViewModel(QObject *viewModel)
 {
     if (rebind(m_viewModel, viewModel, this, [](CommandBarViewModel *) {}))
-        emit viewModelChanged();
+        Q_EMIT viewModelChanged();
 }
 
 void CommandBarActions::submit()

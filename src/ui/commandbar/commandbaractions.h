@@ -11,8 +11,7 @@ class CommandBarViewModel;
 
 // What the chat screen's controls do, in one place: every key, button and drop of the command
 // bar calls one of these, and each hands the request to the view model's own operation.
-class CommandBarActions : public QObject
-{
+class CommandBarActions : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QObject *viewModel READ viewModel WRITE setViewModel NOTIFY viewModelChanged)

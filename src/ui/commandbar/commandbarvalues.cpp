@@ -23,7 +23,7 @@ void CommandBarValues::setViewModel(QObject *viewModel)
     });
     if (!changed)
         return;
-    emit viewModelChanged();
+    Q_EMIT viewModelChanged();
     emitAll();
 }
 
@@ -39,17 +39,17 @@ void CommandBarValues::setThreadStore(QObject *store)
     });
     if (!changed)
         return;
-    emit threadStoreChanged();
+    Q_EMIT threadStoreChanged();
     emitAll();
 }
 
 void CommandBarValues::emitAll()
 {
-    emit stateChanged();
-    emit contextChanged();
-    emit attachmentsChanged();
-    emit previewChanged();
-    emit activeThreadChanged();
+    Q_EMIT stateChanged();
+    Q_EMIT contextChanged();
+    Q_EMIT attachmentsChanged();
+    Q_EMIT previewChanged();
+    Q_EMIT activeThreadChanged();
 }
 
 QString CommandBarValues::stateKind() const

@@ -12,8 +12,7 @@ class ThreadStore;
 // The values of the command bar's view model and of the active chat in the forms QML reads:
 // optional values as a flag and a text, the pending attachments as plain records, the state as
 // its kind's name. Read-only; writes go through the view model or CommandBarActions.
-class CommandBarValues : public QObject
-{
+class CommandBarValues : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QObject *viewModel READ viewModel WRITE setViewModel NOTIFY viewModelChanged)

@@ -7,8 +7,7 @@
 
 // The colours of the chat screen: the one accent colour, the named colours, and what each query
 // mode draws with (the send button, the mode badge, the hand-off action).
-class ChatPalette : public QObject
-{
+class ChatPalette : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON

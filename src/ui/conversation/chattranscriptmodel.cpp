@@ -33,7 +33,7 @@ void ChatTranscriptModel::setThreadStore(QObject *store)
     });
     if (!changed)
         return;
-    emit threadStoreChanged();
+    Q_EMIT threadStoreChanged();
     followActiveThread();
 }
 
@@ -49,7 +49,7 @@ void ChatTranscriptModel::setViewModel(QObject *viewModel)
     });
     if (!changed)
         return;
-    emit viewModelChanged();
+    Q_EMIT viewModelChanged();
     followState();
 }
 
@@ -160,7 +160,7 @@ void ChatTranscriptModel::updateActionsRow(const std::optional<QUuid> &before)
         for (int row = int(m_rows.size()) - 1; row >= 0; --row) {
             if (m_rows.at(row).id == id) {
                 const QModelIndex at = index(row);
-                emit dataChanged(at, at, {ShowActionsRole});
+                Q_EMIT dataChanged(at, at, {ShowActionsRole});
                 return;
             }
         }
@@ -174,11 +174,11 @@ void ChatTranscriptModel::updateActionsRow(const std::optional<QUuid> &before)
 void ChatTranscriptModel::emitSummaryChanges(int count, const QString &live, bool empty)
 {
     if (count != messageCount())
-        emit messageCountChanged();
+        Q_EMIT messageCountChanged();
     if (live != liveText())
-        emit liveTextChanged();
+        Q_EMIT liveTextChanged();
     if (empty != showsEmptyState())
-        emit showsEmptyStateChanged();
+        Q_EMIT showsEmptyStateChanged();
 }
 
 void ChatTranscriptModel::followActiveThread()
@@ -199,7 +199,7 @@ void ChatTranscriptModel::followActiveThread()
         m_threadId = id;
         m_rows = std::move(rows);
         endResetModel();
-        emit threadIdChanged();
+        Q_EMIT threadIdChanged();
         emitSummaryChanges(count, live, empty);
         return;
     }
@@ -210,7 +210,7 @@ void ChatTranscriptModel::followActiveThread()
         if (!(m_rows.at(shared) == rows.at(shared))) {
             m_rows[shared] = rows.at(shared);
             const QModelIndex at = index(int(shared));
-            emit dataChanged(at, at);
+            Q_EMIT dataChanged(at, at);
         }
         ++shared;
     }
@@ -251,7 +251,7 @@ void ChatTranscriptModel::followState()
                                                           : QList<int>{KindRole, TextRole, Qt::DisplayRole};
         m_live = next;
         const QModelIndex at = index(liveIndex);
-        emit dataChanged(at, at, roles);
+        Q_EMIT dataChanged(at, at, roles);
     }
     updateActionsRow(actions);
     emitSummaryChanges(count, live, empty);

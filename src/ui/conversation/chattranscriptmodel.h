@@ -16,8 +16,7 @@ class ThreadStore;
 // the answer in progress or the error. It follows the thread store and the view model and tells
 // its views only what changed: a streamed delta changes the live row alone, a stored message
 // inserts one row, and only a switch to another chat resets the list.
-class ChatTranscriptModel : public QAbstractListModel
-{
+class ChatTranscriptModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QObject *threadStore READ threadStore WRITE setThreadStore NOTIFY threadStoreChanged)
@@ -48,8 +47,14 @@ public:
     void setViewModel(QObject *viewModel);
 
     // The active chat's number of messages, tool rows included; 0 without a chat.
-    int messageCount() const { return int(m_rows.size()); }
-    QString threadId() const { return m_threadId.isNull() ? QString() : m_threadId.toString(QUuid::WithoutBraces); }
+    int messageCount() const
+    {
+        return int(m_rows.size());
+    }
+    QString threadId() const
+    {
+        return m_threadId.isNull() ? QString() : m_threadId.toString(QUuid::WithoutBraces);
+    }
     // The text of the loading state, empty in every other state: what the transcript follows
     // while an answer streams.
     QString liveText() const;

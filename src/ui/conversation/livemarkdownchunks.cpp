@@ -37,7 +37,7 @@ void LiveMarkdownChunks::setMinimumChunkLength(int length)
     if (m_minimumChunkLength == length)
         return;
     m_minimumChunkLength = length;
-    emit minimumChunkLengthChanged();
+    Q_EMIT minimumChunkLengthChanged();
 }
 
 void LiveMarkdownChunks::update(const QString &text)
@@ -62,7 +62,7 @@ void LiveMarkdownChunks::update(const QString &text)
     const QString tail = text.mid(m_settled.size());
     if (tail != m_tail) {
         m_tail = tail;
-        emit tailChanged();
+        Q_EMIT tailChanged();
     }
 }
 

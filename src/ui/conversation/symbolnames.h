@@ -6,8 +6,7 @@
 
 // Icon names of the shared command vocabulary ("magnifyingglass", "doc.text", …) mapped to the
 // bundled icon set; a name of the bundled set passes unchanged.
-class SymbolNames : public QObject
-{
+class SymbolNames : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON

@@ -39,7 +39,10 @@ struct LiveRow {
 
     static LiveRow from(const BarState &state);
     static QString kindName(Kind kind);
-    bool isShown() const { return kind != Kind::None; }
+    bool isShown() const
+    {
+        return kind != Kind::None;
+    }
 
     friend bool operator==(const LiveRow &, const LiveRow &) = default;
 };

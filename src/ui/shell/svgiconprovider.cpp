@@ -29,8 +29,8 @@ QImage SvgIconProvider::requestImage(const QString &id, QSize *size, const QSize
 
     QColor color(Qt::white);
     if (query >= 0) {
-        const QColor requested = QColor::fromString(QUrlQuery(id.mid(query + 1)).queryItemValue(
-            QStringLiteral("color"), QUrl::FullyDecoded));
+        const QColor requested = QColor::fromString(
+            QUrlQuery(id.mid(query + 1)).queryItemValue(QStringLiteral("color"), QUrl::FullyDecoded));
         if (requested.isValid())
             color = requested;
     }
