@@ -1,6 +1,7 @@
 #include "graphemes.h"
 
 #include <QTextBoundaryFinder>
+#include <algorithm>
 
 namespace Graphemes {
 
@@ -19,12 +20,15 @@ QList<qsizetype> boundaries(const QString &text, qsizetype limit)
     return result;
 }
 
-qsizetype count(const QString &text)
+qsizetype count(QStringView text)
 {
-    if (text.isEmpty())
-        return 0;
+    // Below U+0300 each character is a cluster of its own (CR LF aside): no combining marks and no
+    // surrogates, so most text is counted without the boundary finder.
+    const bool simple = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x300; });
+    if (simple && !text.contains(u"\r\n"))
+        return text.size();
     qsizetype n = 0;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
     while (finder.toNextBoundary() != -1)
         ++n;
     return n;
