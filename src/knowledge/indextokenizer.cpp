@@ -2,6 +2,8 @@
 
 #include "fts5interface.h"
 
+#include <algorithm>
+
 namespace {
 
 // An in-memory connection only lends the engine's tokenizer; no table is ever made in it.
@@ -74,6 +76,10 @@ QStringList tokens(QStringView text)
 
 QByteArray foldUtf8(QByteArrayView utf8)
 {
+    // For ASCII the engine's folding is lower-casing: its tokens are letters and digits, and
+    // everything else is kept as it stands anyway.
+    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return uchar(c) < 0x80; }))
+        return utf8.toByteArray().toLower();
     QByteArray folded;
     folded.reserve(utf8.size());
     qsizetype copied = 0;

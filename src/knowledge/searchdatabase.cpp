@@ -20,31 +20,19 @@ constexpr char chunksTable[] = "CREATE VIRTUAL TABLE IF NOT EXISTS chunks USING 
                                "    tokenize = 'unicode61 remove_diacritics 2')";
 static_assert(std::string_view(IndexTokenizer::tableOptions) == "unicode61 remove_diacritics 2");
 
-// The engine ranks all matches by weighted bm25 (path 3, title 6, heading 3, body 1) before the
-// limit, but reads the text of the rows it returns only: ranking by the rank column instead of a
-// bm25() call in the select list keeps the columns of the rows below the limit unread.
-constexpr char matchHead[]
-    = "SELECT source, path, heading, body, line, rank, title, velnora_terms_found(chunks) FROM chunks\n"
-      "WHERE chunks MATCH ? AND rank MATCH 'bm25(0.0, 3.0, 6.0, 3.0, 1.0, 0.0)' AND source IN (";
-constexpr char matchPathFilter[] = " AND instr(velnora_fold(path), ?) > 0";
-constexpr char matchTail[] = " ORDER BY rank LIMIT 200";
+// The engine ranks every match by weighted bm25 (path 3, title 6, heading 3, body 1) and keeps the
+// best 200; only their row ids are taken, so the text of the rows below the limit is never read.
+// A search kept to some files or sources passes over the others' rows by row id, before the
+// limit and, again, without reading them.
+constexpr char rankAll[] = "SELECT rowid, bm25(chunks, 0.0, 3.0, 6.0, 3.0, 1.0, 0.0), velnora_terms_found(chunks) "
+                           "FROM chunks WHERE chunks MATCH ? ORDER BY 2 LIMIT 200";
+constexpr char rankSelected[] = "SELECT rowid, bm25(chunks, 0.0, 3.0, 6.0, 3.0, 1.0, 0.0), velnora_terms_found(chunks) "
+                                "FROM chunks WHERE chunks MATCH ? AND velnora_selected(rowid) ORDER BY 2 LIMIT 200";
 
 bool isDamage(int result)
 {
     const int primary = result & 0xff;
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
-}
-
-// velnora_fold(text): the text folded as the tokenizer folds tokens, separators kept.
-void foldFunction(sqlite3_context *context, int, sqlite3_value **values)
-{
-    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(values[0]));
-    if (!text) {
-        sqlite3_result_null(context);
-        return;
-    }
-    const QByteArray folded = IndexTokenizer::foldUtf8(QByteArrayView(text, sqlite3_value_bytes(values[0])));
-    sqlite3_result_text(context, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
 }
 
 // velnora_terms_found(chunks): how many of the query's phrases occur in the row. The query is an
@@ -63,12 +51,15 @@ void termsFoundFunction(const Fts5ExtensionApi *api, Fts5Context *fts, sqlite3_c
     sqlite3_result_int(context, found);
 }
 
-bool registerFunctions(sqlite3 *db)
+// velnora_selected(rowid): whether the row belongs to a file of the file map's selection.
+void selectedFunction(sqlite3_context *context, int, sqlite3_value **values)
 {
-    if (sqlite3_create_function_v2(db, "velnora_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
-                                   nullptr, foldFunction, nullptr, nullptr, nullptr)
-        != SQLITE_OK)
-        return false;
+    const auto &map = *static_cast<const std::optional<ChunkFileMap> *>(sqlite3_user_data(context));
+    sqlite3_result_int(context, map && map->isSelected(sqlite3_value_int64(values[0])) ? 1 : 0);
+}
+
+bool registerTermsFound(sqlite3 *db)
+{
     fts5_api *api = Fts5Interface::of(db);
     return api && api->xCreateFunction(api, "velnora_terms_found", nullptr, termsFoundFunction, nullptr) == SQLITE_OK;
 }
@@ -148,7 +139,12 @@ SearchDatabase::Opening SearchDatabase::prepareSchema(sqlite3 *db)
         = sqlite3_exec(db, "INSERT OR REPLACE INTO meta(key, value) VALUES('schema', '2')", nullptr, nullptr, nullptr);
     if (written != SQLITE_OK)
         return classify(written);
-    return registerFunctions(db) ? Opening::Opened : Opening::Failed;
+    // A synchronisation commits every 40 files, and each commit leaves a small segment of the
+    // full-text index. Merging them eight at a time instead of four rewrites the index less often
+    // while it is built; a larger page cache spares re-reading the pages a merge works on.
+    sqlite3_exec(db, "INSERT INTO chunks(chunks, rank) VALUES('automerge', 8)", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA cache_size=-16000", nullptr, nullptr, nullptr);
+    return registerTermsFound(db) ? Opening::Opened : Opening::Failed;
 }
 
 bool SearchDatabase::prepareStatements()
@@ -165,8 +161,13 @@ bool SearchDatabase::prepareStatements()
         "DELETE FROM chunks WHERE rowid IN (SELECT rowid FROM chunks WHERE chunks MATCH ? AND source = ? AND path = ?)",
         true);
     m_deleteChunksScanning = SqliteStatement(m_db, "DELETE FROM chunks WHERE source = ? AND path = ?", true);
+    m_readChunk
+        = SqliteStatement(m_db, "SELECT source, path, heading, body, line, title FROM chunks WHERE rowid = ?", true);
     return m_insertChunk.isValid() && m_writeFile.isValid() && m_deleteFile.isValid()
-        && m_deleteChunksMatching.isValid() && m_deleteChunksScanning.isValid();
+        && m_deleteChunksMatching.isValid() && m_deleteChunksScanning.isValid() && m_readChunk.isValid()
+        && sqlite3_create_function_v2(m_db, "velnora_selected", 1, SQLITE_UTF8 | SQLITE_DIRECTONLY, &m_fileMap,
+                                      selectedFunction, nullptr, nullptr, nullptr)
+        == SQLITE_OK;
 }
 
 bool SearchDatabase::exec(const char *sql)
@@ -174,11 +175,60 @@ bool SearchDatabase::exec(const char *sql)
     return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+bool SearchDatabase::commit()
+{
+    if (!exec("COMMIT"))
+        return false;
+    for (const MapChange &change : std::as_const(m_mapChanges)) {
+        const bool added = change.last != 0;
+        if (m_fileMap && added)
+            m_fileMap->add(change.source, change.path, change.first, change.last);
+        else if (m_fileMap)
+            m_fileMap->removeFile(change.source, change.path);
+        if (m_sources && added)
+            m_sources->insert(change.source);
+    }
+    m_mapChanges.clear();
+    return true;
+}
+
 void SearchDatabase::rollback()
 {
     // Some failures end the transaction themselves.
     if (!sqlite3_get_autocommit(m_db))
         exec("ROLLBACK");
+    m_mapChanges.clear();
+}
+
+bool SearchDatabase::loadFileMap()
+{
+    SqliteStatement scan(m_db, "SELECT rowid, source, path FROM chunks");
+    ChunkFileMap map;
+    QString source;
+    QString path;
+    qint64 first = 0;
+    qint64 last = -1;
+    int result;
+    while ((result = scan.step()) == SQLITE_ROW) {
+        const qint64 rowid = scan.integer(0);
+        QString rowSource = scan.text(1);
+        QString rowPath = scan.text(2);
+        if (rowid == last + 1 && rowSource == source && rowPath == path) {
+            last = rowid;
+            continue;
+        }
+        if (last >= first)
+            map.add(source, path, first, last);
+        source = std::move(rowSource);
+        path = std::move(rowPath);
+        first = last = rowid;
+    }
+    if (result != SQLITE_DONE)
+        return false;
+    if (last >= first)
+        map.add(source, path, first, last);
+    m_fileMap = std::move(map);
+    return true;
 }
 
 std::optional<QHash<QString, SearchIndex::FileStamp>> SearchDatabase::storedFiles(const QString &source)
@@ -211,8 +261,11 @@ bool SearchDatabase::deleteChunks(const QString &source, const QString &path)
 
 bool SearchDatabase::writeFile(const QString &source, const FileWrite &file)
 {
-    if (file.replaces && !deleteChunks(source, file.path))
-        return false;
+    if (file.replaces) {
+        if (!deleteChunks(source, file.path))
+            return false;
+        m_mapChanges.append({source, file.path, 0, 0});
+    }
     for (const SearchIndex::Chunk &chunk : file.chunks) {
         const bool inserted = m_insertChunk.bind(1, source) && m_insertChunk.bind(2, file.path)
             && m_insertChunk.bind(3, chunk.title) && m_insertChunk.bind(4, chunk.heading)
@@ -221,6 +274,12 @@ bool SearchDatabase::writeFile(const QString &source, const FileWrite &file)
             m_insertChunk.reset();
             return false;
         }
+        const qint64 rowid = sqlite3_last_insert_rowid(m_db);
+        if (!m_mapChanges.isEmpty() && m_mapChanges.last().last != 0 && m_mapChanges.last().last + 1 == rowid
+            && m_mapChanges.last().path == file.path && m_mapChanges.last().source == source)
+            m_mapChanges.last().last = rowid;
+        else
+            m_mapChanges.append({source, file.path, rowid, rowid});
     }
     const bool written = m_writeFile.bind(1, source) && m_writeFile.bind(2, file.path)
         && m_writeFile.bind(3, file.stamp.mtime) && m_writeFile.bind(4, file.stamp.size) && m_writeFile.run();
@@ -238,13 +297,13 @@ int SearchDatabase::writeFiles(const QString &source, const QList<FileWrite> &fi
             if (!(written = writeFile(source, file)))
                 break;
         }
-        if (written && exec("COMMIT"))
+        if (written && commit())
             return int(files.size());
         rollback();
     }
     int count = 0;
     for (const FileWrite &file : files) {
-        if (exec("BEGIN") && writeFile(source, file) && exec("COMMIT")) {
+        if (exec("BEGIN") && writeFile(source, file) && commit()) {
             ++count;
         } else {
             qCDebug(apiLogger) << "Search index: a file could not be written; it is tried again at the next sync";
@@ -266,8 +325,9 @@ bool SearchDatabase::removeFiles(const QString &source, const QStringList &paths
             rollback();
             return false;
         }
+        m_mapChanges.append({source, path, 0, 0});
     }
-    if (exec("COMMIT"))
+    if (commit())
         return true;
     rollback();
     return false;
@@ -279,35 +339,68 @@ bool SearchDatabase::removeSource(const QString &source)
     SqliteStatement files(m_db, "DELETE FROM files WHERE source = ?");
     if (!exec("BEGIN"))
         return false;
-    if (chunks.bind(1, source) && chunks.run() && files.bind(1, source) && files.run() && exec("COMMIT"))
+    if (chunks.bind(1, source) && chunks.run() && files.bind(1, source) && files.run() && commit()) {
+        if (m_fileMap)
+            m_fileMap->removeSource(source);
+        if (m_sources)
+            m_sources->remove(source);
         return true;
+    }
     rollback();
     return false;
+}
+
+bool SearchDatabase::coversEverySource(const QSet<QString> &sources)
+{
+    if (!m_sources) {
+        SqliteStatement select(m_db, "SELECT DISTINCT source FROM files");
+        QSet<QString> found;
+        int result;
+        while ((result = select.step()) == SQLITE_ROW)
+            found.insert(select.text(0));
+        if (result != SQLITE_DONE)
+            return false;
+        m_sources = std::move(found);
+    }
+    return sources.contains(*m_sources);
 }
 
 QList<SearchDatabase::MatchedRow> SearchDatabase::matchRows(const QString &match, const QStringList &sources,
                                                             const QString &foldedPathFilter)
 {
-    QByteArray sql = matchHead;
-    for (qsizetype i = 0; i < sources.size(); ++i)
-        sql += i == 0 ? "?" : ",?";
-    sql += ")";
-    if (!foldedPathFilter.isEmpty())
-        sql += matchPathFilter;
-    sql += matchTail;
-    SqliteStatement select(m_db, sql.constData());
-    int parameter = 1;
-    bool bound = select.bind(parameter++, match);
-    for (const QString &source : sources)
-        bound = bound && select.bind(parameter++, source);
-    if (!foldedPathFilter.isEmpty())
-        bound = bound && select.bind(parameter++, foldedPathFilter);
     QList<MatchedRow> rows;
-    if (!bound)
+    const QSet<QString> sourceSet(sources.begin(), sources.end());
+    const bool selected = !foldedPathFilter.isEmpty() || !coversEverySource(sourceSet);
+    if (selected) {
+        if (!m_fileMap && !loadFileMap())
+            return rows;
+        if (!m_fileMap->select(sourceSet, foldedPathFilter.toUtf8()))
+            return rows;  // no file passes the filters
+    }
+    SqliteStatement rank(m_db, selected ? rankSelected : rankAll);
+    if (!rank.bind(1, match))
         return rows;
-    while (select.step() == SQLITE_ROW) {
-        rows.append({select.text(0), select.text(1), select.text(2), select.text(3), select.integer(4), select.real(5),
-                     select.text(6), int(select.integer(7))});
+    QList<MatchedRow> ranked;
+    while (rank.step() == SQLITE_ROW) {
+        MatchedRow row;
+        row.rowid = rank.integer(0);
+        row.bm25 = rank.real(1);
+        row.termsFound = int(rank.integer(2));
+        ranked.append(row);
+    }
+    for (MatchedRow &row : ranked) {
+        if (!m_readChunk.bind(1, row.rowid) || m_readChunk.step() != SQLITE_ROW) {
+            m_readChunk.reset();
+            continue;
+        }
+        row.source = m_readChunk.text(0);
+        row.path = m_readChunk.text(1);
+        row.heading = m_readChunk.text(2);
+        row.body = m_readChunk.text(3);
+        row.line = m_readChunk.integer(4);
+        row.title = m_readChunk.text(5);
+        m_readChunk.reset();
+        rows.append(std::move(row));
     }
     return rows;
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "chunkfilemap.h"
 #include "searchindex.h"
 #include "sqlitestatement.h"
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -28,6 +30,7 @@ public:
 
     // One row of the full-text query.
     struct MatchedRow {
+        qint64 rowid = 0;
         QString source;
         QString path;
         QString heading;
@@ -56,7 +59,7 @@ public:
     bool removeFiles(const QString &source, const QStringList &paths);
     bool removeSource(const QString &source);
     // At most 200 rows that match `match` in `sources`, by weighted bm25, best first. With a
-    // `foldedPathFilter`, only rows whose folded path holds it.
+    // `foldedPathFilter`, only rows whose folded path holds it. Both filters apply before the limit.
     QList<MatchedRow> matchRows(const QString &match, const QStringList &sources, const QString &foldedPathFilter);
 
 private:
@@ -69,6 +72,18 @@ private:
     void rollback();
     bool writeFile(const QString &source, const FileWrite &file);
     bool deleteChunks(const QString &source, const QString &path);
+    bool commit();
+    bool loadFileMap();
+    // Whether `sources` holds every source with rows, so that a search needs no source filter.
+    bool coversEverySource(const QSet<QString> &sources);
+
+    // Changes to the file map made by the open transaction, applied once it is committed.
+    struct MapChange {
+        QString source;
+        QString path;
+        qint64 first = 0;  // with last: rows added; both 0: the file's rows removed
+        qint64 last = 0;
+    };
 
     sqlite3 *m_db = nullptr;
     SqliteStatement m_insertChunk;
@@ -76,4 +91,8 @@ private:
     SqliteStatement m_deleteFile;
     SqliteStatement m_deleteChunksMatching;
     SqliteStatement m_deleteChunksScanning;
+    SqliteStatement m_readChunk;
+    std::optional<ChunkFileMap> m_fileMap;  // read from the table at the first search kept to some files
+    std::optional<QSet<QString>> m_sources;  // the sources with rows, read at the first search
+    QList<MapChange> m_mapChanges;
 };

@@ -2,13 +2,12 @@
 
 #include "graphemes.h"
 #include "indextokenizer.h"
-#include "searchterms.h"
 #include "textlines.h"
 #include "unicodespace.h"
 
 #include <QHash>
-#include <QSet>
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -16,12 +15,6 @@ constexpr qsizetype hitTextCharacters = 400;
 constexpr qsizetype contextTextCharacters = 300;
 constexpr qsizetype contextBefore = 2;
 constexpr qsizetype contextAfter = 3;
-
-QSet<QString> tokenSet(QStringView text)
-{
-    const QStringList tokens = IndexTokenizer::tokens(text);
-    return QSet<QString>(tokens.begin(), tokens.end());
-}
 
 struct Candidate {
     const SearchDatabase::MatchedRow *row;
@@ -73,21 +66,38 @@ SearchIndex::Hit makeHit(const SearchDatabase::MatchedRow &row, const QStringLis
 {
     const bool isPDF = row.path.toLower().endsWith(QLatin1String(".pdf"));
     const QList<QStringView> lines = QStringView(row.body).split(QLatin1Char('\n'));
-    QList<QSet<QString>> lineTokens;
-    lineTokens.reserve(lines.size());
-    for (const QStringView line : lines)
-        lineTokens.append(tokenSet(line));
+
+    // Which lines each term occurs in, from one pass of the tokenizer over the body: a line break
+    // is never part of a token, so each token lies on one line.
+    const QByteArray body = row.body.toUtf8();
+    QList<qsizetype> lineEnds;
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        if (body[i] == '\n')
+            lineEnds.append(i);
+    }
+    struct Term {
+        QByteArray utf8;
+        bool whole;  // up to three characters: only the same token covers it
+        QList<bool> lines;
+    };
+    std::vector<Term> marks;
+    for (const QString &term : terms)
+        marks.push_back({term.toUtf8(), Graphemes::count(term) <= 3, QList<bool>(lines.size(), false)});
+    IndexTokenizer::forEachToken(body, [&](QByteArrayView token, qsizetype start, qsizetype) {
+        const qsizetype line = std::upper_bound(lineEnds.begin(), lineEnds.end(), start) - lineEnds.begin();
+        for (Term &term : marks) {
+            if (term.whole ? token == term.utf8 : token.startsWith(term.utf8))
+                term.lines[line] = true;
+        }
+    });
 
     QList<double> lineScores(lines.size(), 0.0);
-    for (const QString &term : terms) {
-        QList<qsizetype> marked;
+    for (const Term &term : marks) {
+        const qsizetype marked = term.lines.count(true);
         for (qsizetype i = 0; i < lines.size(); ++i) {
-            if (SearchTerms::covers(term, lineTokens[i]))
-                marked.append(i);
+            if (term.lines[i])
+                lineScores[i] += 1.0 / double(marked);
         }
-        const double weight = marked.isEmpty() ? 1.0 : 1.0 / double(marked.size());
-        for (const qsizetype i : std::as_const(marked))
-            lineScores[i] += weight;
     }
     const qsizetype best = std::max_element(lineScores.begin(), lineScores.end()) - lineScores.begin();
 

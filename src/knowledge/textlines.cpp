@@ -9,6 +9,8 @@ QList<QStringView> split(QStringView text)
     const qsizetype size = text.size();
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t c = text[i].unicode();
+        if (c > u'\r' && c < u'\u0085')
+            continue;  // most characters
         if (c == u'\n' || c == u'\r' || c == u'\u0085' || c == u'\u2028' || c == u'\u2029') {
             lines.append(text.sliced(start, i - start));
             if (c == u'\r' && i + 1 < size && text[i + 1] == u'\n')

@@ -1,7 +1,6 @@
 #include "graphemes.h"
 
 #include <QTextBoundaryFinder>
-#include <algorithm>
 
 namespace Graphemes {
 
@@ -24,8 +23,15 @@ qsizetype count(QStringView text)
 {
     // Below U+0300 each character is a cluster of its own (CR LF aside): no combining marks and no
     // surrogates, so most text is counted without the boundary finder.
-    const bool simple = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x300; });
-    if (simple && !text.contains(u"\r\n"))
+    const auto simple = [](QStringView text) {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t c = text[i].unicode();
+            if (c >= 0x300 || (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n'))
+                return false;
+        }
+        return true;
+    };
+    if (simple(text))
         return text.size();
     qsizetype n = 0;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());

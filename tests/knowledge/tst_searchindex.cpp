@@ -360,7 +360,11 @@ private Q_SLOTS:
         const SearchIndex::Source second{QStringLiteral("22222222-2222-2222-2222-222222222222"),
                                          QStringLiteral("Other"), other.root()};
         f.sync();
+        // Searched while only the first source has rows, and again once the second has them.
+        QVERIFY(f.index->search(QStringLiteral("shared"), {second}, 8, 2).isEmpty());
         f.index->index(second);
+        QCOMPARE(f.index->search(QStringLiteral("shared"), {second}, 8, 2).size(), 1);
+        QCOMPARE(f.index->search(QStringLiteral("shared"), {f.source}, 8, 2).value(0).source, f.source);
         QCOMPARE(f.index->search(QStringLiteral("shared"), {f.source, second}, 8, 2).size(), 2);
         f.index->removeSource(f.source.id);
         const QList<SearchIndex::Hit> hits = f.index->search(QStringLiteral("shared"), {f.source, second}, 8, 2);
@@ -489,6 +493,54 @@ private Q_SLOTS:
         QStringList places = f.found(QStringLiteral("walrus"), 8, 2, filter);
         places.sort();
         QCOMPARE(places, found);
+    }
+
+    // A file pattern passes over other files' rows by row id; the rows of each file move as they
+    // are rewritten, moved, refused or removed.
+    void pathFilterFollowsChanges()
+    {
+        Fixture f;
+        f.notes.write(QStringLiteral("docs/a.md"), "walrus one");
+        f.notes.write(QStringLiteral("notes/b.md"), "walrus two");
+        NotesFolder other;
+        other.write(QStringLiteral("docs/a.md"), "walrus elsewhere");
+        const SearchIndex::Source second{QStringLiteral("B"), QStringLiteral("Other"), other.root()};
+        f.sync();
+        f.index->index(second);
+        const auto inDocs = [&](const QString &query) {
+            QStringList places = f.found(query, 8, 2, QStringLiteral("docs"));
+            places.sort();
+            return places;
+        };
+        QCOMPARE(inDocs(QStringLiteral("walrus")), QStringList{QStringLiteral("docs/a.md:1")});
+
+        f.notes.write(QStringLiteral("docs/a.md"), "a walrus changed\n\nwalrus again");
+        f.notes.setModified(QStringLiteral("docs/a.md"), 1'700'000'000, 0);
+        QVERIFY(QDir().mkpath(f.notes.path(QStringLiteral("docs"))));
+        QVERIFY(QFile::rename(f.notes.path(QStringLiteral("notes/b.md")), f.notes.path(QStringLiteral("docs/b.md"))));
+        QCOMPARE(f.sync(), result(2, 1, 2));
+        QCOMPARE(inDocs(QStringLiteral("walrus")), QStringList({"docs/a.md:1", "docs/b.md:1"}));
+        QCOMPARE(inDocs(QStringLiteral("changed")), QStringList{QStringLiteral("docs/a.md:1")});
+        QVERIFY(f.found(QStringLiteral("walrus"), 8, 2, QStringLiteral("notes")).isEmpty());
+
+        IndexRows::exec(f.database,
+                        QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON files WHEN NEW.path = "
+                                       "'docs/c.md' BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+        f.notes.write(QStringLiteral("docs/c.md"), "walrus three");
+        QCOMPARE(f.sync().failed, 1);
+        QVERIFY(inDocs(QStringLiteral("three")).isEmpty());
+        IndexRows::exec(f.database, QStringLiteral("DROP TRIGGER refuse"));
+        QCOMPARE(f.sync(), result(1, 0, 3));
+        QCOMPARE(inDocs(QStringLiteral("three")), QStringList{QStringLiteral("docs/c.md:1")});
+
+        const QList<SearchIndex::Hit> both
+            = f.index->search(QStringLiteral("elsewhere"), {f.source, second}, 8, 2, QStringLiteral("docs"));
+        QCOMPARE(both.size(), 1);
+        QCOMPARE(both[0].source, second);
+        f.index->removeSource(f.source.id);
+        QVERIFY(inDocs(QStringLiteral("walrus")).isEmpty());
+        QCOMPARE(f.index->search(QStringLiteral("walrus"), {second}, 8, 2, QStringLiteral("docs")).size(), 1);
+        verifyConsistent(f.database, f.notes.root());
     }
 
     void pdfHitsCiteThePage()
