@@ -85,6 +85,8 @@ SearchIndex::SyncResult SearchIndex::index(const Source &source, const Progress 
 {
     if (!isOpen())
         return {};
+    // Two runs at once would both take a file as new and both write its chunks.
+    const std::lock_guard syncGuard(m_syncLock);
     const QString root = localFolder(source.root);
     const QHash<QString, FileStamp> scanned = scan(root);
     std::optional<QHash<QString, FileStamp>> stored;

@@ -96,7 +96,7 @@ public:
     // Brings the rows of `source` in line with its folder: files not seen before, or whose size or
     // modification time (by more than a millisecond) changed, are read and written 40 to a
     // transaction; files gone are removed. Blocks; call it off the GUI thread. `progress` is called
-    // after each batch.
+    // after each batch. Synchronisations run one at a time; searches run between their batches.
     SyncResult index(const Source &source, const Progress &progress = {});
     // Deletes every row of the source with this id.
     void removeSource(const QString &sourceId);
@@ -125,6 +125,7 @@ public:
     static QStringList pdfPageTexts(const QString &path);
 
 private:
-    mutable std::mutex m_lock;
+    mutable std::mutex m_lock;  // held by every use of the database
+    std::mutex m_syncLock;  // held by a synchronisation from start to end
     std::unique_ptr<SearchDatabase> m_database;  // null while closed
 };

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QtConcurrent>
 #include <QtTest>
 #include <cstdio>
 #include <memory>
@@ -170,6 +171,23 @@ private Q_SLOTS:
                  result(85, 0, 85));
         QCOMPARE(calls, (QList<std::pair<int, int>>{{40, 85}, {80, 85}, {85, 85}}));
         verifyConsistent(f.database, f.notes.root());
+    }
+
+    // Two synchronisations of one source at once (a folder event during a sync) write each file once.
+    void concurrentSyncsWriteEachFileOnce()
+    {
+        Fixture f;
+        for (int i = 0; i < 200; ++i)
+            f.notes.write(QStringLiteral("n%1.md").arg(i), prose(i));
+        QFuture<SearchIndex::SyncResult> first = QtConcurrent::run([&] { return f.sync(); });
+        QFuture<SearchIndex::SyncResult> second = QtConcurrent::run([&] { return f.sync(); });
+        QCOMPARE(first.result().reindexed + second.result().reindexed, 200);
+        verifyConsistent(f.database, f.notes.root());
+        qint64 chunks = 0;
+        for (int i = 0; i < 200; ++i)
+            chunks += SearchIndex::chunkFile(f.notes.path(QStringLiteral("n%1.md").arg(i))).size();
+        QCOMPARE(IndexRows::query(f.database, QStringLiteral("SELECT count(*) FROM chunks")),
+                 QStringList{QString::number(chunks)});
     }
 
     void paths_data()
