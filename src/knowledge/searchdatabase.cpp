@@ -141,9 +141,12 @@ SearchDatabase::Opening SearchDatabase::prepareSchema(sqlite3 *db)
         return classify(written);
     // A synchronisation commits every 40 files, and each commit leaves a small segment of the
     // full-text index. Merging them eight at a time instead of four rewrites the index less often
-    // while it is built; a larger page cache spares re-reading the pages a merge works on.
+    // while it is built; a larger page cache spares re-reading the pages a merge works on; and
+    // copying the log into the database every 16 MB instead of every 4 MB needs a third of the
+    // flushes to disk.
     sqlite3_exec(db, "INSERT INTO chunks(chunks, rank) VALUES('automerge', 8)", nullptr, nullptr, nullptr);
     sqlite3_exec(db, "PRAGMA cache_size=-16000", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA wal_autocheckpoint=4000", nullptr, nullptr, nullptr);
     return registerTermsFound(db) ? Opening::Opened : Opening::Failed;
 }
 
