@@ -352,6 +352,51 @@ private Q_SLOTS:
         vm.setShowSwitcher(false);
     }
 
+    // Any part of the background that no control, text or scrolling list covers moves the panel.
+    void draggingTheBackgroundMovesThePanel_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("the header") << QStringLiteral("header");
+        QTest::newRow("an empty transcript") << QStringLiteral("transcript");
+        QTest::newRow("between the buttons under the input") << QStringLiteral("inputRow");
+    }
+
+    void draggingTheBackgroundMovesThePanel()
+    {
+        QFETCH(QString, where);
+        m_controller->viewModel().startNewChat(false);
+        m_controller->toggle();
+        QVERIFY2(QTest::qWaitForWindowExposed(&panel(), 15000), qPrintable(describe()));
+        const QRect available = panel().screen()->availableGeometry();
+        QTRY_COMPARE(panel().geometry(), PanelGeometry::positioned(QSize(580, 520), available));
+        const QRect start = panel().geometry();
+        QPointF grip;
+        if (where == QLatin1String("header")) {
+            grip = QPointF(start.width() - 60, 18);
+        } else if (where == QLatin1String("transcript")) {
+            QQuickItem *transcript = item("chatScrollView");
+            grip = transcript->mapToScene(QPointF(60, transcript->height() - 30));
+        } else {
+            QQuickItem *attach = item("attachButton");
+            grip = attach->mapToScene(QPointF(attach->width() + 120, attach->height() / 2));
+        }
+        const QPoint at = panel().mapToGlobal(grip.toPoint());
+        // A hand's pace: the pauses let the window manager take the pointer first.
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())}));
+        QTest::qWait(200);
+        QVERIFY(xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
+        QTest::qWait(300);
+        QVERIFY(xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("-70"),
+                         QStringLiteral("-40")}));
+        QTest::qWait(200);
+        QVERIFY(xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("-10"),
+                         QStringLiteral("-10")}));
+        QTest::qWait(200);
+        QVERIFY(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+        QTRY_COMPARE(panel().geometry(), start.translated(-80, -50));
+        QVERIFY(!m_defaults->contains(PanelGeometry::widthKey));
+    }
+
     void automaticHeightsAreFollowedAndNeverStored()
     {
         m_controller->toggle();

@@ -110,6 +110,13 @@ Item {
             color: Qt.rgba(0, 0, 0, 0.6)
         }
 
+        // Under everything: a press on any part that no control, text or scrolling list takes
+        // moves the panel.
+        WindowDragArea {
+            objectName: "backgroundDragArea"
+            anchors.fill: parent
+        }
+
         RowLayout {
             anchors.fill: parent
             spacing: 0
