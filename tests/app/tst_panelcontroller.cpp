@@ -397,6 +397,19 @@ private Q_SLOTS:
         QVERIFY(!m_defaults->contains(PanelGeometry::widthKey));
     }
 
+    // Taken off the screen by another client, the panel counts as hidden: one toggle shows it.
+    void aPanelUnmappedElsewhereComesBackWithOneToggle()
+    {
+        m_controller->toggle();
+        QVERIFY2(QTest::qWaitForWindowExposed(&panel(), 15000), qPrintable(describe()));
+        QVERIFY(xdotool({QStringLiteral("windowunmap"), QString::number(panel().winId())}));
+        QTRY_VERIFY(!m_controller->isVisible());
+        QVERIFY(!m_controller->viewModel().isPanelVisible());
+        m_controller->toggle();
+        QVERIFY2(QTest::qWaitForWindowExposed(&panel(), 15000), qPrintable(describe()));
+        QVERIFY(m_controller->isVisible());
+    }
+
     void automaticHeightsAreFollowedAndNeverStored()
     {
         m_controller->toggle();
