@@ -192,6 +192,9 @@ bool FloatingPanel::event(QEvent *event)
             return true;
         break;
     case QEvent::MouseButtonRelease:
+        // A resize gesture ends with the button, whether it dragged or not and whoever did the
+        // resizing; Qt reports the release after the window manager's resize too.
+        m_layout.endUserResize();
         if (m_manualResize) {
             m_manualResize.reset();
             event->accept();
