@@ -1,6 +1,7 @@
 #include "floatingpanelcontroller.h"
 
 #include "commandbarviewmodel.h"
+#include "digitrowkeys.h"
 #include "floatingpanel.h"
 #include "knowledgestore.h"
 #include "memorystore.h"
@@ -220,7 +221,9 @@ bool FloatingPanelController::eventFilter(QObject *watched, QEvent *event)
     state.showFollowUps = m_viewModel->showFollowUps();
     state.isStreaming = m_viewModel->isStreaming();
     state.isPinned = m_viewModel->isPinned();
-    const PanelKeys::Decision decision = PanelKeys::decide(key->key(), key->modifiers(), state);
+    // Asked only with Ctrl held: the first question reads the keyboard's key names.
+    const int place = key->modifiers() & Qt::ControlModifier ? DigitRowKeys::placeOf(key->nativeScanCode()) : 0;
+    const PanelKeys::Decision decision = PanelKeys::decide(key->key(), key->modifiers(), state, place);
     apply(decision);
     return decision.consumed;
 }

@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QQuickItem>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
@@ -350,6 +351,31 @@ private Q_SLOTS:
         QVERIFY(vm.showSwitcher());
         QCOMPARE(m_threads->activeThread()->id, second);
         vm.setShowSwitcher(false);
+    }
+
+    // On a French layout the digits need Shift: Ctrl with the key in the digit's place counts, as
+    // a person presses it, through the X server.
+    void ctrlWithADigitWorksOnAFrenchLayout()
+    {
+        CommandBarViewModel &vm = m_controller->viewModel();
+        for (int i = 0; i < 3; ++i) {
+            vm.startNewChat(false);
+            m_threads->append(StoredMessage::make(StoredMessage::Role::User, QStringLiteral("Frage %1").arg(i)));
+        }
+        const QList<ThreadIndexEntry> index = m_threads->index();
+        QVERIFY(QProcess::execute(QStringLiteral("setxkbmap"), {QStringLiteral("fr")}) == 0);
+        const auto restore
+            = qScopeGuard([] { QProcess::execute(QStringLiteral("setxkbmap"), {QStringLiteral("us")}); });
+        m_controller->toggle();
+        QVERIFY2(QTest::qWaitForWindowExposed(&panel(), 15000), qPrintable(describe()));
+        QTRY_VERIFY(panel().isActive());
+        // "é" is the second key of the row, "&" the first; xdotool types them without Shift.
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+eacute")}));
+        QTRY_COMPARE(m_threads->activeThread()->id, index.at(1).id);
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+ampersand")}));
+        QTRY_COMPARE(m_threads->activeThread()->id, index.at(0).id);
+        // Nothing was typed into the question.
+        QVERIFY(vm.inputText().isEmpty());
     }
 
     // Any part of the background that no control, text or scrolling list covers moves the panel.
