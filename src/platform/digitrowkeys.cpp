@@ -1,8 +1,8 @@
 #include "digitrowkeys.h"
 
-#include <QGuiApplication>
+#include "x11application.h"
+
 #include <QHash>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -11,14 +11,6 @@
 #include <optional>
 
 namespace {
-Display *display()
-{
-    if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb"))
-        return nullptr;
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->display() : nullptr;
-}
-
 // Key codes of the digit row, from the key names of the keyboard's key codes. The names follow
 // the physical keys, so a change of layout leaves them as they are.
 QHash<quint32, int> readPlaces(Display *d)
@@ -43,10 +35,10 @@ int DigitRowKeys::placeOf(quint32 nativeScanCode)
 {
     static std::optional<QHash<quint32, int>> places;
     if (!places) {
-        Display *d = display();
-        if (!d)
+        QNativeInterface::QX11Application *x11 = x11Application();
+        if (!x11 || !x11->display())
             return 0;
-        places = readPlaces(d);
+        places = readPlaces(x11->display());
     }
     return places->value(nativeScanCode, 0);
 }

@@ -1,8 +1,8 @@
 #include "x11windowhints.h"
 
-#include <QGuiApplication>
+#include "x11application.h"
+
 #include <QWindow>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <X11/Xlib.h>
 #include <xcb/xcb.h>
@@ -13,9 +13,7 @@
 namespace {
 xcb_connection_t *connection()
 {
-    if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb"))
-        return nullptr;
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    QNativeInterface::QX11Application *x11 = x11Application();
     return x11 ? x11->connection() : nullptr;
 }
 
@@ -81,8 +79,7 @@ bool X11WindowHints::compositorActive()
     xcb_connection_t *c = connection();
     if (!c)
         return false;
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(DefaultScreen(x11->display()));
+    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(DefaultScreen(x11Application()->display()));
     xcb_get_selection_owner_reply_t *reply
         = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom(c, name.constData())), nullptr);
     const bool owned = reply && reply->owner != XCB_WINDOW_NONE;
