@@ -6,7 +6,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -95,25 +94,6 @@ FakeResponse ollamaReply(const QJsonObject &message)
     return FakeResponse::stream({ollamaLine(message)}, 0, "application/x-ndjson");
 }
 
-// Every message of every stored chat, as "role: content".
-QStringList storedMessages()
-{
-    const QDir threads(dataFolder() + QStringLiteral("/threads"));
-    QStringList messages;
-    for (const QFileInfo &info : threads.entryInfoList({QStringLiteral("*.json")}, QDir::Files)) {
-        if (info.fileName() == QStringLiteral("index.json"))
-            continue;
-        const QJsonArray stored = QJsonDocument::fromJson(TestFiles::read(info.filePath()))
-                                      .object()
-                                      .value(QStringLiteral("messages"))
-                                      .toArray();
-        for (const QJsonValue &message : stored)
-            messages << message.toObject().value(QStringLiteral("role")).toString() + QStringLiteral(": ")
-                    + message.toObject().value(QStringLiteral("content")).toString();
-    }
-    return messages;
-}
-
 }  // namespace
 
 // The real program with a tool of the user's own in its data folder: the model, played by a fake
@@ -145,12 +125,7 @@ private Q_SLOTS:
             return ollamaReply(QJsonObject{{"role", "assistant"}, {"content", kAnswer}});
         });
         QVERIFY(writeReturningUserSettings());
-        QSettings settings(settingsFile(), QSettings::IniFormat);
-        settings.setValue(QStringLiteral("selectedBackend"), QStringLiteral("Ollama"));
-        settings.setValue(QStringLiteral("ollamaBaseURL"), m_server.baseUrl());
-        settings.setValue(QStringLiteral("ollamaModel"), QStringLiteral("llama3.2"));
-        settings.sync();
-        QCOMPARE(settings.status(), QSettings::NoError);
+        QVERIFY(writeLocalModelSettings(m_server.baseUrl()));
         QVERIFY(QDir().mkpath(dataFolder()));
         m_tools = toolsFile(m_server.baseUrl());
         TestFiles::write(dataFolder() + QStringLiteral("/custom_tools.json"), m_tools);
