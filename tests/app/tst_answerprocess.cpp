@@ -276,10 +276,11 @@ private Q_SLOTS:
     }
 
 private:
-    // The panel as it is on screen now; null when it could not be taken.
+    // The panel as it is on screen now; null when it could not be taken. The picture goes through
+    // the test's own home: a shared temporary folder may hold another run's half-written one.
     QImage grab() const
     {
-        const QString path = QDir::temp().filePath(QStringLiteral("velnora-answer-screen.png"));
+        const QString path = QDir::home().filePath(QStringLiteral("velnora-answer-screen.png"));
         if (QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path}) != 0)
             return {};
         return QImage(path).copy(m_frame);
