@@ -57,13 +57,13 @@ std::optional<QJsonObject> argumentsOf(const QString &inputJSON)
     return document.object();
 }
 
-std::optional<qsizetype> arrayIndex(const QString &piece)
+std::optional<qsizetype> arrayIndex(const QString &step)
 {
     static const QRegularExpression decimal(QRegularExpression::anchoredPattern(QStringLiteral("[+-]?[0-9]+")));
-    if (!decimal.match(piece).hasMatch())
+    if (!decimal.match(step).hasMatch())
         return std::nullopt;
     bool ok = false;
-    const qlonglong index = piece.toLongLong(&ok);
+    const qlonglong index = step.toLongLong(&ok);
     return ok ? std::optional<qsizetype>(index) : std::nullopt;
 }
 
@@ -92,16 +92,16 @@ std::optional<QString> extractJSONPath(const QString &path, const QByteArray &by
     if (!document.isObject() && !document.isArray())
         return std::nullopt;
     QJsonValue current = document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
-    for (const QString &piece : path.split(u'.', Qt::SkipEmptyParts)) {
+    for (const QString &step : path.split(u'.', Qt::SkipEmptyParts)) {
         if (current.isObject()) {
             const QJsonObject object = current.toObject();
-            const auto member = object.constFind(piece);
+            const auto member = object.constFind(step);
             if (member == object.constEnd())
                 return std::nullopt;
             current = *member;
         } else if (current.isArray()) {
             const QJsonArray array = current.toArray();
-            const std::optional<qsizetype> index = arrayIndex(piece);
+            const std::optional<qsizetype> index = arrayIndex(step);
             if (!index || *index < 0 || *index >= array.size())
                 return std::nullopt;
             current = array.at(*index);

@@ -30,8 +30,8 @@ struct CustomToolEnvironment {
 QCoro::Task<QString> runCustomTool(CustomToolSpec spec, QString inputJSON, CustomToolEnvironment environment = {});
 
 // The value a dot path reaches in a JSON object or array: a string without quotes, an object or
-// array as indented JSON, a number in decimal, a Boolean as 1 or 0, null as "null". Empty pieces
-// are skipped, so "." is the whole document; array pieces are indices. None when the bytes are
+// array as indented JSON, a number in decimal, a Boolean as 1 or 0, null as "null". Empty steps
+// are skipped, so "." is the whole document; steps into arrays are indices. None when the bytes are
 // not such a document or the path leads nowhere.
 std::optional<QString> extractJSONPath(const QString &path, const QByteArray &bytes);
 
