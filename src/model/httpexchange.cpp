@@ -27,17 +27,22 @@ bool isTransportError(QNetworkReply::NetworkError error)
     return error != QNetworkReply::NoError && int(error) < 200;
 }
 
-QString failureText(QNetworkReply::NetworkError error, const QString &described)
+QString failureText(const QNetworkReply &reply)
 {
-    switch (error) {
+    switch (reply.error()) {
     case QNetworkReply::OperationCanceledError:
         // Qt reports both its idle time-out and our deadline so; nothing else cancels these
         // replies.
         return QStringLiteral("The request timed out.");
-    case QNetworkReply::InsecureRedirectError:
-        return QStringLiteral("The server redirected the request to another site, where it was not sent.");
+    case QNetworkReply::InsecureRedirectError: {
+        // Only where it pointed: scheme, host and port, so the address can be corrected.
+        const QUrl target = reply.url().resolved(QUrl::fromEncoded(reply.rawHeader("Location")));
+        return QStringLiteral("The server redirected the request to %1, another origin; it was not sent there.")
+            .arg(target.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
+                     .toString());
+    }
     default:
-        return described;
+        return reply.errorString();
     }
 }
 
@@ -92,7 +97,7 @@ QCoro::Task<HttpOutcome> HttpExchange::send(QPointer<QNetworkAccessManager> netw
     outcome.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QNetworkReply::NetworkError error = reply->error();
     if (isTransportError(error) || (error != QNetworkReply::NoError && outcome.status == 0)) {
-        outcome.failure = failureText(error, reply->errorString());
+        outcome.failure = failureText(*reply);
     }
     co_return outcome;
 }

@@ -444,8 +444,8 @@ private Q_SLOTS:
         for (int i = 0; i < 4; ++i)
             server.enqueue(FakeResponse::reply(302, "").withHeader("Location", away));
         const FrappeClient client = clientAt(server);
-        const QString notSent
-            = QStringLiteral("The server redirected the request to another site, where it was not sent.");
+        const QString notSent = QStringLiteral("The server redirected the request to ") + elsewhere.baseUrl()
+            + QStringLiteral(", another origin; it was not sent there.");
         QCOMPARE(wait(client.get(QStringLiteral("Issue"), QStringLiteral("ISS-0042"))),
                  QStringLiteral("Error querying Frappe: ") + notSent);
         QCOMPARE(described(wait(client.testConnection())), QStringLiteral("failure: ") + notSent);

@@ -154,7 +154,8 @@ private Q_SLOTS:
         request.setUrl(server.url("/away"));
         outcome = QCoro::waitFor(HttpExchange::send(&m_network, request, "GET", {}, {.idleTimeout = 5s}));
         QCOMPARE(outcome.failure,
-                 std::optional<QString>("The server redirected the request to another site, where it was not sent."));
+                 std::optional<QString>(QStringLiteral("The server redirected the request to ") + elsewhere.baseUrl()
+                                        + QStringLiteral(", another origin; it was not sent there.")));
         QCOMPARE(elsewhere.requests().size(), 0);
     }
 
