@@ -112,15 +112,7 @@ void AppDelegate::refreshConnectorSchemas()
 {
     ConnectorSchemaStore &schemas = ConnectorSchemaStore::shared();
     schemas.follow(m_settingsStore);
-    const SettingsStore &s = m_settingsStore;
-    if (!s.frappeBaseURL().isEmpty() && !s.frappeApiKey().isEmpty())
-        schemas.refresh(ConnectorPlatform::frappe, m_settingsStore, false);
-    if (!s.notionApiKey().isEmpty())
-        schemas.refresh(ConnectorPlatform::notion, m_settingsStore, false);
-    if (!s.airtableApiKey().isEmpty())
-        schemas.refresh(ConnectorPlatform::airtable, m_settingsStore, false);
-    if (!s.linearApiKey().isEmpty())
-        schemas.refresh(ConnectorPlatform::linear, m_settingsStore, false);
+    schemas.refreshAll(m_settingsStore);
 }
 
 void AppDelegate::togglePanel()

@@ -5,6 +5,7 @@
 #include "fakehttpserver.h"
 #include "storagequeue.h"
 #include "storedtoolcall.h"
+#include "testdata.h"
 #include "tooloutputcap.h"
 
 #include <QCoroTask>
@@ -174,8 +175,9 @@ private Q_SLOTS:
             QTest::addRow("%s", name) << name << "{\"query\":\"q\",\"path\":\"p\"}" << noKnowledgeBase << QStringList()
                                       << QList<StoredMemory>();
         for (const char *name : {"frappe_list", "frappe_get", "frappe_update", "frappe_add_tag", "frappe_remove_tag"})
-            QTest::addRow("%s", name) << name << "{\"doctype\":\"Issue\",\"name\":\"1\",\"tag\":\"t\"}" << frappeText
-                                      << QStringList() << QList<StoredMemory>();
+            QTest::addRow("%s", name) << name
+                                      << "{\"doctype\":\"Issue\",\"name\":\"1\",\"tag\":\"t\",\"fields\":{\"a\":1}}"
+                                      << frappeText << QStringList() << QList<StoredMemory>();
         for (const char *name : {"notion_search", "notion_get_page", "notion_query_database"})
             QTest::addRow("%s", name) << name << "{\"query\":\"q\"}" << notionText << QStringList()
                                       << QList<StoredMemory>();
@@ -498,6 +500,51 @@ private Q_SLOTS:
         QCOMPARE(describeMessages(engine.service->requests().at(1).messages).last(),
                  QStringLiteral("tool c1: ") + result);
         QCOMPARE(todoTexts(engine.todos), todos);
+    }
+
+    // A question about a ticket: the model reads it, with the customer's e-mails, from the site
+    // the settings name, then tries to close it, which only a person may do.
+    void aTicketInAQuestion()
+    {
+        FakeHttpServer site;
+        site.enqueue(QStringLiteral("/api/resource/Issue/ISS-0042"),
+                     FakeResponse::reply(200, TestData::read(QStringLiteral("frappe/issue.json"))));
+        site.enqueue(QStringLiteral("/api/resource/Communication"),
+                     FakeResponse::reply(200, TestData::read(QStringLiteral("frappe/communications.json"))));
+        EngineHarness engine(fixedServices());
+        engine.labs.setEnabled(Labs::Feature::connectors, true);
+        engine.settings.setFrappeBaseURL(site.baseUrl());
+        engine.settings.setFrappeApiKey(QStringLiteral("key-1"));
+        engine.settings.setFrappeApiSecret(QStringLiteral("secret-1"));
+        engine.service->enqueue(
+            ScriptedReply().toolCall(QStringLiteral("c1"), QStringLiteral("frappe_get"),
+                                     QStringLiteral("{\"doctype\":\"Issue\",\"name\":\"ISS-0042\"}")));
+        engine.service->enqueue(ScriptedReply().toolCall(
+            QStringLiteral("c2"), QStringLiteral("frappe_update"),
+            QStringLiteral("{\"doctype\":\"Issue\",\"name\":\"ISS-0042\",\"fields\":{\"status\":\"Closed\"}}")));
+        engine.service->enqueue(ScriptedReply().text(QStringLiteral("Ana's invoice PDF is empty; close it yourself.")));
+
+        engine.ask(QStringLiteral("What does ISS-0042 say? Close it."));
+        QVERIFY(engine.waitUntilIdle());
+        QCOMPARE(engine.service->streamCount(), 3);
+        const std::optional<ChatThread> chat = engine.savedChat(engine.activeChatId());
+        QVERIFY(chat);
+        QMap<QString, QString> results;
+        for (const StoredMessage &message : chat->messages) {
+            for (const ToolResult &result : message.toolResults)
+                results.insert(message.content, result.output);
+        }
+        QVERIFY2(results.value(QStringLiteral("[frappe_get]"))
+                     .contains(QStringLiteral("\n\nEmail thread (oldest first):\n[2024-03-05 09:41] Customer "
+                                              "<ana@harbour.example>: Hello,\nthe PDF of invoice")),
+                 qPrintable(results.value(QStringLiteral("[frappe_get]"))));
+        QCOMPARE(results.value(QStringLiteral("[frappe_update]")),
+                 QStringLiteral("Not allowed: changing a ticket's status is reserved for a human — change it in "
+                                "Frappe directly. No changes were made."));
+        QCOMPARE(chat->messages.last().content, QStringLiteral("Ana's invoice PDF is empty; close it yourself."));
+        // Two reads, no write.
+        QCOMPARE(site.requests().size(), 2);
+        QCOMPARE(site.requests().at(0).header("Authorization"), QByteArray("token key-1:secret-1"));
     }
 
     // The record of a call keeps its arguments only when their text is a JSON object; nested
