@@ -77,6 +77,9 @@ void AppDelegate::setupPanel()
     services.makeService = [settings]() -> AIServicePtr {
         return makeService(settings ? settings->serviceConfiguration() : ServiceConfiguration{});
     };
+    CustomToolStore *customTools = &m_customToolStore;
+    services.customToolDefinitions = [customTools] { return customTools->toolDefinitions(); };
+    services.builtinTools.customTools = customTools;
     m_panelController = std::make_unique<FloatingPanelController>(m_settingsStore, m_todoStore, m_threadStore,
                                                                   m_memoryStore, m_knowledgeStore, m_skillStore,
                                                                   Labs::shared(), m_defaults, std::move(services));

@@ -1,6 +1,8 @@
 #include "tooldispatcher.h"
 
 #include "calculatetool.h"
+#include "customtoolrunner.h"
+#include "customtoolstore.h"
 #include "datetimetool.h"
 #include "memorystore.h"
 #include "memorytool.h"
@@ -115,6 +117,16 @@ QCoro::Task<QString> ToolDispatcher::execute(QString name, QString inputJSON)
     if (isOneOf(name, {u"linear_search_issues", u"linear_get_issue", u"linear_list_projects"}))
         co_return linearNotConfigured;
 
-    // No user-defined tool runs yet, so any other name is unknown; not capped.
+    // The first user-defined tool of that name counts, and only while it is switched on. The
+    // spec is a copy: the store may change while the request is out.
+    if (m_services.customTools) {
+        const std::optional<CustomToolSpec> spec = m_services.customTools->spec(name);
+        if (spec && spec->enabled) {
+            CustomToolEnvironment environment;
+            environment.network = m_services.web.network;
+            co_return capToolOutput(co_await runCustomTool(*spec, inputJSON, environment));
+        }
+    }
+    // Not capped.
     co_return unknownToolText(name);
 }

@@ -57,6 +57,20 @@ bool isTransportError(QNetworkReply::NetworkError error)
 
 }  // namespace
 
+QByteArray HttpOutcome::wholeCharacterBody() const
+{
+    if (!truncated)
+        return body;
+    for (qsizetype back = 1; back <= 3 && back <= body.size(); ++back) {
+        const uchar c = uchar(body[body.size() - back]);
+        if ((c & 0xC0) == 0x80)
+            continue;  // a continuation byte: look further back for the lead
+        const int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        return length > back ? body.left(body.size() - back) : body;
+    }
+    return body;
+}
+
 QCoro::Task<HttpOutcome> HttpExchange::send(QPointer<QNetworkAccessManager> network, QNetworkRequest request,
                                             QByteArray verb, QByteArray body, Limits limits)
 {

@@ -30,20 +30,6 @@ QString cutWithNote(const QString &text, qsizetype keep, const QString &note)
     return Graphemes::left(text, keep) + u'\n' + note;
 }
 
-// A reply cut at the byte cap may end inside a UTF-8 sequence; that tail alone must not make the
-// page fall back to Latin-1.
-QByteArray withoutPartialTail(const QByteArray &bytes)
-{
-    for (qsizetype back = 1; back <= 3 && back <= bytes.size(); ++back) {
-        const uchar c = uchar(bytes[bytes.size() - back]);
-        if ((c & 0xC0) == 0x80)
-            continue;  // a continuation byte: look further back for the lead
-        const int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-        return length > back ? bytes.left(bytes.size() - back) : bytes;
-    }
-    return bytes;
-}
-
 // UTF-8 when the bytes are valid UTF-8, else ISO 8859-1; the declared charset is not consulted.
 QString decodePage(const QByteArray &bytes)
 {
@@ -132,8 +118,7 @@ QCoro::Task<QString> directFetch(QString url, WebServices services)
     if (!outcome.isSuccess())
         co_return QStringLiteral("Error: HTTP ") + QString::number(outcome.status) + QStringLiteral(" from ") + url;
 
-    const QByteArray bytes = outcome.truncated ? withoutPartialTail(outcome.body) : outcome.body;
-    const QString text = plainTextFromHTML(decodePage(bytes));
+    const QString text = plainTextFromHTML(decodePage(outcome.wholeCharacterBody()));
     if (text.isEmpty())
         co_return QStringLiteral("Fetched ") + url + QStringLiteral(" but found no readable text content.");
     co_return cutWithNote(text, kDirectKeep, QStringLiteral("… (truncated at 12 KB)"));
