@@ -2,6 +2,8 @@
 
 #include "x11application.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QWindow>
 
 #include <X11/Xlib.h>
@@ -17,12 +19,19 @@ xcb_connection_t *connection()
     return x11 ? x11->connection() : nullptr;
 }
 
+// Each name is asked for once: a round trip to a busy X server would delay every showing of the
+// panel. An atom stays valid as long as the connection.
 xcb_atom_t atom(xcb_connection_t *c, const char *name)
 {
+    static QHash<QByteArray, xcb_atom_t> known;
+    if (const auto found = known.constFind(name); found != known.cend())
+        return *found;
     xcb_intern_atom_reply_t *reply
         = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, quint16(std::strlen(name)), name), nullptr);
     const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(reply);
+    if (result != XCB_ATOM_NONE)
+        known.insert(name, result);
     return result;
 }
 
