@@ -1,7 +1,10 @@
 #include "engineharness.h"
 
+#include "airtableconnector.h"
 #include "apppaths.h"
+#include "linearconnector.h"
 #include "modelcatalogue.h"
+#include "notionconnector.h"
 #include "pricingstore.h"
 #include "storagequeue.h"
 
@@ -15,6 +18,8 @@ bool blankNetworkDefaults(UserDefaults &defaults)
     defaults.setString(PricingStore::feedBaseURLKey, QString());
     for (AIBackend backend : allAIBackends())
         defaults.setString(ModelCatalogue::baseURLKey(backend), QString());
+    for (const QString &key : {NotionConnector::apiRootKey, AirtableConnector::apiRootKey, LinearConnector::apiRootKey})
+        defaults.setString(key, QString());
     return true;
 }
 

@@ -179,15 +179,15 @@ private Q_SLOTS:
                                       << "{\"doctype\":\"Issue\",\"name\":\"1\",\"tag\":\"t\",\"fields\":{\"a\":1}}"
                                       << frappeText << QStringList() << QList<StoredMemory>();
         for (const char *name : {"notion_search", "notion_get_page", "notion_query_database"})
-            QTest::addRow("%s", name) << name << "{\"query\":\"q\"}" << notionText << QStringList()
-                                      << QList<StoredMemory>();
+            QTest::addRow("%s", name) << name << "{\"query\":\"q\",\"page_id\":\"p\",\"database_id\":\"d\"}"
+                                      << notionText << QStringList() << QList<StoredMemory>();
         for (const char *name :
              {"airtable_list_bases", "airtable_list_tables", "airtable_list_records", "airtable_get_record"})
-            QTest::addRow("%s", name) << name << "{\"base_id\":\"b\"}" << airtableText << QStringList()
-                                      << QList<StoredMemory>();
+            QTest::addRow("%s", name) << name << "{\"base_id\":\"b\",\"table\":\"t\",\"record_id\":\"r\"}"
+                                      << airtableText << QStringList() << QList<StoredMemory>();
         for (const char *name : {"linear_search_issues", "linear_get_issue", "linear_list_projects"})
-            QTest::addRow("%s", name) << name << "{\"query\":\"q\"}" << linearText << QStringList()
-                                      << QList<StoredMemory>();
+            QTest::addRow("%s", name) << name << "{\"query\":\"q\",\"identifier\":\"ENG-1\"}" << linearText
+                                      << QStringList() << QList<StoredMemory>();
 
         QTest::newRow("a built-in name in another case")
             << "Create_Todo"
