@@ -1,5 +1,6 @@
 #include "connectorhttp.h"
 
+#include "headercredential.h"
 #include "logging.h"
 #include "threadnetworkaccess.h"
 #include "userdefaults.h"
@@ -56,7 +57,13 @@ QCoro::Task<HttpOutcome> send(QPointer<QNetworkAccessManager> network, QNetworkR
                               std::chrono::milliseconds limit, QString service)
 {
     const QUrl url = request.url();
-    request.setRawHeader(credential.header, (credential.prefix + credential.value).toUtf8());
+    const std::optional<QByteArray> value = HeaderCredential::bytes(credential.value);
+    if (!value) {
+        HttpOutcome refused;
+        refused.failure = HeaderCredential::refusal(credential.name);
+        co_return refused;
+    }
+    request.setRawHeader(credential.header, credential.prefix.toLatin1() + *value);
     QPointer<QNetworkAccessManager> manager = network ? network.data() : threadNetworkAccess();
     const HttpOutcome outcome = co_await HttpExchange::send(manager, std::move(request), verb, std::move(body),
                                                             {.idleTimeout = limit, .totalTimeout = limit});

@@ -94,7 +94,7 @@ QCoro::Task<HttpOutcome> FrappeClient::send(QNetworkRequest request, QByteArray 
 {
     // The key pair goes to the site's own origin only.
     const ConnectorCredential credential{"Authorization", QStringLiteral("token "), apiKey + u':' + apiSecret,
-                                         QStringLiteral("Frappe API key and secret")};
+                                         QStringLiteral("Frappe API key or secret")};
     return ConnectorHttp::send(network, std::move(request), credential, std::move(verb), std::move(body), limit,
                                QStringLiteral("Frappe"));
 }

@@ -136,6 +136,12 @@ private Q_SLOTS:
         QTest::newRow("no token, test") << site << "" << Operation::test
                                         << "failure: Paste your Personal Access Token.";
         QTest::newRow("no token, digest") << site << "" << Operation::digest << "none";
+        // A token no header can carry is never sent.
+        const QString refused = QStringLiteral("The Airtable personal access token holds a line break or another "
+                                               "character that a request cannot carry; nothing was sent.");
+        QTest::newRow("line break, records")
+            << site << "pat\r\nX: 1" << Operation::records << "Error querying Airtable: " + refused;
+        QTest::newRow("beyond Latin-1, test") << site << "pat\u2028" << Operation::test << "failure: " + refused;
         for (const char *root : {"", "ftp://api.airtable.example", "https://api.airtable.example#x"}) {
             QTest::addRow("root '%s', bases", root) << root << token << Operation::bases << "Error: invalid URL";
             QTest::addRow("root '%s', records", root)

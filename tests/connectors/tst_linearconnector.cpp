@@ -133,6 +133,12 @@ private Q_SLOTS:
         QTest::newRow("no key, projects") << site << "" << Operation::projects << notConfigured;
         QTest::newRow("no key, test") << site << "" << Operation::test << "failure: Paste your personal API key.";
         QTest::newRow("no key, digest") << site << "" << Operation::digest << "none";
+        // A key no header can carry is never sent.
+        const QString refused = QStringLiteral("The Linear API key holds a line break or another character that a "
+                                               "request cannot carry; nothing was sent.");
+        QTest::newRow("line break, issue")
+            << site << "lin\r\nX: 1" << Operation::issue << "Error querying Linear: " + refused;
+        QTest::newRow("control character, test") << site << "lin\x01" << Operation::test << "failure: " + refused;
         for (const char *root : {"", "api.linear.example", "https://api.linear.example?x=1"}) {
             QTest::addRow("root '%s', issue", root) << root << key << Operation::issue << "Error: invalid URL";
             QTest::addRow("root '%s', test", root) << root << key << Operation::test << "failure: Internal: bad URL.";

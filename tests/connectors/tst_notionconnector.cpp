@@ -154,6 +154,13 @@ private Q_SLOTS:
         QTest::newRow("no token, page") << site << "" << Operation::page << notConfigured;
         QTest::newRow("no token, test") << site << "" << Operation::test << "failure: Paste your integration token.";
         QTest::newRow("no token, digest") << site << "" << Operation::digest << "none";
+        // A token no header can carry is never sent.
+        const QString refused = QStringLiteral("The Notion API key holds a line break or another character that a "
+                                               "request cannot carry; nothing was sent.");
+        QTest::newRow("line break, search")
+            << site << "ntn\r\nX: 1" << Operation::search << "Error querying Notion: " + refused;
+        QTest::newRow("line break, test") << site << "ntn\n" << Operation::test << "failure: " + refused;
+        QTest::newRow("line break, digest") << site << "ntn\n" << Operation::digest << "none";
         for (const char *root : {"", "file:///etc", "api.notion.example"}) {
             QTest::addRow("root '%s', search", root) << root << token << Operation::search << "Error: invalid URL";
             QTest::addRow("root '%s', page", root)
