@@ -96,10 +96,10 @@ std::optional<QString> readFailure(const HttpOutcome &outcome, const ReadWording
     if (wording.rejectedStatuses.contains(outcome.status))
         return wording.rejected(outcome.status);
     if (outcome.status == 404 && wording.ownNotFound)
-        return QStringLiteral("Error: not found (HTTP 404). ") + excerpt(outcome.body, kReadExcerpt);
+        return QStringLiteral("Error: not found (HTTP 404). ") + excerpt(outcome.wholeCharacterBody(), kReadExcerpt);
     if (isHttpError(outcome.status))
         return wording.httpError + QString::number(outcome.status) + QStringLiteral(". ")
-            + excerpt(outcome.body, kReadExcerpt);
+            + excerpt(outcome.wholeCharacterBody(), kReadExcerpt);
     if (outcome.truncated)
         return oversized(wording.service, wording.narrowing);
     return std::nullopt;
@@ -117,7 +117,8 @@ std::optional<ConnectionTestResult> testFailure(const HttpOutcome &outcome, cons
         return ConnectionTestResult::failure(*wording.notFound);
     if (isHttpError(outcome.status))
         return ConnectionTestResult::failure(QStringLiteral("HTTP ") + QString::number(outcome.status)
-                                             + QStringLiteral(". ") + excerpt(outcome.body, kTestExcerpt));
+                                             + QStringLiteral(". ")
+                                             + excerpt(outcome.wholeCharacterBody(), kTestExcerpt));
     return std::nullopt;
 }
 

@@ -50,13 +50,6 @@ const QString kViewerQuery = QStringLiteral("{ viewer { name email } }");
 const QString kWorkspaceQuery = QStringLiteral("query {\n  teams(first: 25)             { nodes { key name } }\n"
                                                "  workflowStates(first: 50)    { nodes { name type } }\n}");
 
-// One condition of a query on a value of the model's: its text refers to the value by its
-// variable only.
-struct Condition {
-    QString variable;  // without "$"
-    QString filter;
-};
-
 // The trimmed value, none when absent or blank.
 std::optional<QString> given(const std::optional<QString> &value)
 {
