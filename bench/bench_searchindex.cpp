@@ -23,6 +23,7 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
@@ -249,6 +250,21 @@ bool plainTerm(const QString &term, int minimumLength)
 QList<QueryClass> drawnQueries(const QString &floorDatabase, const QString &root, qint64 chunks)
 {
     QList<std::pair<QString, qint64>> terms = vocabulary(floorDatabase);
+    // Terms of four characters or more are asked for as prefixes: a rare term is one whose prefix
+    // query finds few chunks, counted over every term it is the start of.
+    std::sort(terms.begin(), terms.end());
+    const auto prefixDocuments = [&](const QString &prefix) {
+        qint64 documents = 0;
+        auto it = std::lower_bound(terms.cbegin(), terms.cend(), std::pair<QString, qint64>{prefix, 0});
+        for (; it != terms.cend() && it->first.startsWith(prefix); ++it)
+            documents += it->second;
+        return documents;
+    };
+    QSet<QString> rareTerms;
+    for (const auto &[term, documents] : std::as_const(terms)) {
+        if (documents <= 3 && rareTerms.size() < 2000 && plainTerm(term, 6) && prefixDocuments(term) <= 3)
+            rareTerms.insert(term);
+    }
     std::sort(terms.begin(), terms.end(), [](const auto &a, const auto &b) { return a.second > b.second; });
     QRandomGenerator random(7);
     const auto pick = [&](const QStringList &from, int n) {
@@ -259,7 +275,7 @@ QList<QueryClass> drawnQueries(const QString &floorDatabase, const QString &root
     };
     QStringList rare, common, middle, prefixes;
     for (const auto &[term, documents] : std::as_const(terms)) {
-        if (documents >= 1 && documents <= 3 && rare.size() < 2000 && plainTerm(term, 6))
+        if (rareTerms.contains(term))
             rare.append(term);
         else if (common.size() < 20 && plainTerm(term, 4))
             common.append(term);
@@ -502,6 +518,11 @@ void measure(const QString &label, const QString &root, const QString &queriesFi
     sqlite3_open_v2(QFile::encodeName(floorDatabase).constData(), &plain, SQLITE_OPEN_READONLY, nullptr);
     std::printf("  search latency, ms (p50 / p95 / p99)\n");
     for (const QueryClass &queryClass : classes) {
+        if (std::all_of(queryClass.queries.begin(), queryClass.queries.end(),
+                        [](const Query &query) { return query.text.isEmpty(); })) {
+            std::printf("  %-16s (the corpus has no such terms)\n", qPrintable(queryClass.name));
+            continue;
+        }
         qint64 hits = 0;
         const Latency ours = time(queryClass.queries, 3, [&](const Query &query) {
             hits += search.search(query.text, {source}, 8, 2, query.pattern).size();

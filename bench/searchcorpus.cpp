@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -91,6 +92,21 @@ public:
         }
     }
 
+    // A person's or place's name of nine letters, as notes mention them: most only once or twice.
+    QString name()
+    {
+        static const char consonants[] = "bcdfghjklmnprstvwz";
+        static const char vowels[] = "aeiou";
+        QString text;
+        for (int i = 0; i < 9; ++i) {
+            const char *letters = i % 2 ? vowels : consonants;
+            const int count = int(std::strlen(letters));
+            text += QLatin1Char(letters[between(0, count - 1)]);
+        }
+        text[0] = text[0].toUpper();
+        return text;
+    }
+
     int chance(int percent)
     {
         return std::uniform_int_distribution<int>(0, 99)(m_random) < percent;
@@ -131,6 +147,8 @@ public:
             if (i + 1 < words && chance(8))
                 text += QLatin1Char(',');
         }
+        if (chance(4))
+            text += QStringLiteral(" with ") + name();
         if (chance(10))
             text += QStringLiteral(" (INV-%1-%2)")
                         .arg(between(2019, 2025))

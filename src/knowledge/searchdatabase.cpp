@@ -152,6 +152,10 @@ SearchDatabase::Opening SearchDatabase::prepareSchema(sqlite3 *db)
 
 bool SearchDatabase::prepareStatements()
 {
+    if (sqlite3_create_function_v2(m_db, "velnora_selected", 1, SQLITE_UTF8 | SQLITE_DIRECTONLY, &m_fileMap,
+                                   selectedFunction, nullptr, nullptr, nullptr)
+        != SQLITE_OK)
+        return false;
     m_insertChunk = SqliteStatement(
         m_db, "INSERT INTO chunks(source, path, title, heading, body, line) VALUES(?, ?, ?, ?, ?, ?)", true);
     m_writeFile
@@ -166,11 +170,11 @@ bool SearchDatabase::prepareStatements()
     m_deleteChunksScanning = SqliteStatement(m_db, "DELETE FROM chunks WHERE source = ? AND path = ?", true);
     m_readChunk
         = SqliteStatement(m_db, "SELECT source, path, heading, body, line, title FROM chunks WHERE rowid = ?", true);
+    m_rankAll = SqliteStatement(m_db, rankAll, true);
+    m_rankSelected = SqliteStatement(m_db, rankSelected, true);
     return m_insertChunk.isValid() && m_writeFile.isValid() && m_deleteFile.isValid()
         && m_deleteChunksMatching.isValid() && m_deleteChunksScanning.isValid() && m_readChunk.isValid()
-        && sqlite3_create_function_v2(m_db, "velnora_selected", 1, SQLITE_UTF8 | SQLITE_DIRECTONLY, &m_fileMap,
-                                      selectedFunction, nullptr, nullptr, nullptr)
-        == SQLITE_OK;
+        && m_rankAll.isValid() && m_rankSelected.isValid();
 }
 
 bool SearchDatabase::exec(const char *sql)
@@ -380,30 +384,29 @@ QList<SearchDatabase::MatchedRow> SearchDatabase::matchRows(const QString &match
         if (!m_fileMap->select(sourceSet, foldedPathFilter.toUtf8()))
             return rows;  // no file passes the filters
     }
-    SqliteStatement rank(m_db, selected ? rankSelected : rankAll);
-    if (!rank.bind(1, match))
+    SqliteStatement &rank = selected ? m_rankSelected : m_rankAll;
+    if (!rank.bind(1, match)) {
+        rank.reset();
         return rows;
-    QList<MatchedRow> ranked;
+    }
+    // Each row is read while the ranking statement is still open, so the whole search is one read
+    // transaction of the database.
     while (rank.step() == SQLITE_ROW) {
         MatchedRow row;
         row.rowid = rank.integer(0);
         row.bm25 = rank.real(1);
         row.termsFound = int(rank.integer(2));
-        ranked.append(row);
-    }
-    for (MatchedRow &row : ranked) {
-        if (!m_readChunk.bind(1, row.rowid) || m_readChunk.step() != SQLITE_ROW) {
-            m_readChunk.reset();
-            continue;
+        if (m_readChunk.bind(1, row.rowid) && m_readChunk.step() == SQLITE_ROW) {
+            row.source = m_readChunk.text(0);
+            row.path = m_readChunk.text(1);
+            row.heading = m_readChunk.text(2);
+            row.body = m_readChunk.text(3);
+            row.line = m_readChunk.integer(4);
+            row.title = m_readChunk.text(5);
+            rows.append(std::move(row));
         }
-        row.source = m_readChunk.text(0);
-        row.path = m_readChunk.text(1);
-        row.heading = m_readChunk.text(2);
-        row.body = m_readChunk.text(3);
-        row.line = m_readChunk.integer(4);
-        row.title = m_readChunk.text(5);
         m_readChunk.reset();
-        rows.append(std::move(row));
     }
+    rank.reset();
     return rows;
 }

@@ -92,6 +92,8 @@ private:
     SqliteStatement m_deleteChunksMatching;
     SqliteStatement m_deleteChunksScanning;
     SqliteStatement m_readChunk;
+    SqliteStatement m_rankAll;
+    SqliteStatement m_rankSelected;
     std::optional<ChunkFileMap> m_fileMap;  // read from the table at the first search kept to some files
     std::optional<QSet<QString>> m_sources;  // the sources with rows, read at the first search
     QList<MapChange> m_mapChanges;

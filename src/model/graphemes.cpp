@@ -44,6 +44,8 @@ QString left(const QString &text, qsizetype n)
 {
     if (n <= 0)
         return {};
+    if (text.size() <= n)
+        return text;  // never more characters than code units
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     qsizetype at = 0;
     for (qsizetype i = 0; i < n; ++i) {
