@@ -2,6 +2,22 @@
 
 #include <QTextBoundaryFinder>
 
+namespace {
+
+// Below U+0300 each character is a cluster of its own (CR LF aside): no combining marks and no
+// surrogates, so most text is measured without the boundary finder.
+bool simple(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x300 || (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n'))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 namespace Graphemes {
 
 QList<qsizetype> boundaries(const QString &text, qsizetype limit)
@@ -21,16 +37,6 @@ QList<qsizetype> boundaries(const QString &text, qsizetype limit)
 
 qsizetype count(QStringView text)
 {
-    // Below U+0300 each character is a cluster of its own (CR LF aside): no combining marks and no
-    // surrogates, so most text is counted without the boundary finder.
-    const auto simple = [](QStringView text) {
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const char16_t c = text[i].unicode();
-            if (c >= 0x300 || (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n'))
-                return false;
-        }
-        return true;
-    };
     if (simple(text))
         return text.size();
     qsizetype n = 0;
@@ -46,6 +52,8 @@ QString left(const QString &text, qsizetype n)
         return {};
     if (text.size() <= n)
         return text;  // never more characters than code units
+    if (simple(QStringView(text).first(n + 1)))
+        return text.left(n);  // the character after the cut starts a cluster of its own
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     qsizetype at = 0;
     for (qsizetype i = 0; i < n; ++i) {
