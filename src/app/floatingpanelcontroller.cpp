@@ -6,6 +6,8 @@
 #include "memorystore.h"
 #include "onboardingviewmodel.h"
 #include "panelrouter.h"
+#include "selectionaccess.h"
+#include "settingsenvironment.h"
 #include "settingsstore.h"
 #include "skillstore.h"
 #include "slashcommandlistmodel.h"
@@ -25,6 +27,7 @@
 // The modules the panel's view is drawn with, linked in statically.
 Q_IMPORT_QML_PLUGIN(Velnora_PanelPlugin)
 Q_IMPORT_QML_PLUGIN(Velnora_CommandBarPlugin)
+Q_IMPORT_QML_PLUGIN(Velnora_SettingsPlugin)
 Q_IMPORT_QML_PLUGIN(Velnora_ConversationPlugin)
 Q_IMPORT_QML_PLUGIN(Velnora_AnswerPlugin)
 Q_IMPORT_QML_PLUGIN(Velnora_ShellPlugin)
@@ -44,6 +47,12 @@ FloatingPanelController::FloatingPanelController(SettingsStore &settingsStore, T
                                           todoStore, labs, std::move(services), this);
     m_slashCommands = new SlashCommandListModel(this);
     m_slashCommands->follow(*m_viewModel, skillStore);
+    m_settingsEnvironment
+        = new SettingsEnvironment(settingsStore, memoryStore, labs, defaults, SelectionAccess::create(), this);
+    connect(m_settingsEnvironment, &SettingsEnvironment::setupWizardRequested, this, [this] {
+        m_router->startOnboarding(&m_settingsStore, &m_knowledgeStore, m_defaults);
+        show();
+    });
     m_panel = std::make_unique<FloatingPanel>(defaults);
     m_viewModel->bindActiveKnowledgeBase(m_connections);
     // Ctrl+V with files or an image on the clipboard attaches them.
@@ -66,6 +75,7 @@ FloatingPanelController::FloatingPanelController(SettingsStore &settingsStore, T
         {QStringLiteral("todoStore"), QVariant::fromValue<QObject *>(&todoStore)},
         {QStringLiteral("threadStore"), QVariant::fromValue<QObject *>(&threadStore)},
         {QStringLiteral("slashCommands"), QVariant::fromValue<QObject *>(m_slashCommands)},
+        {QStringLiteral("settingsEnvironment"), QVariant::fromValue<QObject *>(m_settingsEnvironment)},
         // Without a compositor the corners outside a rounded shape would show black.
         {QStringLiteral("cornerRadius"), m_panel->isCompositing() ? 16 : 0},
     });
@@ -209,6 +219,8 @@ bool FloatingPanelController::eventFilter(QObject *watched, QEvent *event)
     state.showFollowUps = m_viewModel->showFollowUps();
     state.isStreaming = m_viewModel->isStreaming();
     state.isPinned = m_viewModel->isPinned();
+    if (const QQuickItem *focus = m_panel->activeFocusItem())
+        state.editingText = focus->inherits("QQuickTextInput") || focus->inherits("QQuickTextEdit");
     const PanelKeys::Decision decision = PanelKeys::decide(key->key(), key->modifiers(), state);
     apply(decision);
     return decision.consumed;

@@ -6,7 +6,9 @@
 
 // The panel's own keys. Escape goes through one fixed order, the first rule that applies winning:
 // the cheat sheet, the chat switcher, the source preview, the follow-up questions, a running answer,
-// the pin, and last the panel itself. Ctrl with a digit 1-9 opens one of the nine newest chats.
+// the pin, and last the panel itself. On the settings a text field with the keyboard takes Escape
+// first (to undo its edit), and then Escape goes back to the chat. Ctrl with a digit 1-9 opens one
+// of the nine newest chats.
 class PanelKeys {
 public:
     struct State {
@@ -18,6 +20,7 @@ public:
         bool showFollowUps = false;
         bool isStreaming = false;
         bool isPinned = false;
+        bool editingText = false;  // a text field in the panel has the keyboard
     };
 
     enum class Action {
