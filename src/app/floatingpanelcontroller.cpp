@@ -24,6 +24,30 @@
 
 #include <cmath>
 
+namespace {
+
+// A text field with the keyboard, or an open list (a pop-up other than a tool tip), undoes or
+// closes itself on Escape before the panel acts on it.
+bool controlTakesEscape(const QQuickWindow &window)
+{
+    if (const QQuickItem *focus = window.activeFocusItem();
+        focus && focus->isVisible() && (focus->inherits("QQuickTextInput") || focus->inherits("QQuickTextEdit")))
+        return true;
+    const QList<QQuickItem *> layers = window.contentItem()->childItems();
+    for (const QQuickItem *layer : layers) {
+        if (!layer->inherits("QQuickOverlay"))
+            continue;
+        const QList<QQuickItem *> popups = layer->childItems();
+        for (const QQuickItem *popup : popups) {
+            if (popup->isVisible() && popup->parent() && !popup->parent()->inherits("QQuickToolTip"))
+                return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 // The modules the panel's view is drawn with, linked in statically.
 Q_IMPORT_QML_PLUGIN(Velnora_PanelPlugin)
 Q_IMPORT_QML_PLUGIN(Velnora_CommandBarPlugin)
@@ -219,8 +243,7 @@ bool FloatingPanelController::eventFilter(QObject *watched, QEvent *event)
     state.showFollowUps = m_viewModel->showFollowUps();
     state.isStreaming = m_viewModel->isStreaming();
     state.isPinned = m_viewModel->isPinned();
-    if (const QQuickItem *focus = m_panel->activeFocusItem())
-        state.editingText = focus->inherits("QQuickTextInput") || focus->inherits("QQuickTextEdit");
+    state.controlTakesEscape = controlTakesEscape(*m_panel);
     const PanelKeys::Decision decision = PanelKeys::decide(key->key(), key->modifiers(), state);
     apply(decision);
     return decision.consumed;

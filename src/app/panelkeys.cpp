@@ -43,7 +43,7 @@ PanelKeys::Decision PanelKeys::decide(int key, Qt::KeyboardModifiers modifiers, 
     case PanelScreen::Chat:
         return escapeOnChat(state);
     case PanelScreen::Settings:
-        if (state.editingText)
+        if (state.controlTakesEscape)
             return {};
         return consume(Action::BackToChat);
     case PanelScreen::Onboarding:

@@ -6,9 +6,9 @@
 
 // The panel's own keys. Escape goes through one fixed order, the first rule that applies winning:
 // the cheat sheet, the chat switcher, the source preview, the follow-up questions, a running answer,
-// the pin, and last the panel itself. On the settings a text field with the keyboard takes Escape
-// first (to undo its edit), and then Escape goes back to the chat. Ctrl with a digit 1-9 opens one
-// of the nine newest chats.
+// the pin, and last the panel itself. On the settings a control that takes Escape itself (a text
+// field undoing its edit, an open list) goes first, and then Escape goes back to the chat. Ctrl with
+// a digit 1-9 opens one of the nine newest chats.
 class PanelKeys {
 public:
     struct State {
@@ -20,7 +20,7 @@ public:
         bool showFollowUps = false;
         bool isStreaming = false;
         bool isPinned = false;
-        bool editingText = false;  // a text field in the panel has the keyboard
+        bool controlTakesEscape = false;  // a text field has the keyboard, or a list is open
     };
 
     enum class Action {

@@ -74,8 +74,8 @@ private Q_SLOTS:
         // Escape on the other screens, and outside the panel.
         QTest::newRow("settings: back to the chat")
             << esc << none << on(PanelScreen::Settings) << consumed(Action::BackToChat);
-        QTest::newRow("settings, a text field has the keyboard: the field's")
-            << esc << none << with(on(PanelScreen::Settings), &S::editingText) << passOn;
+        QTest::newRow("settings, a field or a list takes it first")
+            << esc << none << with(on(PanelScreen::Settings), &S::controlTakesEscape) << passOn;
         QTest::newRow("onboarding: passed on") << esc << none << on(PanelScreen::Onboarding) << passOn;
         PanelKeys::State elsewhere = chat();
         elsewhere.inPanel = false;

@@ -235,6 +235,26 @@ private Q_SLOTS:
         QVERIFY(!screen.item("grantAccess")->isVisible());
     }
 
+    // Where a key is entered, the keyring's refusal shows beside it until the key is entered anew.
+    void aRefusedKeyIsShownBesideItsField()
+    {
+        Screen screen(SettingsSection::General);
+        QQmlComponent component(screen.view.engine());
+        component.setData("import Velnora.Settings\nCredentialRefusalNote { account: \"claudeApiKey\" }", QUrl());
+        std::unique_ptr<QQuickItem> note(qobject_cast<QQuickItem *>(component.createWithInitialProperties(
+            {{QStringLiteral("refusals"), QVariant::fromValue<QObject *>(screen.environment.credentialRefusals())}})));
+        QVERIFY2(note, qPrintable(component.errorString()));
+        QVERIFY(!note->isVisible());
+
+        // No keyring answers here.
+        screen.settings.setOpenAIApiKey(QStringLiteral("sk-other"));
+        QVERIFY(!note->isVisible());
+        screen.settings.setClaudeApiKey(QStringLiteral("sk-ant-123"));
+        QVERIFY(note->isVisible());
+        screen.environment.credentialRefusals()->forget(QStringLiteral("claudeApiKey"));
+        QVERIFY(!note->isVisible());
+    }
+
     void memoriesAreAddedFromTheForm()
     {
         Screen screen(SettingsSection::Memory);
@@ -259,6 +279,7 @@ private Q_SLOTS:
         QVERIFY(save->isEnabled());
         QTest::keyClick(&screen.view, Qt::Key_Return);
         QTRY_VERIFY(!field->isVisible());
+        QVERIFY(!field->hasActiveFocus());  // what is typed next goes nowhere hidden
         QCOMPARE(screen.memories.memories().size(), 1);
         QCOMPARE(screen.memories.memories().first().content, QStringLiteral("I prefer bullet points"));
         QCOMPARE(screen.memories.memories().first().category, MemoryCategory::Preference);
@@ -326,6 +347,7 @@ private Q_SLOTS:
         screen.type(QStringLiteral(" and coffee"));
         QTest::keyClick(&screen.view, Qt::Key_Escape);
         QTRY_VERIFY(content->isVisible());
+        QVERIFY(!editor->hasActiveFocus());
         QCOMPARE(content->property("text").toString(), QStringLiteral("Likes tea a lot"));
         QCOMPARE(stored(), QStringLiteral("Likes tea a lot"));
 
@@ -361,6 +383,20 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll().trimmed(), QByteArray("[\n]"));
         QTRY_VERIFY(screen.item("memoryEmptyState")->isVisible());
+
+        // From the keyboard: Return edits the row with the keyboard, Delete deletes it.
+        screen.memories.add(QStringLiteral("Works in Lisbon"), MemoryCategory::Fact);
+        QTRY_VERIFY(screen.item("memoryRow"));
+        row = screen.item("memoryRow");
+        row->forceActiveFocus();
+        QTest::keyClick(&screen.view, Qt::Key_Return);
+        QTRY_VERIFY(findItem(row, QLatin1String("memoryEditor"))->hasActiveFocus());
+        QTest::keyClick(&screen.view, Qt::Key_Delete);  // in the editor: a character, not the memory
+        QTest::keyClick(&screen.view, Qt::Key_Escape);
+        QTRY_VERIFY(row->hasActiveFocus());
+        QCOMPARE(screen.memories.memories().size(), 1);
+        QTest::keyClick(&screen.view, Qt::Key_Delete);
+        QTRY_VERIFY(screen.memories.memories().isEmpty());
     }
 };
 

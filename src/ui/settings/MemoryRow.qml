@@ -6,6 +6,7 @@ import Velnora.Settings
 // One memory of the Memory page: its category, its text, and the ways to edit it in place or
 // delete it (shown while the pointer is over the row). In the editor Return keeps the text,
 // Escape drops it, and moving the keyboard elsewhere keeps it too. The text is always plain.
+// From the keyboard, Tab reaches the row, Return edits it and Delete deletes it.
 Item {
     id: row
 
@@ -31,15 +32,36 @@ Item {
     function commitEdit() {
         if (!isEditing)
             return
-        isEditing = false
+        leaveEditor()
         row.save(editor.text)
     }
     function cancelEdit() {
+        leaveEditor()
+    }
+    // A hidden editor would keep the keyboard: the row takes it, unless it went elsewhere.
+    function leaveEditor() {
         isEditing = false
+        if (editor.activeFocus)
+            row.forceActiveFocus()
     }
 
     objectName: "memoryRow"
     implicitHeight: layout.implicitHeight + 8
+    activeFocusOnTab: true
+
+    Keys.onReturnPressed: beginEdit()
+    Keys.onEnterPressed: beginEdit()
+    Keys.onDeletePressed: row.remove()
+
+    Rectangle {
+        anchors.fill: parent
+        anchors.margins: -3
+        visible: row.activeFocus
+        radius: 6
+        color: "transparent"
+        border.width: 1
+        border.color: Qt.rgba(0.94, 0.46, 0.42, 0.6)
+    }
 
     HoverHandler {
         id: hover
@@ -186,7 +208,7 @@ Item {
             RowButton {
                 visible: !row.isEditing
                 objectName: "editMemory"
-                shown: row.hovering
+                shown: row.hovering || row.activeFocus
                 iconName: "pencil"
                 iconColor: Qt.rgba(1, 1, 1, 0.7)
                 toolTip: "Edit"
@@ -195,7 +217,7 @@ Item {
             RowButton {
                 visible: !row.isEditing
                 objectName: "deleteMemory"
-                shown: row.hovering
+                shown: row.hovering || row.activeFocus
                 iconName: "trash-2"
                 iconColor: Qt.rgba(1, 0.27, 0.23, 0.7)
                 toolTip: "Delete"

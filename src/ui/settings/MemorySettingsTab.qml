@@ -19,7 +19,12 @@ Item {
         if (!memories.add(newMemoryText, newMemoryCategory))
             return
         newMemoryText = ""
+        closeForm()
+    }
+    // A hidden field would keep the keyboard: the page takes it.
+    function closeForm() {
         showingAdd = false
+        page.forceActiveFocus()
     }
 
     MemoryListModel {
@@ -94,7 +99,7 @@ Item {
                 onTextEdited: page.newMemoryText = text
                 onAccepted: page.addMemory()
                 // Escape closes the form and keeps what was typed for the next opening.
-                onEscaped: page.showingAdd = false
+                onEscaped: page.closeForm()
             }
             SettingsButton {
                 objectName: "saveMemory"
