@@ -8,7 +8,8 @@
 // the cheat sheet, the chat switcher, the source preview, the follow-up questions, a running answer,
 // the pin, and last the panel itself. On the settings a control that takes Escape itself (a text
 // field undoing its edit, an open list) goes first, and then Escape goes back to the chat. Ctrl with
-// a digit 1-9 opens one of the nine newest chats.
+// a digit 1-9 opens one of the nine newest chats; the digit is that of the key's place in the digit
+// row where it is known, so that layouts whose digits need Shift (French, say) work the same.
 class PanelKeys {
 public:
     struct State {
@@ -44,5 +45,6 @@ public:
         friend bool operator==(const Decision &, const Decision &) = default;
     };
 
-    static Decision decide(int key, Qt::KeyboardModifiers modifiers, const State &state);
+    // `digitRowPlace`: 1 to 9 when the key is that key of the digit row, else 0.
+    static Decision decide(int key, Qt::KeyboardModifiers modifiers, const State &state, int digitRowPlace = 0);
 };

@@ -275,6 +275,11 @@ public:
     {
         return *m_catalogue;
     }
+    // Where the plain settings live; the connectors read the addresses of their services there.
+    const UserDefaults &defaults() const
+    {
+        return m_defaults;
+    }
 
 Q_SIGNALS:
     void selectedBackendChanged();
@@ -328,6 +333,7 @@ private:
 
     void load();
     void assignText(QString &field, const QString &value, const QString &key, Signal changed);
+    // Stores a credential trimmed of the white space around it.
     void assignCredential(QString &field, const QString &value, const QString &account, Signal changed);
     void assignProviderKey(QString &field, const QString &value, const QString &account, Signal changed,
                            AIBackend backend);

@@ -1,9 +1,15 @@
 #include "tooldispatcher.h"
 
+#include "airtabletools.h"
 #include "calculatetool.h"
+#include "customtoolrunner.h"
+#include "customtoolstore.h"
 #include "datetimetool.h"
+#include "frappetools.h"
+#include "lineartools.h"
 #include "memorystore.h"
 #include "memorytool.h"
+#include "notiontools.h"
 #include "settingsstore.h"
 #include "todostore.h"
 #include "todotool.h"
@@ -15,7 +21,8 @@
 
 namespace {
 
-// The ten credentials as they were when the call began; an empty text is a credential not set.
+// The ten credentials as they were when the call began, with where the connectors reach their
+// services; an empty text is a credential not set.
 struct Credentials {
     QString braveSearch;
     QString serper;
@@ -27,26 +34,35 @@ struct Credentials {
     QString notion;
     QString airtable;
     QString linear;
+    NotionConnector notionAPI;
+    AirtableConnector airtableAPI;
+    LinearConnector linearAPI;
 
     static Credentials read(const SettingsStore &settings)
     {
-        return {settings.braveSearchApiKey(), settings.serperApiKey(),  settings.bingSearchApiKey(),
-                settings.firecrawlApiKey(),   settings.frappeBaseURL(), settings.frappeApiKey(),
-                settings.frappeApiSecret(),   settings.notionApiKey(),  settings.airtableApiKey(),
-                settings.linearApiKey()};
+        return {settings.braveSearchApiKey(),
+                settings.serperApiKey(),
+                settings.bingSearchApiKey(),
+                settings.firecrawlApiKey(),
+                settings.frappeBaseURL(),
+                settings.frappeApiKey(),
+                settings.frappeApiSecret(),
+                settings.notionApiKey(),
+                settings.airtableApiKey(),
+                settings.linearApiKey(),
+                NotionConnector::fromSettings(settings),
+                AirtableConnector::fromSettings(settings),
+                LinearConnector::fromSettings(settings)};
+    }
+
+    FrappeClient frappe() const
+    {
+        return FrappeClient{frappeBaseURL, frappeApiKey, frappeApiSecret};
     }
 };
 
-// The connector tools and the knowledge tools answer as a connector without credentials and a
-// conversation without a knowledge store do, until their bodies are in.
-const QString frappeNotConfigured
-    = QStringLiteral("Error: Frappe is not configured. Settings \u2192 Tools \u2192 ERP \u2014 Frappe.");
-const QString notionNotConfigured
-    = QStringLiteral("Error: Notion is not configured. Settings \u2192 Tools \u2192 Notion.");
-const QString airtableNotConfigured
-    = QStringLiteral("Error: Airtable is not configured. Settings \u2192 Tools \u2192 Airtable.");
-const QString linearNotConfigured
-    = QStringLiteral("Error: Linear is not configured. Settings \u2192 Tools \u2192 Linear.");
+// The knowledge tools answer as a conversation without a knowledge store does, until their bodies
+// are in.
 const QString noKnowledgeBase = QStringLiteral("Error: no knowledge base available");
 
 bool isOneOf(QStringView name, std::initializer_list<QStringView> names)
@@ -103,18 +119,50 @@ QCoro::Task<QString> ToolDispatcher::execute(QString name, QString inputJSON)
     }
     if (isOneOf(name, {u"kb_read_file", u"kb_search", u"kb_list"}))
         co_return noKnowledgeBase;
-    if (isOneOf(name, {u"frappe_list", u"frappe_get", u"frappe_update", u"frappe_add_tag", u"frappe_remove_tag"}))
-        co_return frappeNotConfigured;
-    if (isOneOf(name, {u"notion_search", u"notion_get_page", u"notion_query_database"}))
-        co_return notionNotConfigured;
+    if (name == QLatin1String("frappe_list"))
+        co_return co_await frappeListTool(inputJSON, keys.frappe());
+    if (name == QLatin1String("frappe_get"))
+        co_return co_await frappeGetTool(inputJSON, keys.frappe());
+    if (name == QLatin1String("frappe_update"))
+        co_return co_await frappeUpdateTool(inputJSON, keys.frappe());
+    if (name == QLatin1String("frappe_add_tag") || name == QLatin1String("frappe_remove_tag"))
+        co_return co_await frappeTagTool(inputJSON, name == QLatin1String("frappe_remove_tag"), keys.frappe());
+    if (name == QLatin1String("notion_search"))
+        co_return co_await notionSearchTool(inputJSON, keys.notion, keys.notionAPI);
+    if (name == QLatin1String("notion_get_page"))
+        co_return co_await notionGetPageTool(inputJSON, keys.notion, keys.notionAPI);
+    if (name == QLatin1String("notion_query_database"))
+        co_return co_await notionQueryDatabaseTool(inputJSON, keys.notion, keys.notionAPI);
     // The one connector tool answered here: its output is capped here too.
-    if (name == QLatin1String("airtable_list_bases"))
-        co_return capToolOutput(airtableNotConfigured);
-    if (isOneOf(name, {u"airtable_list_tables", u"airtable_list_records", u"airtable_get_record"}))
-        co_return airtableNotConfigured;
-    if (isOneOf(name, {u"linear_search_issues", u"linear_get_issue", u"linear_list_projects"}))
-        co_return linearNotConfigured;
+    if (name == QLatin1String("airtable_list_bases")) {
+        if (keys.airtable.isEmpty())
+            co_return capToolOutput(AirtableConnector::notConfigured());
+        co_return capToolOutput(co_await keys.airtableAPI.get(QStringLiteral("/v0/meta/bases"),
+                                                              QStringLiteral("Airtable bases:"), keys.airtable));
+    }
+    if (name == QLatin1String("airtable_list_tables"))
+        co_return co_await airtableListTablesTool(inputJSON, keys.airtable, keys.airtableAPI);
+    if (name == QLatin1String("airtable_list_records"))
+        co_return co_await airtableListRecordsTool(inputJSON, keys.airtable, keys.airtableAPI);
+    if (name == QLatin1String("airtable_get_record"))
+        co_return co_await airtableGetRecordTool(inputJSON, keys.airtable, keys.airtableAPI);
+    if (name == QLatin1String("linear_search_issues"))
+        co_return co_await linearSearchIssuesTool(inputJSON, keys.linear, keys.linearAPI);
+    if (name == QLatin1String("linear_get_issue"))
+        co_return co_await linearGetIssueTool(inputJSON, keys.linear, keys.linearAPI);
+    if (name == QLatin1String("linear_list_projects"))
+        co_return co_await linearListProjectsTool(inputJSON, keys.linear, keys.linearAPI);
 
-    // No user-defined tool runs yet, so any other name is unknown; not capped.
+    // The first user-defined tool of that name counts, and only while it is switched on. The
+    // spec is a copy: the store may change while the request is out.
+    if (m_services.customTools) {
+        const std::optional<CustomToolSpec> spec = m_services.customTools->spec(name);
+        if (spec && spec->enabled) {
+            CustomToolEnvironment environment;
+            environment.network = m_services.web.network;
+            co_return capToolOutput(co_await runCustomTool(*spec, inputJSON, environment));
+        }
+    }
+    // Not capped.
     co_return unknownToolText(name);
 }

@@ -6,8 +6,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSettings>
-#include <QStandardPaths>
 #include <QTest>
 
 #include <cstdlib>
@@ -57,28 +55,6 @@ bool isUserQuestion(const RecordedRequest &request)
 {
     const QString question = lastQuestion(request);
     return question == QStringLiteral("Capital of France?") || question == QStringLiteral("And of Italy?");
-}
-
-// Every message of every stored chat, as "role: content".
-QStringList storedMessages()
-{
-    const QDir threads(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-                       + QStringLiteral("/Velnora/threads"));
-    QStringList messages;
-    for (const QFileInfo &info : threads.entryInfoList({QStringLiteral("*.json")}, QDir::Files)) {
-        if (info.fileName() == QStringLiteral("index.json"))
-            continue;
-        QFile file(info.filePath());
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QJsonArray stored
-            = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("messages")).toArray();
-        for (const QJsonValue &message : stored) {
-            messages << message.toObject().value(QStringLiteral("role")).toString() + QStringLiteral(": ")
-                    + message.toObject().value(QStringLiteral("content")).toString();
-        }
-    }
-    return messages;
 }
 
 int lightness(const QImage &image, int x, int y)
@@ -211,12 +187,7 @@ private Q_SLOTS:
             return ndjson({ollamaLine(QStringLiteral("[]"), true)});
         });
         QVERIFY(writeReturningUserSettings());
-        QSettings settings(settingsFile(), QSettings::IniFormat);
-        settings.setValue(QStringLiteral("selectedBackend"), QStringLiteral("Ollama"));
-        settings.setValue(QStringLiteral("ollamaBaseURL"), m_server.baseUrl());
-        settings.setValue(QStringLiteral("ollamaModel"), QStringLiteral("llama3.2"));
-        settings.sync();
-        QCOMPARE(settings.status(), QSettings::NoError);
+        QVERIFY(writeLocalModelSettings(m_server.baseUrl()));
         QDir().mkpath(QStringLiteral(VELNORA_SHOT_DIR));
         QVERIFY(m_app.start());
     }
@@ -305,10 +276,11 @@ private Q_SLOTS:
     }
 
 private:
-    // The panel as it is on screen now; null when it could not be taken.
+    // The panel as it is on screen now; null when it could not be taken. The picture goes through
+    // the test's own home: a shared temporary folder may hold another run's half-written one.
     QImage grab() const
     {
-        const QString path = QDir::temp().filePath(QStringLiteral("velnora-answer-screen.png"));
+        const QString path = QDir::home().filePath(QStringLiteral("velnora-answer-screen.png"));
         if (QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path}) != 0)
             return {};
         return QImage(path).copy(m_frame);

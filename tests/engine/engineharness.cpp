@@ -1,8 +1,10 @@
 #include "engineharness.h"
 
+#include "airtableconnector.h"
 #include "apppaths.h"
-#include "modelcatalogue.h"
-#include "pricingstore.h"
+#include "linearconnector.h"
+#include "notionconnector.h"
+#include "offlinedefaults.h"
 #include "storagequeue.h"
 
 #include <QFile>
@@ -10,12 +12,12 @@
 
 namespace {
 
-bool blankNetworkDefaults(UserDefaults &defaults)
+// Offline as every test is, and no workspace service reached unless a test names its own.
+bool keepWorkspaceOffline(UserDefaults &defaults)
 {
-    defaults.setString(PricingStore::feedBaseURLKey, QString());
-    for (AIBackend backend : allAIBackends())
-        defaults.setString(ModelCatalogue::baseURLKey(backend), QString());
-    return true;
+    for (const QString &key : {NotionConnector::apiRootKey, AirtableConnector::apiRootKey, LinearConnector::apiRootKey})
+        defaults.setString(key, QString());
+    return keepOffline(defaults);
 }
 
 QCoro::Task<FileAttachment::LoadResult> picked(FileAttachment::LoadResult result)
@@ -31,7 +33,7 @@ EngineHarness::EngineHarness(ToolDispatcher::Services builtinTools) : EngineHarn
 
 EngineHarness::EngineHarness(bool structuredReplay, std::optional<ToolDispatcher::Services> builtinTools)
     : defaults(dir.filePath(QStringLiteral("Velnora.conf"))),
-      offline(blankNetworkDefaults(defaults)),
+      offline(keepWorkspaceOffline(defaults)),
       settings(defaults),
       skills(defaults),
       todos(defaults),
@@ -85,5 +87,5 @@ std::optional<ChatThread> EngineHarness::savedChat(const QUuid &id) const
 
 void prepareEngineTests()
 {
-    blankNetworkDefaults(UserDefaults::standard());
+    keepWorkspaceOffline(UserDefaults::standard());
 }
