@@ -50,10 +50,6 @@ public:
     {
         return *m_router;
     }
-    SettingsEnvironment &settingsEnvironment() const
-    {
-        return *m_settingsEnvironment;
-    }
     bool isVisible() const
     {
         return m_isVisible;
