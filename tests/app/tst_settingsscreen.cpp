@@ -18,11 +18,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTest>
 #include <QtQuickTest/quicktest.h>
 
 #include <memory>
+#include <utility>
 
 // The settings screen in the real panel, over real stores in the test's own home, on a private
 // desktop with openbox and a compositor. Pictures of its pages are left for a person to look at.
@@ -138,10 +141,13 @@ private Q_SLOTS:
         QCOMPARE(m_memories->memories().at(1).content, QStringLiteral("Prefers answers as short bullet points"));
         QCOMPARE(m_controller->screen(), PanelScreen::Settings);
 
-        // The pointer over a row shows its actions.
-        QTest::mouseMove(&panel(), center(rows.at(0)));
-        QTRY_COMPARE(findItem(rows.at(0), QLatin1String("deleteMemory"))->opacity(), 1.0);
+        // The form open over the list, for the picture; Escape closes it, and the next one leaves.
+        click(item("addMemory"));
+        QTRY_VERIFY(item("newMemoryText")->hasActiveFocus());
         shoot("settings-memory");
+        QTest::keyClick(&panel(), Qt::Key_Escape);
+        QTRY_VERIFY(!item("newMemoryText")->isVisible());
+        QCOMPARE(m_controller->screen(), PanelScreen::Settings);
 
         QTest::keyClick(&panel(), Qt::Key_Escape);
         QTRY_COMPARE(m_controller->screen(), PanelScreen::Chat);
@@ -218,11 +224,19 @@ private:
         QTest::mouseClick(&panel(), Qt::LeftButton, {}, center(target));
         return true;
     }
+    // Once the picture has settled: the switches' and rows' short animations are over when a new
+    // frame (or a second without one) shows the same picture.
     void shoot(const char *name)
     {
         QVERIFY(QQuickTest::qWaitForPolish(&panel()));
-        QTest::qWait(300);  // the switches' and rows' short animations
-        QVERIFY(panel().grabWindow().save(QStringLiteral(VELNORA_SHOT_DIR "/%1.png").arg(QLatin1String(name))));
+        QImage shot = panel().grabWindow();
+        for (int frame = 0; frame < 50; ++frame) {
+            QSignalSpy swapped(&panel(), &QQuickWindow::frameSwapped);
+            swapped.wait(1000);
+            if (std::exchange(shot, panel().grabWindow()) == shot)
+                break;
+        }
+        QVERIFY(shot.save(QStringLiteral(VELNORA_SHOT_DIR "/%1.png").arg(QLatin1String(name))));
     }
 
     UserDefaults *m_defaults = nullptr;
