@@ -27,6 +27,8 @@ private Q_SLOTS:
                                        << "<notes> and <summaryx>";
         QTest::newRow("tags inside fenced code stay") << "```html\n<summary>Click</summary>\n```\n<summary>s</summary>"
                                                       << "```html\n<summary>Click</summary>\n```\ns";
+        QTest::newRow("tags inside code spans stay") << "Use a `<summary>` child: <summary>s</summary>"
+                                                     << "Use a `<summary>` child: s";
     }
 
     void stripTags()
