@@ -12,7 +12,7 @@
 
 QString stripTypedBlockTags(const QString &answer)
 {
-    static const QRegularExpression tag(QStringLiteral("</?(reply|draft|summary|note)(\\s+[^>]*)?>\\s*"),
+    static const QRegularExpression tag(QStringLiteral("</?(reply|draft|summary|note)(\\s+[^>]*)?>(\\s*)"),
                                         QRegularExpression::CaseInsensitiveOption);
     const QList<FencedCode::Range> code = CodeRanges::of(answer);
     QString out;
@@ -23,6 +23,11 @@ QString stripTypedBlockTags(const QString &answer)
             continue;
         out += QStringView(answer).mid(last, m.capturedStart() - last);
         last = m.capturedEnd();
+        // The white space after a closing tag stays where the block ended in a word, so that the
+        // word and the text after the block do not run together.
+        const bool closing = answer.at(m.capturedStart() + 1) == u'/';
+        if (closing && !out.isEmpty() && !out.back().isSpace())
+            out += m.capturedView(3);
     }
     out += QStringView(answer).mid(last);
     return out;
