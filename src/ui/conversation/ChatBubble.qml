@@ -104,7 +104,7 @@ Item {
 
                     TextEdit {
                         id: questionText
-                        objectName: "questionText"
+                        objectName: "bubbleText"
                         visible: bubble.text.length > 0
                         width: parent.width
                         text: bubble.text
@@ -135,6 +135,11 @@ Item {
                 spacing: 8
 
                 Item {
+                    // The message's text, as the question's text field holds it.
+                    readonly property string text: answer.markdown
+
+                    objectName: "bubbleText"
+                    visible: !bubble.isUser
                     width: parent.width
                     implicitHeight: answer.implicitHeight
 
