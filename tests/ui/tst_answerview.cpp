@@ -181,11 +181,8 @@ private Q_SLOTS:
         AnsweredScreen screen(QStringLiteral("<summary>Short</summary>\n\nFirst line of the answer.\n\nThe second "
                                              "paragraph holds the words to reply to."));
         QVERIFY(screen.answered());
-        // The answer's, after the question's hidden one.
-        const QList<QQuickItem *> replies = screen.items("replyButton");
-        QCOMPARE(replies.size(), 2);
-        QQuickItem *reply = replies.last();
-        QVERIFY(!reply->isVisible());
+        // Made with the first selection.
+        QVERIFY(!screen.item("replyButton"));
 
         QList<QQuickItem *> texts = screen.items("answerText");
         QCOMPARE(texts.size(), 1);
@@ -194,6 +191,8 @@ private Q_SLOTS:
         const int start = int(shown.indexOf(QStringLiteral("words to reply")));
         QVERIFY(start > 0);
         QMetaObject::invokeMethod(text, "select", Q_ARG(int, start), Q_ARG(int, start + 14));
+        QTRY_VERIFY(screen.item("replyButton"));
+        QQuickItem *reply = screen.item("replyButton");
         QTRY_VERIFY(reply->isVisible() && reply->opacity() == 1);
         // Above the selection, within the answer: the selection lies in the text under the summary.
         const QRectF selection = screen.answerView()->property("selectionRect").toRectF();

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Velnora.Answer
 
@@ -50,7 +51,8 @@ Column {
     Repeater {
         model: pieces
 
-        Loader {
+        // One piece: of the views below, only the one of its kind is made.
+        Item {
             id: piece
 
             required property int kind
@@ -61,22 +63,11 @@ Column {
             required property var headers
             required property var rows
 
-            // The loader takes its item's size; each item gets the answer's width to fill or to
-            // keep within.
-            sourceComponent: {
-                switch (piece.kind) {
-                case TypedResponseModel.Quote: return quoteCard
-                case TypedResponseModel.Table: return tableView
-                case TypedResponseModel.Draft:
-                case TypedResponseModel.Reply: return draftCard
-                case TypedResponseModel.Summary: return summaryCard
-                case TypedResponseModel.Note: return noteCard
-                }
-                return markdownText
-            }
+            width: view.width
+            height: childrenRect.height
 
-            Component {
-                id: markdownText
+            Repeater {
+                model: piece.kind === TypedResponseModel.Markdown ? 1 : 0
                 SelectableMarkdownView {
                     id: text
                     objectName: "answerText"
@@ -86,8 +77,8 @@ Column {
                     onSelectionReported: selection => view.takeSelection(selection, text)
                 }
             }
-            Component {
-                id: quoteCard
+            Repeater {
+                model: piece.kind === TypedResponseModel.Quote ? 1 : 0
                 BlockquoteCardView {
                     objectName: "quoteCard"
                     availableWidth: view.width
@@ -96,8 +87,8 @@ Column {
                     onSelectionReported: (selection, source) => view.takeSelection(selection, source)
                 }
             }
-            Component {
-                id: tableView
+            Repeater {
+                model: piece.kind === TypedResponseModel.Table ? 1 : 0
                 MarkdownTableView {
                     objectName: "tableView"
                     availableWidth: view.width
@@ -105,8 +96,8 @@ Column {
                     rows: piece.rows
                 }
             }
-            Component {
-                id: draftCard
+            Repeater {
+                model: piece.kind === TypedResponseModel.Draft || piece.kind === TypedResponseModel.Reply ? 1 : 0
                 DraftBlockView {
                     objectName: piece.kind === TypedResponseModel.Reply ? "replyCard" : "draftCard"
                     availableWidth: view.width
@@ -118,8 +109,8 @@ Column {
                     onSelectionReported: (selection, source) => view.takeSelection(selection, source)
                 }
             }
-            Component {
-                id: summaryCard
+            Repeater {
+                model: piece.kind === TypedResponseModel.Summary ? 1 : 0
                 SummaryBlockView {
                     objectName: "summaryCard"
                     availableWidth: view.width
@@ -128,8 +119,8 @@ Column {
                     onSelectionReported: (selection, source) => view.takeSelection(selection, source)
                 }
             }
-            Component {
-                id: noteCard
+            Repeater {
+                model: piece.kind === TypedResponseModel.Note ? 1 : 0
                 NoteBlockView {
                     objectName: "noteCard"
                     availableWidth: view.width

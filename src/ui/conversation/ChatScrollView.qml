@@ -74,6 +74,9 @@ Item {
         bottomMargin: 14
         boundsBehavior: Flickable.StopAtBounds
         reuseItems: false
+        // Rows are made ahead of the view, 2000 pixels above and below it, so that scrolling
+        // meets rows that are already laid out.
+        cacheBuffer: 2000
 
         // While the answer streams its text lays out a moment after it arrived; keep the end in
         // view as it grows.
