@@ -5,6 +5,7 @@
 // creation, text layout and drawing happen within one) and the longest interval between frames.
 //
 // Run: QT_QPA_PLATFORM=offscreen build-release/bench/bench_transcript
+#include "chatscreenbench.h"
 #include "engineharness.h"
 #include "renderwarmupbinding.h"
 #include "uitestsetup.h"
@@ -81,14 +82,6 @@ ChatThread longChat()
     return thread;
 }
 
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, size_t(p * double(values.size())))];
-}
-
 // Runs the event loop until `done` holds, at most `ms`.
 bool waitFor(const std::function<bool()> &done, int ms)
 {
@@ -107,12 +100,8 @@ bool waitFor(const std::function<bool()> &done, int ms)
 int main(int argc, char *argv[])
 {
     QTemporaryDir home;
-    for (const char *name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
-        qputenv(name, home.path().toUtf8());
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/velnora-no-bus");
+    isolateBenchHome(home);
     qputenv("QT_LOGGING_RULES", "com.velnora.api.warning=false");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     prepareUiTests();
 
