@@ -77,6 +77,9 @@ void AppDelegate::setupPanel()
     services.makeService = [settings]() -> AIServicePtr {
         return makeService(settings ? settings->serviceConfiguration() : ServiceConfiguration{});
     };
+    CustomToolStore *customTools = &m_customToolStore;
+    services.customToolDefinitions = [customTools] { return customTools->toolDefinitions(); };
+    services.builtinTools.customTools = customTools;
     m_panelController = std::make_unique<FloatingPanelController>(m_settingsStore, m_todoStore, m_threadStore,
                                                                   m_memoryStore, m_knowledgeStore, m_skillStore,
                                                                   Labs::shared(), m_defaults, std::move(services));
@@ -109,15 +112,7 @@ void AppDelegate::refreshConnectorSchemas()
 {
     ConnectorSchemaStore &schemas = ConnectorSchemaStore::shared();
     schemas.follow(m_settingsStore);
-    const SettingsStore &s = m_settingsStore;
-    if (!s.frappeBaseURL().isEmpty() && !s.frappeApiKey().isEmpty())
-        schemas.refresh(ConnectorPlatform::frappe, m_settingsStore, false);
-    if (!s.notionApiKey().isEmpty())
-        schemas.refresh(ConnectorPlatform::notion, m_settingsStore, false);
-    if (!s.airtableApiKey().isEmpty())
-        schemas.refresh(ConnectorPlatform::airtable, m_settingsStore, false);
-    if (!s.linearApiKey().isEmpty())
-        schemas.refresh(ConnectorPlatform::linear, m_settingsStore, false);
+    schemas.refreshAll(m_settingsStore);
 }
 
 void AppDelegate::togglePanel()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "customtoolstore.h"
 #include "knowledgestore.h"
 #include "memorystore.h"
 #include "renderwarmupbinding.h"
@@ -78,6 +79,7 @@ private:
     MemoryStore m_memoryStore;
     KnowledgeStore m_knowledgeStore;
     SkillStore m_skillStore;
+    CustomToolStore m_customToolStore;
     RenderWarmUpBinding m_renderWarmUp;
 
     std::unique_ptr<StatusItem> m_statusItem;

@@ -1,6 +1,7 @@
 #include "connectorschemastore.h"
 
 #include "apppaths.h"
+#include "connectordigestsource.h"
 #include "jsoncoding.h"
 #include "jsonwriter.h"
 #include "settingsstore.h"
@@ -35,6 +36,10 @@ ConnectorSchemaStore &ConnectorSchemaStore::shared()
 ConnectorSchemaStore::ConnectorSchemaStore(const QString &cacheFile, QObject *parent)
     : QObject(parent), m_cacheFile(cacheFile)
 {
+    for (Platform platform : kPlatforms) {
+        if (const ConnectorDigestSource::Fetch fetch = ConnectorDigestSource::of(platform).fetch)
+            state(platform).fetcher = fetch;
+    }
     loadSchemaCache();
 }
 
@@ -137,17 +142,32 @@ void ConnectorSchemaStore::refresh(Platform platform, SettingsStore &settings, b
     fetch(platform, s.fetcher, &settings);  // runs on; ends by clearing `inflight`
 }
 
+void ConnectorSchemaStore::refreshAll(SettingsStore &settings)
+{
+    for (Platform platform : kPlatforms) {
+        if (ConnectorDigestSource::of(platform).isConfigured(settings))
+            refresh(platform, settings, false);
+    }
+}
+
 QCoro::Task<> ConnectorSchemaStore::fetch(Platform platform, DigestFetcher fetcher, SettingsStore *settings)
 {
     QPointer<ConnectorSchemaStore> self(this);
     QPointer<SettingsStore> source(settings);
-    std::optional<QString> digest;
-    if (source)
-        digest = co_await fetcher(*source);
+    const ConnectorDigestSource &platformSource = ConnectorDigestSource::of(platform);
+    const QStringList credentials = platformSource.credentials(*settings);
+    const std::optional<QString> digest = co_await fetcher(*settings);
     if (!self)
         co_return;
-    storeDigest(digest, platform);
     state(platform).inflight = false;
+    if (!source || platformSource.credentials(*source) != credentials) {
+        // Made with credentials that no longer hold (a key typed on while it ran, another
+        // account): never stored. The new credentials get a fetch of their own.
+        if (source && platformSource.isConfigured(*source))
+            refresh(platform, *source, true);
+        co_return;
+    }
+    storeDigest(digest, platform);
 }
 
 void ConnectorSchemaStore::persistSchemaCache()

@@ -15,7 +15,8 @@ class SettingsStore;
 
 // A short digest of what each connected workplace system holds, for the system prompt. Digests
 // are cached in "connector_schemas.json" and fetched again at most once a day unless a
-// credential change forces it; one fetch per platform at a time. Lives on the GUI thread.
+// credential change forces it; one fetch per platform at a time. A fetch whose credentials
+// changed while it ran is dropped and made again with the new ones. Lives on the GUI thread.
 class ConnectorSchemaStore : public QObject {
     Q_OBJECT
 
@@ -28,7 +29,8 @@ public:
     static constexpr qint64 freshForSeconds = 86400;
 
     static ConnectorSchemaStore &shared();
-    // A store over its own cache file; loads it at once.
+    // A store over its own cache file; loads it at once. Each platform fetches through its
+    // connector client.
     explicit ConnectorSchemaStore(const QString &cacheFile, QObject *parent = nullptr);
 
     QString cacheURL() const
@@ -59,13 +61,16 @@ public:
     // Starts a fetch unless the digest is less than a day old (and force is off) or a fetch for
     // the platform is under way. A platform without a fetcher is never fetched.
     void refresh(Platform platform, SettingsStore &settings, bool force);
+    // A refresh, not forced, of every platform whose credentials are all set; the others keep
+    // what the cache gave them.
+    void refreshAll(SettingsStore &settings);
     // Publishes a digest (nullopt clears it); a digest records now as its fetch time. Rewrites
     // the cache file.
     void storeDigest(const std::optional<QString> &digest, Platform platform);
     // Writes every platform with a digest and a fetch time; returns at once.
     void persistSchemaCache();
 
-    // The connector clients say how their platform's digest is fetched.
+    // Replaces how a platform's digest is fetched.
     void setFetcher(Platform platform, DigestFetcher fetcher);
     // Reacts to the connector credential changes of `settings`, which must outlive the store.
     void follow(SettingsStore &settings);

@@ -3,7 +3,6 @@
 #include "apppaths.h"
 #include "jsonwriter.h"
 
-#include <QFile>
 #include <QStringList>
 #include <algorithm>
 
@@ -19,19 +18,9 @@ QString duplicateKey(const QString &content)
 
 MemoryStore::MemoryStore(QObject *parent) : QObject(parent)
 {
-    const QString path = AppPaths::memoriesFile();
-    QFile file(path);
-    if (!file.exists())
-        return;
-    std::optional<QList<Memory>> stored;
-    if (file.open(QIODevice::ReadOnly))
-        stored = Memory::listFromBytes(file.readAll());
-    if (!stored) {
-        JsonWriter::moveAsideAsync(path,
-                                   [](const QByteArray &bytes) { return Memory::listFromBytes(bytes).has_value(); });
-        return;
-    }
-    m_memories = std::move(*stored);
+    if (std::optional<QList<Memory>> stored
+        = JsonWriter::readStoredFile(AppPaths::memoriesFile(), &Memory::listFromBytes))
+        m_memories = std::move(*stored);
 }
 
 void MemoryStore::setMemories(QList<Memory> memories)

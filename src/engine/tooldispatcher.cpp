@@ -1,7 +1,10 @@
 #include "tooldispatcher.h"
 
 #include "calculatetool.h"
+#include "customtoolrunner.h"
+#include "customtoolstore.h"
 #include "datetimetool.h"
+#include "frappetools.h"
 #include "memorystore.h"
 #include "memorytool.h"
 #include "settingsstore.h"
@@ -35,12 +38,15 @@ struct Credentials {
                 settings.frappeApiSecret(),   settings.notionApiKey(),  settings.airtableApiKey(),
                 settings.linearApiKey()};
     }
+
+    FrappeClient frappe() const
+    {
+        return FrappeClient{frappeBaseURL, frappeApiKey, frappeApiSecret};
+    }
 };
 
-// The connector tools and the knowledge tools answer as a connector without credentials and a
-// conversation without a knowledge store do, until their bodies are in.
-const QString frappeNotConfigured
-    = QStringLiteral("Error: Frappe is not configured. Settings \u2192 Tools \u2192 ERP \u2014 Frappe.");
+// The other connector tools and the knowledge tools answer as a connector without credentials and
+// a conversation without a knowledge store do, until their bodies are in.
 const QString notionNotConfigured
     = QStringLiteral("Error: Notion is not configured. Settings \u2192 Tools \u2192 Notion.");
 const QString airtableNotConfigured
@@ -103,8 +109,14 @@ QCoro::Task<QString> ToolDispatcher::execute(QString name, QString inputJSON)
     }
     if (isOneOf(name, {u"kb_read_file", u"kb_search", u"kb_list"}))
         co_return noKnowledgeBase;
-    if (isOneOf(name, {u"frappe_list", u"frappe_get", u"frappe_update", u"frappe_add_tag", u"frappe_remove_tag"}))
-        co_return frappeNotConfigured;
+    if (name == QLatin1String("frappe_list"))
+        co_return co_await frappeListTool(inputJSON, keys.frappe());
+    if (name == QLatin1String("frappe_get"))
+        co_return co_await frappeGetTool(inputJSON, keys.frappe());
+    if (name == QLatin1String("frappe_update"))
+        co_return co_await frappeUpdateTool(inputJSON, keys.frappe());
+    if (name == QLatin1String("frappe_add_tag") || name == QLatin1String("frappe_remove_tag"))
+        co_return co_await frappeTagTool(inputJSON, name == QLatin1String("frappe_remove_tag"), keys.frappe());
     if (isOneOf(name, {u"notion_search", u"notion_get_page", u"notion_query_database"}))
         co_return notionNotConfigured;
     // The one connector tool answered here: its output is capped here too.
@@ -115,6 +127,16 @@ QCoro::Task<QString> ToolDispatcher::execute(QString name, QString inputJSON)
     if (isOneOf(name, {u"linear_search_issues", u"linear_get_issue", u"linear_list_projects"}))
         co_return linearNotConfigured;
 
-    // No user-defined tool runs yet, so any other name is unknown; not capped.
+    // The first user-defined tool of that name counts, and only while it is switched on. The
+    // spec is a copy: the store may change while the request is out.
+    if (m_services.customTools) {
+        const std::optional<CustomToolSpec> spec = m_services.customTools->spec(name);
+        if (spec && spec->enabled) {
+            CustomToolEnvironment environment;
+            environment.network = m_services.web.network;
+            co_return capToolOutput(co_await runCustomTool(*spec, inputJSON, environment));
+        }
+    }
+    // Not capped.
     co_return unknownToolText(name);
 }

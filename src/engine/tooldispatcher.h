@@ -6,11 +6,13 @@
 #include <QCoroTask>
 #include <QDateTime>
 #include <QLocale>
+#include <QPointer>
 #include <QString>
 #include <QTimeZone>
 #include <functional>
 #include <optional>
 
+class CustomToolStore;
 class MemoryStore;
 class SettingsStore;
 class TodoStore;
@@ -28,6 +30,8 @@ public:
         std::function<QDateTime()> now;  // the current instant when not set
         std::optional<QTimeZone> timeZone;  // the system's zone at each call when not set
         std::optional<QLocale> locale;  // the user's locale at each call when not set
+        // The user's own HTTP tools, asked after the built-in names; none when not set.
+        QPointer<CustomToolStore> customTools;
     };
 
     // The stores must outlive the dispatcher.

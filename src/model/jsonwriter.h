@@ -3,10 +3,12 @@
 #include "jsoncoding.h"
 #include "storagequeue.h"
 
+#include <QFile>
 #include <QJsonValue>
 #include <QString>
 #include <QUuid>
 #include <functional>
+#include <optional>
 
 namespace JsonWriter {
 // Ensures the parent folder, then writes atomically; false on any failure.
@@ -20,6 +22,22 @@ QString moveAside(const QString &path);
 // The same on the storage queue, behind every write submitted before it: the file is moved aside
 // only if it still exists and `readable` still refuses its bytes then.
 void moveAsideAsync(const QString &path, std::function<bool(const QByteArray &)> readable);
+
+// What `decode` makes of the stored file at `path`; none when there is no file, or when it cannot
+// be read or decoded, and then it is set aside (moveAsideAsync) before a later write replaces it.
+template <typename T>
+std::optional<T> readStoredFile(const QString &path, std::optional<T> (*decode)(const QByteArray &))
+{
+    QFile file(path);
+    if (!file.exists())
+        return std::nullopt;
+    std::optional<T> stored;
+    if (file.open(QIODevice::ReadOnly))
+        stored = decode(file.readAll());
+    if (!stored)
+        moveAsideAsync(path, [decode](const QByteArray &bytes) { return decode(bytes).has_value(); });
+    return stored;
+}
 }  // namespace JsonWriter
 
 // Writes `value` as JSON to `path` on the storage queue and returns at once. The value is copied

@@ -30,20 +30,6 @@ QString cutWithNote(const QString &text, qsizetype keep, const QString &note)
     return Graphemes::left(text, keep) + u'\n' + note;
 }
 
-// A reply cut at the byte cap may end inside a UTF-8 sequence; that tail alone must not make the
-// page fall back to Latin-1.
-QByteArray withoutPartialTail(const QByteArray &bytes)
-{
-    for (qsizetype back = 1; back <= 3 && back <= bytes.size(); ++back) {
-        const uchar c = uchar(bytes[bytes.size() - back]);
-        if ((c & 0xC0) == 0x80)
-            continue;  // a continuation byte: look further back for the lead
-        const int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-        return length > back ? bytes.left(bytes.size() - back) : bytes;
-    }
-    return bytes;
-}
-
 // UTF-8 when the bytes are valid UTF-8, else ISO 8859-1; the declared charset is not consulted.
 QString decodePage(const QByteArray &bytes)
 {
@@ -52,6 +38,13 @@ QString decodePage(const QByteArray &bytes)
     if (QByteArrayView(bytes).isValidUtf8())
         return QStringDecoder(QStringDecoder::Utf8).decode(bytes);
     return QString::fromLatin1(bytes);
+}
+
+// Read as a browser reads what is typed into its address bar: blanks around it dropped, and a
+// space, "|", "{" or "^" in it percent-encoded rather than refused.
+QUrl webAddress(const QString &text)
+{
+    return QUrl(text.trimmed(), QUrl::TolerantMode);
 }
 
 bool isWebAddress(const QUrl &url)
@@ -64,10 +57,13 @@ bool isWebAddress(const QUrl &url)
 QCoro::Task<QString> webFetchTool(QString inputJSON, QString firecrawlKey, WebServices services)
 {
     const std::optional<QString> url = stringArgument(toolArguments(inputJSON), QStringLiteral("url"));
-    if (!url || url->isEmpty() || !QUrl(*url, QUrl::StrictMode).isValid())
+    if (!url || url->trimmed().isEmpty())
         co_return QStringLiteral("Error: missing or invalid 'url' parameter");
+    const QUrl address = webAddress(*url);
+    if (!address.isValid())
+        co_return QStringLiteral("Error fetching ") + *url + QStringLiteral(": The address is not a valid URL.");
     // Only web pages: a file, data or other address is never read, by either road.
-    if (!isWebAddress(QUrl(*url, QUrl::StrictMode)))
+    if (!isWebAddress(address))
         co_return QStringLiteral("Error fetching ") + *url
             + QStringLiteral(": Only http and https addresses can be fetched.");
     // A key of blanks counts as set; a failing scrape never falls back to a direct fetch.
@@ -81,16 +77,15 @@ QCoro::Task<QString> firecrawlScrape(QString url, QString apiKey, WebServices se
     const QUrl endpoint = WebServices::endpoint(services.firecrawl, QStringLiteral("/v1/scrape"));
     if (!endpoint.isValid())
         co_return QStringLiteral("Error: could not form Firecrawl endpoint");
-    QNetworkRequest request(endpoint);
-    // The key goes to Firecrawl's origin only.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    request.setRawHeader("Content-Type", "application/json");
-    request.setRawHeader("Authorization", "Bearer " + apiKey.toUtf8());
+    std::optional<QNetworkRequest> request = WebServices::keyedRequest(endpoint, "Authorization", "Bearer ", apiKey);
+    if (!request)
+        co_return WebServices::unusableKeyText(QStringLiteral("Firecrawl API key"));
+    request->setRawHeader("Content-Type", "application/json");
     const QJsonObject body{{QStringLiteral("url"), url},
                            {QStringLiteral("formats"), QJsonArray{QStringLiteral("markdown")}}};
 
     const HttpOutcome outcome
-        = co_await HttpExchange::send(services.networkAccess(), request, "POST",
+        = co_await HttpExchange::send(services.networkAccess(), *request, "POST",
                                       QJsonDocument(body).toJson(QJsonDocument::Compact), {.idleTimeout = 30s});
     qCDebug(toolsLogger).noquote() << "web_fetch firecrawl" << loggableUrl(endpoint) << "status" << outcome.status
                                    << "bytes" << outcome.body.size();
@@ -110,7 +105,7 @@ QCoro::Task<QString> firecrawlScrape(QString url, QString apiKey, WebServices se
 
 QCoro::Task<QString> directFetch(QString url, WebServices services)
 {
-    const QUrl address(url, QUrl::StrictMode);
+    const QUrl address = webAddress(url);
     QNetworkRequest request(address);
     request.setRawHeader("User-Agent", kUserAgent);
 
@@ -123,8 +118,7 @@ QCoro::Task<QString> directFetch(QString url, WebServices services)
     if (!outcome.isSuccess())
         co_return QStringLiteral("Error: HTTP ") + QString::number(outcome.status) + QStringLiteral(" from ") + url;
 
-    const QByteArray bytes = outcome.truncated ? withoutPartialTail(outcome.body) : outcome.body;
-    const QString text = plainTextFromHTML(decodePage(bytes));
+    const QString text = plainTextFromHTML(decodePage(outcome.wholeCharacterBody()));
     if (text.isEmpty())
         co_return QStringLiteral("Fetched ") + url + QStringLiteral(" but found no readable text content.");
     co_return cutWithNote(text, kDirectKeep, QStringLiteral("… (truncated at 12 KB)"));

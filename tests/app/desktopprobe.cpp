@@ -1,6 +1,10 @@
 #include "desktopprobe.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
@@ -112,6 +116,60 @@ bool writeReturningUserSettings()
         settings.setValue(QStringLiteral("modelListBaseURL.") + QLatin1String(backend), QString());
     settings.sync();
     return settings.status() == QSettings::NoError;
+}
+
+bool writeLocalModelSettings(const QString &baseUrl)
+{
+    QSettings settings(settingsFile(), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("selectedBackend"), QStringLiteral("Ollama"));
+    settings.setValue(QStringLiteral("ollamaBaseURL"), baseUrl);
+    settings.setValue(QStringLiteral("ollamaModel"), QStringLiteral("llama3.2"));
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}
+
+namespace {
+
+// Every message of every stored chat, as stored.
+QList<QJsonObject> storedMessageObjects()
+{
+    const QDir threads(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                       + QStringLiteral("/Velnora/threads"));
+    QList<QJsonObject> messages;
+    for (const QFileInfo &info : threads.entryInfoList({QStringLiteral("*.json")}, QDir::Files)) {
+        if (info.fileName() == QStringLiteral("index.json"))
+            continue;
+        QFile file(info.filePath());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QJsonArray stored
+            = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("messages")).toArray();
+        for (const QJsonValue &message : stored)
+            messages << message.toObject();
+    }
+    return messages;
+}
+
+}  // namespace
+
+QStringList storedMessages()
+{
+    QStringList messages;
+    for (const QJsonObject &message : storedMessageObjects()) {
+        messages << message.value(QStringLiteral("role")).toString() + QStringLiteral(": ")
+                + message.value(QStringLiteral("content")).toString();
+    }
+    return messages;
+}
+
+QStringList storedContexts()
+{
+    QStringList contexts;
+    for (const QJsonObject &message : storedMessageObjects()) {
+        if (message.contains(QStringLiteral("contextText")))
+            contexts << message.value(QStringLiteral("contextText")).toString();
+    }
+    return contexts;
 }
 
 AppProcess::~AppProcess()

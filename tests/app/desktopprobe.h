@@ -39,6 +39,12 @@ bool startedUp();
 QString settingsFile();
 // Marks the onboarding done and keeps every outside host (prices, model lists) unasked.
 bool writeReturningUserSettings();
+// Makes the local model server at `baseUrl` the backend, with the model "llama3.2".
+bool writeLocalModelSettings(const QString &baseUrl);
+// Every message of every stored chat, as "role: content".
+QStringList storedMessages();
+// The context that went with each stored question that had one, in order.
+QStringList storedContexts();
 
 // The real program: started and waited for until its tray icon is docked, stopped with SIGTERM.
 class AppProcess {

@@ -7,7 +7,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTest>
 
 #include <cstdlib>
@@ -59,49 +58,6 @@ bool isUserQuestion(const RecordedRequest &request)
     return question == QStringLiteral("Capital of France?") || question == QStringLiteral("And of Italy?")
         || question == QStringLiteral("Where does the release stand?")
         || question == QStringLiteral("Shorter, please.");
-}
-
-// Every message of every stored chat, as "role: content".
-QStringList storedMessages()
-{
-    const QDir threads(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-                       + QStringLiteral("/Velnora/threads"));
-    QStringList messages;
-    for (const QFileInfo &info : threads.entryInfoList({QStringLiteral("*.json")}, QDir::Files)) {
-        if (info.fileName() == QStringLiteral("index.json"))
-            continue;
-        QFile file(info.filePath());
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QJsonArray stored
-            = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("messages")).toArray();
-        for (const QJsonValue &message : stored) {
-            messages << message.toObject().value(QStringLiteral("role")).toString() + QStringLiteral(": ")
-                    + message.toObject().value(QStringLiteral("content")).toString();
-        }
-    }
-    return messages;
-}
-
-// The context that went with each stored question, in order.
-QStringList storedContexts()
-{
-    const QDir threads(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-                       + QStringLiteral("/Velnora/threads"));
-    QStringList contexts;
-    for (const QFileInfo &info : threads.entryInfoList({QStringLiteral("*.json")}, QDir::Files)) {
-        QFile file(info.filePath());
-        if (info.fileName() == QStringLiteral("index.json") || !file.open(QIODevice::ReadOnly))
-            continue;
-        const QJsonArray stored
-            = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("messages")).toArray();
-        for (const QJsonValue &message : stored) {
-            const QJsonObject object = message.toObject();
-            if (object.contains(QStringLiteral("contextText")))
-                contexts << object.value(QStringLiteral("contextText")).toString();
-        }
-    }
-    return contexts;
 }
 
 // The tint of a card's fill over the panel's dark backdrop, told apart by the colour it adds.
@@ -300,11 +256,9 @@ private Q_SLOTS:
             return ndjson({ollamaLine(QStringLiteral("[]"), true)});
         });
         QVERIFY(writeReturningUserSettings());
-        QSettings settings(settingsFile(), QSettings::IniFormat);
-        settings.setValue(QStringLiteral("selectedBackend"), QStringLiteral("Ollama"));
-        settings.setValue(QStringLiteral("ollamaBaseURL"), m_server.baseUrl());
-        settings.setValue(QStringLiteral("ollamaModel"), QStringLiteral("llama3.2"));
+        QVERIFY(writeLocalModelSettings(m_server.baseUrl()));
         // Tall enough for an answer with all its cards.
+        QSettings settings(settingsFile(), QSettings::IniFormat);
         settings.setValue(QStringLiteral("Velnora.panelWidth"), 580);
         settings.setValue(QStringLiteral("Velnora.panelHeight"), 860);
         settings.sync();
@@ -458,10 +412,11 @@ private Q_SLOTS:
     }
 
 private:
-    // The panel as it is on screen now; null when it could not be taken.
+    // The panel as it is on screen now; null when it could not be taken. The picture goes through
+    // the test's own home: a shared temporary folder may hold another run's half-written one.
     QImage grab() const
     {
-        const QString path = QDir::temp().filePath(QStringLiteral("velnora-answer-screen.png"));
+        const QString path = QDir::home().filePath(QStringLiteral("velnora-answer-screen.png"));
         if (QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path}) != 0)
             return {};
         return QImage(path).copy(m_frame);

@@ -1,4 +1,5 @@
 #include "connectorschemastore.h"
+#include "fakehttpserver.h"
 #include "jsoncoding.h"
 #include "keychainhelper.h"
 #include "pricingstore.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QNetworkProxy>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -85,6 +87,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         UserDefaults::standard().setString(PricingStore::feedBaseURLKey, QString());
+        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
     }
 
     void init()
@@ -207,9 +210,15 @@ private Q_SLOTS:
         QVERIFY(store.isFetching(Platform::linear));
         QVERIFY(!store.linearDigest());
 
+        // A key changed while the fetch ran: that result is dropped, and the new key is fetched.
         m_settings->setLinearApiKey(QStringLiteral("lin-2"));
         Q_EMIT m_gate.opened();
+        QTRY_COMPARE(m_calls, 2);
+        QVERIFY(store.isFetching(Platform::linear));
+        QVERIFY(!store.linearDigest());
+        Q_EMIT m_gate.opened();
         QTRY_VERIFY(!store.isFetching(Platform::linear));
+        QCOMPARE(m_calls, 2);
         QCOMPARE(store.linearDigest(), QStringLiteral("teams of lin-2"));
         const QJsonArray pairs = readCache(cachePath()).value(QLatin1String("byPlatform")).toArray();
         QCOMPARE(pairs.size(), 2);
@@ -231,6 +240,52 @@ private Q_SLOTS:
         QTRY_VERIFY(!store.isFetching(Platform::linear));
         QVERIFY(!store.linearDigest());
         QCOMPARE(store.lastFetchedAt(Platform::linear), fetchedAt);
+    }
+
+    // The Frappe digest comes from the site the settings name, with the key pair they hold.
+    void fetchesTheFrappeDigestFromTheSite()
+    {
+        FakeHttpServer site;
+        site.enqueue(QStringLiteral("/api/resource/DocType"),
+                     FakeResponse::reply(200, "{\"data\":[{\"name\":\"Issue\",\"module\":\"Support\"}]}"));
+        m_settings->setFrappeBaseURL(site.baseUrl() + u'/');
+        m_settings->setFrappeApiKey(QStringLiteral("key-1"));
+        m_settings->setFrappeApiSecret(QStringLiteral("secret-1"));
+        ConnectorSchemaStore store(cachePath());
+        store.refreshAll(*m_settings);
+        QVERIFY(store.isFetching(Platform::frappe));
+        QTRY_VERIFY(!store.isFetching(Platform::frappe));
+        QCOMPARE(store.frappeDigest(),
+                 QStringLiteral("DocTypes the user can read, grouped by module:\n"
+                                "- **Support**: Issue\n\n"
+                                "Hints:\n"
+                                "- For support tickets / help-desk queries, use the `Issue` "
+                                "DocType."));
+        QCOMPARE(site.requests().size(), 1);
+        QCOMPARE(site.requests().first().header("Authorization"), QByteArray("token key-1:secret-1"));
+    }
+
+    // At launch only platforms whose credentials are all set are fetched; the others keep what
+    // the cache holds for them.
+    void refreshAllSkipsIncompleteCredentials()
+    {
+        const QString dayOld = JsonCoding::encodeDate(QDateTime::currentDateTimeUtc().addSecs(-25 * 3600));
+        writeFile(cachePath(),
+                  "{\"byPlatform\": [\"frappe\", {\"digest\": \"cached DocTypes\", \"fetchedAt\": \"" + dayOld.toUtf8()
+                      + "\"}, \"linear\", {\"digest\": \"cached teams\", \"fetchedAt\": \"" + dayOld.toUtf8()
+                      + "\"}]}");
+        m_settings->setFrappeBaseURL(QStringLiteral("http://127.0.0.1:9"));
+        m_settings->setFrappeApiKey(QStringLiteral("key-1"));
+        m_settings->setLinearApiKey(QStringLiteral("lin-1"));
+        ConnectorSchemaStore store(cachePath());
+        gateLinear(store);
+        store.refreshAll(*m_settings);
+        QVERIFY(!store.isFetching(Platform::frappe));
+        QCOMPARE(store.frappeDigest(), QStringLiteral("cached DocTypes"));
+        QCOMPARE(m_calls, 1);
+        Q_EMIT m_gate.opened();
+        QTRY_VERIFY(!store.isFetching(Platform::linear));
+        QCOMPARE(store.linearDigest(), QStringLiteral("teams of lin-1"));
     }
 
     void followsTheConnectorCredentials()

@@ -1,7 +1,12 @@
+#include "apppaths.h"
+#include "customtoolstore.h"
 #include "describemessages.h"
 #include "engineharness.h"
 #include "fakehttpserver.h"
+#include "storagequeue.h"
 #include "storedtoolcall.h"
+#include "testdata.h"
+#include "tooloutputcap.h"
 
 #include <QCoroTask>
 #include <QNetworkAccessManager>
@@ -37,6 +42,34 @@ ToolDispatcher::Services fixedServices(const FakeHttpServer *server = nullptr, Q
 QString run(EngineHarness &engine, const QString &name, const QString &input)
 {
     return QCoro::waitFor(engine.viewModel->executeTool(name, input));
+}
+
+// A user-defined tool that reads one order from `server`, picking `path` from the reply.
+CustomToolSpec orderTool(const FakeHttpServer &server, const QString &name = QStringLiteral("lookup_order"),
+                         bool enabled = true, const QString &path = QStringLiteral("order.status"))
+{
+    CustomToolSpec spec;
+    spec.name = name;
+    spec.description = QStringLiteral("Looks up an order.");
+    spec.urlTemplate = server.baseUrl() + QStringLiteral("/orders/{order}");
+    CustomToolSpec::Parameter order;
+    order.name = QStringLiteral("order");
+    spec.parameters = {order};
+    spec.responseJsonPath = path;
+    spec.enabled = enabled;
+    return spec;
+}
+
+// A store of the test's own, holding just `specs`.
+std::unique_ptr<CustomToolStore> storeOf(const QList<CustomToolSpec> &specs)
+{
+    if (!storageQueue().drain())
+        qFatal("storage queue stuck");
+    QFile::remove(AppPaths::customToolsFile());
+    auto store = std::make_unique<CustomToolStore>();
+    for (const CustomToolSpec &spec : specs)
+        store->upsert(spec);
+    return store;
 }
 
 QStringList todoTexts(const TodoStore &store)
@@ -142,8 +175,9 @@ private Q_SLOTS:
             QTest::addRow("%s", name) << name << "{\"query\":\"q\",\"path\":\"p\"}" << noKnowledgeBase << QStringList()
                                       << QList<StoredMemory>();
         for (const char *name : {"frappe_list", "frappe_get", "frappe_update", "frappe_add_tag", "frappe_remove_tag"})
-            QTest::addRow("%s", name) << name << "{\"doctype\":\"Issue\",\"name\":\"1\",\"tag\":\"t\"}" << frappeText
-                                      << QStringList() << QList<StoredMemory>();
+            QTest::addRow("%s", name) << name
+                                      << "{\"doctype\":\"Issue\",\"name\":\"1\",\"tag\":\"t\",\"fields\":{\"a\":1}}"
+                                      << frappeText << QStringList() << QList<StoredMemory>();
         for (const char *name : {"notion_search", "notion_get_page", "notion_query_database"})
             QTest::addRow("%s", name) << name << "{\"query\":\"q\"}" << notionText << QStringList()
                                       << QList<StoredMemory>();
@@ -329,6 +363,99 @@ private Q_SLOTS:
                  QStringLiteral("Error fetching file:///etc/passwd: Only http and https addresses can be fetched."));
     }
 
+    // A name that is not built in goes to the first user-defined tool of that name, when that
+    // one is switched on; the result is capped.
+    void userDefinedTools_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("stored");  // name, then "on" or "off", for each tool
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("switched on") << "lookup_order" << QStringList{"lookup_order", "on"} << "order.status"
+                                     << "shipped" << 1;
+        QTest::newRow("its error object") << "lookup_order" << QStringList{"lookup_order", "on"} << "order.eta"
+                                          << "{\"error\":\"responseJsonPath 'order.eta' not found in response.\"}" << 1;
+        QTest::newRow("a long result is capped") << "lookup_order" << QStringList{"lookup_order", "on"} << "order.notes"
+                                                 << capToolOutput(QString(40000, u'n')) << 1;
+        QTest::newRow("switched off") << "lookup_order" << QStringList{"lookup_order", "off"} << "order.status"
+                                      << "Unknown tool: lookup_order" << 0;
+        QTest::newRow("the first of two names counts")
+            << "lookup_order" << QStringList{"lookup_order", "off", "lookup_order", "on"} << "order.status"
+            << "Unknown tool: lookup_order" << 0;
+        QTest::newRow("another letter case") << "Lookup_Order" << QStringList{"lookup_order", "on"} << "order.status"
+                                             << "Unknown tool: Lookup_Order" << 0;
+        QTest::newRow("a built-in name wins") << "calculate" << QStringList{"calculate", "on"} << "order.status"
+                                              << "Error: missing 'expression' parameter" << 0;
+    }
+    void userDefinedTools()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, stored);
+        QFETCH(QString, path);
+        QFETCH(QString, expected);
+        QFETCH(int, requests);
+        FakeHttpServer server;
+        QNetworkAccessManager network;
+        const QJsonObject order{{"status", "shipped"}, {"notes", QString(40000, u'n')}};
+        server.enqueue(FakeResponse::reply(200, QJsonDocument(QJsonObject{{"order", order}}).toJson()));
+        QList<CustomToolSpec> specs;
+        for (qsizetype i = 0; i + 1 < stored.size(); i += 2)
+            specs.append(orderTool(server, stored.at(i), stored.at(i + 1) == QLatin1String("on"), path));
+        const std::unique_ptr<CustomToolStore> store = storeOf(specs);
+        ToolDispatcher::Services services = fixedServices(&server, &network);
+        services.customTools = store.get();
+        EngineHarness engine(services);
+
+        QCOMPARE(run(engine, name, QStringLiteral("{\"order\":\"A 7\"}")), expected);
+        QCOMPARE(server.requests().size(), requests);
+        if (requests > 0)
+            QCOMPARE(server.requests().first().target, QByteArray("/orders/A%207"));
+    }
+
+    // In a question the enabled tools are offered while their feature is on; the bar says the
+    // assistant is thinking while one runs, and its reply goes back to the model.
+    void aUserToolInAQuestion_data()
+    {
+        QTest::addColumn<bool>("featureOn");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("feature on") << true << "shipped";
+        QTest::newRow("feature off") << false << "Unknown tool: lookup_order";
+    }
+    void aUserToolInAQuestion()
+    {
+        QFETCH(bool, featureOn);
+        QFETCH(QString, result);
+        FakeHttpServer server;
+        QNetworkAccessManager network;
+        server.enqueue(FakeResponse::reply(200, "{\"order\":{\"status\":\"shipped\"}}"));
+        const std::unique_ptr<CustomToolStore> store
+            = storeOf({orderTool(server), orderTool(server, QStringLiteral("file_note"), false)});
+        ToolDispatcher::Services services = fixedServices(&server, &network);
+        services.customTools = store.get();
+        EngineHarness engine(services);
+        engine.labs.setEnabled(Labs::Feature::customTools, featureOn);
+        engine.customTools = store->toolDefinitions();
+        engine.service->enqueue(
+            ScriptedReply().toolCall(QStringLiteral("c1"), QStringLiteral("lookup_order"), "{\"order\":\"A-7\"}"));
+        engine.service->enqueue(ScriptedReply().text(QStringLiteral("It has shipped.")));
+
+        engine.ask(QStringLiteral("Where is order A-7?"));
+        QVERIFY(engine.waitUntilIdle());
+        QStringList offered;
+        for (const AIToolDefinition &tool : engine.service->requests().first().tools)
+            offered.append(tool.name);
+        QCOMPARE(offered.contains(QStringLiteral("lookup_order")), featureOn);
+        QVERIFY(!offered.contains(QStringLiteral("file_note")));
+        QCOMPARE(describeMessages(engine.service->requests().at(1).messages).last(),
+                 QStringLiteral("tool c1: ") + result);
+        QCOMPARE(server.requests().size(), featureOn ? 1 : 0);
+        const bool labelled = std::any_of(engine.states.cbegin(), engine.states.cend(), [](const BarState &state) {
+            return state == BarState::loading(QStringLiteral("Thinking\u2026"));
+        });
+        QVERIFY(labelled);
+    }
+
     // In a question, only the tools offered for it run; the model gets "Unknown tool: " for any
     // other name, and nothing happens.
     void onlyOfferedToolsRun_data()
@@ -373,6 +500,51 @@ private Q_SLOTS:
         QCOMPARE(describeMessages(engine.service->requests().at(1).messages).last(),
                  QStringLiteral("tool c1: ") + result);
         QCOMPARE(todoTexts(engine.todos), todos);
+    }
+
+    // A question about a ticket: the model reads it, with the customer's e-mails, from the site
+    // the settings name, then tries to close it, which only a person may do.
+    void aTicketInAQuestion()
+    {
+        FakeHttpServer site;
+        site.enqueue(QStringLiteral("/api/resource/Issue/ISS-0042"),
+                     FakeResponse::reply(200, TestData::read(QStringLiteral("frappe/issue.json"))));
+        site.enqueue(QStringLiteral("/api/resource/Communication"),
+                     FakeResponse::reply(200, TestData::read(QStringLiteral("frappe/communications.json"))));
+        EngineHarness engine(fixedServices());
+        engine.labs.setEnabled(Labs::Feature::connectors, true);
+        engine.settings.setFrappeBaseURL(site.baseUrl());
+        engine.settings.setFrappeApiKey(QStringLiteral("key-1"));
+        engine.settings.setFrappeApiSecret(QStringLiteral("secret-1"));
+        engine.service->enqueue(
+            ScriptedReply().toolCall(QStringLiteral("c1"), QStringLiteral("frappe_get"),
+                                     QStringLiteral("{\"doctype\":\"Issue\",\"name\":\"ISS-0042\"}")));
+        engine.service->enqueue(ScriptedReply().toolCall(
+            QStringLiteral("c2"), QStringLiteral("frappe_update"),
+            QStringLiteral("{\"doctype\":\"Issue\",\"name\":\"ISS-0042\",\"fields\":{\"status\":\"Closed\"}}")));
+        engine.service->enqueue(ScriptedReply().text(QStringLiteral("Ana's invoice PDF is empty; close it yourself.")));
+
+        engine.ask(QStringLiteral("What does ISS-0042 say? Close it."));
+        QVERIFY(engine.waitUntilIdle());
+        QCOMPARE(engine.service->streamCount(), 3);
+        const std::optional<ChatThread> chat = engine.savedChat(engine.activeChatId());
+        QVERIFY(chat);
+        QMap<QString, QString> results;
+        for (const StoredMessage &message : chat->messages) {
+            for (const ToolResult &result : message.toolResults)
+                results.insert(message.content, result.output);
+        }
+        QVERIFY2(results.value(QStringLiteral("[frappe_get]"))
+                     .contains(QStringLiteral("\n\nEmail thread (oldest first):\n[2024-03-05 09:41] Customer "
+                                              "<ana@harbour.example>: Hello,\nthe PDF of invoice")),
+                 qPrintable(results.value(QStringLiteral("[frappe_get]"))));
+        QCOMPARE(results.value(QStringLiteral("[frappe_update]")),
+                 QStringLiteral("Not allowed: changing a ticket's status is reserved for a human — change it in "
+                                "Frappe directly. No changes were made."));
+        QCOMPARE(chat->messages.last().content, QStringLiteral("Ana's invoice PDF is empty; close it yourself."));
+        // Two reads, no write.
+        QCOMPARE(site.requests().size(), 2);
+        QCOMPARE(site.requests().at(0).header("Authorization"), QByteArray("token key-1:secret-1"));
     }
 
     // The record of a call keeps its arguments only when their text is a JSON object; nested

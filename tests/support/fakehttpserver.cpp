@@ -91,6 +91,22 @@ QUrlQuery RecordedRequest::query() const
     return QUrlQuery(question < 0 ? QString() : QString::fromUtf8(target.mid(question + 1)));
 }
 
+QList<std::pair<QString, QString>> RecordedRequest::decodedQuery() const
+{
+    QList<std::pair<QString, QString>> items;
+    const qsizetype question = target.indexOf('?');
+    if (question < 0)
+        return items;
+    for (QByteArray item : target.mid(question + 1).split('&')) {
+        item.replace('+', ' ');
+        const qsizetype equals = item.indexOf('=');
+        items.append(
+            {QString::fromUtf8(QByteArray::fromPercentEncoding(item.left(equals))),
+             QString::fromUtf8(QByteArray::fromPercentEncoding(equals < 0 ? QByteArray() : item.mid(equals + 1)))});
+    }
+    return items;
+}
+
 QByteArray RecordedRequest::header(const QByteArray &name) const
 {
     for (const auto &[key, value] : headers) {
@@ -124,6 +140,15 @@ FakeHttpServer::~FakeHttpServer()
         socket->abort();
         delete socket;
     }
+}
+
+quint16 FakeHttpServer::closedPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = server.serverPort();
+    server.close();
+    return port;
 }
 
 QString FakeHttpServer::baseUrl() const

@@ -63,6 +63,9 @@ struct RecordedRequest {
 
     QString path() const;
     QUrlQuery query() const;
+    // The query items as a form-decoding server reads them: "+" is a blank, then
+    // percent-decoding.
+    QList<std::pair<QString, QString>> decodedQuery() const;
     // The first header of that name, compared without regard to case; empty when absent.
     QByteArray header(const QByteArray &name) const;
     bool hasHeader(const QByteArray &name) const;
@@ -85,6 +88,8 @@ public:
     {
         return m_server.serverPort();
     }
+    // A loopback port with nothing listening on it.
+    static quint16 closedPort();
     // "http://127.0.0.1:PORT", no slash at the end, for clients that append paths as text.
     QString baseUrl() const;
     QUrl url(const QString &pathAndQuery = QStringLiteral("/")) const;

@@ -6,7 +6,6 @@
 #include <QCoroTask>
 #include <QNetworkAccessManager>
 #include <QStringList>
-#include <QTcpServer>
 
 // Every service of the web tools at one loopback server.
 inline WebServices servicesAt(const FakeHttpServer &server, QNetworkAccessManager *network)
@@ -18,29 +17,14 @@ inline WebServices servicesAt(const FakeHttpServer &server, QNetworkAccessManage
     return services;
 }
 
-// The query items as a form-decoding server reads them: "+" is a blank, then percent-decoding.
+// The query items as a form-decoding server reads them.
 inline QList<std::pair<QString, QString>> decodedQuery(const RecordedRequest &request)
 {
-    QList<std::pair<QString, QString>> items;
-    const qsizetype question = request.target.indexOf('?');
-    if (question < 0)
-        return items;
-    for (QByteArray item : request.target.mid(question + 1).split('&')) {
-        item.replace('+', ' ');
-        const qsizetype equals = item.indexOf('=');
-        items.append(
-            {QString::fromUtf8(QByteArray::fromPercentEncoding(item.left(equals))),
-             QString::fromUtf8(QByteArray::fromPercentEncoding(equals < 0 ? QByteArray() : item.mid(equals + 1)))});
-    }
-    return items;
+    return request.decodedQuery();
 }
 
 // A loopback port with nothing listening on it.
 inline quint16 closedPort()
 {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = server.serverPort();
-    server.close();
-    return port;
+    return FakeHttpServer::closedPort();
 }

@@ -133,6 +133,32 @@ private Q_SLOTS:
         QCOMPARE(server.requests().first().body, QByteArray("{\"a\":1}"));
     }
 
+    // A request that carries a credential follows a redirect within its origin only; the other
+    // site never hears of it.
+    void redirectsStayWithinTheOrigin()
+    {
+        FakeHttpServer server;
+        FakeHttpServer elsewhere;
+        server.enqueue(QStringLiteral("/x"), FakeResponse::reply(302, "").withHeader("Location", "/moved"));
+        server.enqueue(QStringLiteral("/moved"), FakeResponse::reply(200, "here"));
+        server.enqueue(
+            QStringLiteral("/away"),
+            FakeResponse::reply(302, "").withHeader("Location", elsewhere.url(QStringLiteral("/x")).toEncoded()));
+        QNetworkRequest request(server.url("/x"));
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+
+        HttpOutcome outcome = QCoro::waitFor(HttpExchange::send(&m_network, request, "GET", {}, {.idleTimeout = 5s}));
+        QCOMPARE(outcome.status, 200);
+        QCOMPARE(outcome.body, QByteArray("here"));
+
+        request.setUrl(server.url("/away"));
+        outcome = QCoro::waitFor(HttpExchange::send(&m_network, request, "GET", {}, {.idleTimeout = 5s}));
+        QCOMPARE(outcome.failure,
+                 std::optional<QString>(QStringLiteral("The server redirected the request to ") + elsewhere.baseUrl()
+                                        + QStringLiteral(", another origin; it was not sent there.")));
+        QCOMPARE(elsewhere.requests().size(), 0);
+    }
+
     void connectionFailureIsATransportFailure()
     {
         // The connection closes 93 bytes short of the announced length.

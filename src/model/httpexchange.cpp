@@ -1,5 +1,7 @@
 #include "httpexchange.h"
 
+#include "replyactivity.h"
+
 #include <QNetworkReply>
 #include <QTimer>
 
@@ -10,36 +12,6 @@ namespace {
 
 // How much the reply may hold before it stops reading from the socket.
 constexpr qint64 kReadBufferBytes = 256 * 1024;
-
-// Resumes when the reply has bytes to read, has finished, or is gone.
-class ReplyActivity {
-public:
-    explicit ReplyActivity(QNetworkReply *reply) : m_reply(reply) {}
-
-    bool await_ready() const noexcept
-    {
-        return !m_reply || m_reply->isFinished() || m_reply->bytesAvailable() > 0;
-    }
-    void await_suspend(std::coroutine_handle<> handle)
-    {
-        auto resume = [this, handle] {
-            QObject::disconnect(m_ready);
-            QObject::disconnect(m_finished);
-            QObject::disconnect(m_destroyed);
-            handle.resume();
-        };
-        m_ready = QObject::connect(m_reply, &QNetworkReply::readyRead, m_reply, resume);
-        m_finished = QObject::connect(m_reply, &QNetworkReply::finished, m_reply, resume);
-        m_destroyed = QObject::connect(m_reply, &QObject::destroyed, m_reply, resume);
-    }
-    void await_resume() const noexcept {}
-
-private:
-    QPointer<QNetworkReply> m_reply;
-    QMetaObject::Connection m_ready;
-    QMetaObject::Connection m_finished;
-    QMetaObject::Connection m_destroyed;
-};
 
 struct LaterDeleter {
     void operator()(QNetworkReply *reply) const
@@ -55,7 +27,40 @@ bool isTransportError(QNetworkReply::NetworkError error)
     return error != QNetworkReply::NoError && int(error) < 200;
 }
 
+QString failureText(const QNetworkReply &reply)
+{
+    switch (reply.error()) {
+    case QNetworkReply::OperationCanceledError:
+        // Qt reports both its idle time-out and our deadline so; nothing else cancels these
+        // replies.
+        return QStringLiteral("The request timed out.");
+    case QNetworkReply::InsecureRedirectError: {
+        // Only where it pointed: scheme, host and port, so the address can be corrected.
+        const QUrl target = reply.url().resolved(QUrl::fromEncoded(reply.rawHeader("Location")));
+        return QStringLiteral("The server redirected the request to %1, another origin; it was not sent there.")
+            .arg(target.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
+                     .toString());
+    }
+    default:
+        return reply.errorString();
+    }
+}
+
 }  // namespace
+
+QByteArray HttpOutcome::wholeCharacterBody() const
+{
+    if (!truncated)
+        return body;
+    for (qsizetype back = 1; back <= 3 && back <= body.size(); ++back) {
+        const uchar c = uchar(body[body.size() - back]);
+        if ((c & 0xC0) == 0x80)
+            continue;  // a continuation byte: look further back for the lead
+        const int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        return length > back ? body.left(body.size() - back) : body;
+    }
+    return body;
+}
 
 QCoro::Task<HttpOutcome> HttpExchange::send(QPointer<QNetworkAccessManager> network, QNetworkRequest request,
                                             QByteArray verb, QByteArray body, Limits limits)
@@ -106,10 +111,7 @@ QCoro::Task<HttpOutcome> HttpExchange::send(QPointer<QNetworkAccessManager> netw
     outcome.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QNetworkReply::NetworkError error = reply->error();
     if (isTransportError(error) || (error != QNetworkReply::NoError && outcome.status == 0)) {
-        // Qt reports both its idle time-out and our deadline as a cancelled operation; nothing
-        // else cancels these replies.
-        outcome.failure = error == QNetworkReply::OperationCanceledError ? QStringLiteral("The request timed out.")
-                                                                         : reply->errorString();
+        outcome.failure = failureText(*reply);
     }
     co_return outcome;
 }

@@ -25,6 +25,9 @@ struct HttpOutcome {
     {
         return !failure && status >= 200 && status <= 299;
     }
+    // The body without the UTF-8 sequence the byte cap may have cut in two, so that a cut reply
+    // still decodes as UTF-8.
+    QByteArray wholeCharacterBody() const;
 };
 
 // One request read with bounds: an idle time-out (no bytes for that long), a total time-out and

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "customtoolspec.h"
+#include "customtooltemplate.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QNetworkAccessManager>
+#include <QPointer>
+#include <QString>
+#include <optional>
+
+// A raw reply longer than this many characters is cut, with a note.
+inline constexpr qsizetype kCustomToolResponseCap = 32000;
+// How much of an error reply's body its message quotes, in characters.
+inline constexpr qsizetype kCustomToolErrorExcerpt = 500;
+
+// Where a run reaches out. Tests point the network at loopback servers and hand in secrets.
+struct CustomToolEnvironment {
+    QPointer<QNetworkAccessManager> network;  // null: the process-wide manager of the GUI thread
+    SecretLookup secrets = customToolSecret;
+};
+
+// Runs one call of a user-defined tool: fills the URL, header and body templates with the
+// arguments (a JSON object text; an empty text is no arguments) and the secrets, sends the
+// request and returns the reply's text, the part `responseJsonPath` picks from it, or an error
+// object. Never throws and logs nothing: what it builds holds secrets. A request that carries
+// secrets follows redirects within its origin only. Reads `method`, `urlTemplate`, `headers`,
+// `bodyTemplate`, `timeoutSeconds` and `responseJsonPath` of the spec and nothing else.
+QCoro::Task<QString> runCustomTool(CustomToolSpec spec, QString inputJSON, CustomToolEnvironment environment = {});
+
+// The value a dot path reaches in a JSON object or array: a string without quotes, an object or
+// array as indented JSON, a number in decimal, a Boolean as 1 or 0, null as "null". Empty steps
+// are skipped, so "." is the whole document; steps into arrays are indices. None when the bytes are
+// not such a document or the path leads nowhere.
+std::optional<QString> extractJSONPath(const QString &path, const QByteArray &bytes);
+
+// {"error":"message"}, with backslashes and quotes escaped and line feeds made blanks.
+QString customToolErrorJSON(const QString &message);
