@@ -54,7 +54,8 @@ private Q_SLOTS:
         QCOMPARE(inserted.size(), 1);
         QCOMPARE(model.data(model.index(2), TypedResponseModel::KindRole).toInt(),
                  int(TypedResponseModel::PieceKind::Note));
-        QCOMPARE(model.data(model.index(1), TypedResponseModel::ContentRole).toString(), QStringLiteral("\n\nMore text\n\n"));
+        QCOMPARE(model.data(model.index(1), TypedResponseModel::ContentRole).toString(),
+                 QStringLiteral("\n\nMore text\n\n"));
     }
 
     void flowArrangement_data()

@@ -206,6 +206,28 @@ private Q_SLOTS:
         QTRY_VERIFY(!reply->isVisible());
     }
 
+    void aLongStoredAnswerKeepsItsEndInView()
+    {
+        QString answer = QStringLiteral("<summary>Long</summary>\n\n");
+        for (int i = 0; i < 60; ++i)
+            answer
+                += QStringLiteral("Paragraph %1 of a long answer, with enough words to take a line or two.\n\n").arg(i);
+        answer += QStringLiteral("The very last line.");
+        AnsweredScreen screen(answer);
+        QVERIFY(screen.answered());
+        QQuickItem *list = screen.item("transcriptList");
+        const auto atEnd = [list] {
+            const qreal end
+                = list->property("originY").toReal() + list->property("contentHeight").toReal() - list->height();
+            return list->property("contentHeight").toReal() > list->height()
+                && std::abs(list->property("contentY").toReal() - end) <= 1;
+        };
+        // The answer's rows take their height after they are made; the list follows them.
+        QTRY_VERIFY(atEnd());
+        QTest::qWait(300);
+        QVERIFY(atEnd());
+    }
+
     void usageIsPricedByTheAnswersOwnModel()
     {
         // The scripted backend's model has no price: its answer shows its tokens.
