@@ -73,6 +73,8 @@ Item {
         topMargin: 14
         bottomMargin: 14
         boundsBehavior: Flickable.StopAtBounds
+        // With nothing to scroll it is background, and a press there moves the panel.
+        interactive: contentHeight + topMargin + bottomMargin > height
         reuseItems: false
         // Rows are made ahead of the view, 2000 pixels above and below it, so that scrolling
         // meets rows that are already laid out.
