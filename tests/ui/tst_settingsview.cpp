@@ -27,7 +27,6 @@
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(Velnora_SettingsPlugin)
-Q_IMPORT_QML_PLUGIN(Velnora_ConversationPlugin)
 Q_IMPORT_QML_PLUGIN(Velnora_AnswerPlugin)
 Q_IMPORT_QML_PLUGIN(Velnora_ShellPlugin)
 

@@ -1,5 +1,5 @@
 import QtQuick
-import Velnora.Conversation
+import Velnora.Answer
 
 // A bundled line icon that keeps its size in layouts too.
 Item {
