@@ -306,7 +306,8 @@ QCoro::Task<> KnowledgeStore::ingestFromPicker(Pick kind)
         if (chosen && self)
             base = co_await KnowledgeIngestor::ingest(*chosen, destination);
     }
-    if (!base || !self)
+    // Only an unpacked archive needs the folder.
+    if (!base || !base->isExtracted || !self)
         QDir(destination).removeRecursively();
     if (!self)
         co_return;
