@@ -29,21 +29,14 @@ Q_IMPORT_QML_PLUGIN(Velnora_ConversationPlugin)
 Q_IMPORT_QML_PLUGIN(Velnora_AnswerPlugin)
 Q_IMPORT_QML_PLUGIN(Velnora_ShellPlugin)
 
-FloatingPanelController::FloatingPanelController(SettingsStore &settingsStore, TodoStore &todoStore,
-                                                 ThreadStore &threadStore, MemoryStore &memoryStore,
-                                                 KnowledgeStore &knowledgeStore, SkillStore &skillStore, Labs &labs,
-                                                 UserDefaults &defaults, CommandBarServices services, QObject *parent)
-    : QObject(parent),
-      m_settingsStore(settingsStore),
-      m_threadStore(threadStore),
-      m_knowledgeStore(knowledgeStore),
-      m_defaults(defaults)
+FloatingPanelController::FloatingPanelController(CommandBarStores stores, UserDefaults &defaults,
+                                                 CommandBarServices services, QObject *parent)
+    : QObject(parent), m_stores(stores), m_defaults(defaults)
 {
     m_router = new PanelRouter(this);
-    m_viewModel = new CommandBarViewModel(settingsStore, threadStore, memoryStore, knowledgeStore, skillStore,
-                                          todoStore, labs, std::move(services), this);
+    m_viewModel = new CommandBarViewModel(stores, std::move(services), this);
     m_slashCommands = new SlashCommandListModel(this);
-    m_slashCommands->follow(*m_viewModel, skillStore);
+    m_slashCommands->follow(*m_viewModel, stores.skills);
     m_panel = std::make_unique<FloatingPanel>(defaults);
     m_viewModel->bindActiveKnowledgeBase(m_connections);
     // Ctrl+V with files or an image on the clipboard attaches them.
@@ -56,15 +49,15 @@ FloatingPanelController::FloatingPanelController(SettingsStore &settingsStore, T
     QQmlContext *environment = m_panel->rootContext();
     environment->setContextProperty(QStringLiteral("panelRouter"), m_router);
     environment->setContextProperty(QStringLiteral("commandBarViewModel"), m_viewModel);
-    environment->setContextProperty(QStringLiteral("settingsStore"), &settingsStore);
-    environment->setContextProperty(QStringLiteral("memoryStore"), &memoryStore);
-    environment->setContextProperty(QStringLiteral("knowledgeStore"), &knowledgeStore);
-    environment->setContextProperty(QStringLiteral("skillStore"), &skillStore);
+    environment->setContextProperty(QStringLiteral("settingsStore"), &stores.settings);
+    environment->setContextProperty(QStringLiteral("memoryStore"), &stores.memories);
+    environment->setContextProperty(QStringLiteral("knowledgeStore"), &stores.knowledge);
+    environment->setContextProperty(QStringLiteral("skillStore"), &stores.skills);
     m_panel->setInitialProperties({
         {QStringLiteral("router"), QVariant::fromValue<QObject *>(m_router)},
         {QStringLiteral("viewModel"), QVariant::fromValue<QObject *>(m_viewModel)},
-        {QStringLiteral("todoStore"), QVariant::fromValue<QObject *>(&todoStore)},
-        {QStringLiteral("threadStore"), QVariant::fromValue<QObject *>(&threadStore)},
+        {QStringLiteral("todoStore"), QVariant::fromValue<QObject *>(&stores.todos)},
+        {QStringLiteral("threadStore"), QVariant::fromValue<QObject *>(&stores.threads)},
         {QStringLiteral("slashCommands"), QVariant::fromValue<QObject *>(m_slashCommands)},
         // Without a compositor the corners outside a rounded shape would show black.
         {QStringLiteral("cornerRadius"), m_panel->isCompositing() ? 16 : 0},
@@ -137,7 +130,7 @@ void FloatingPanelController::showOnboardingIfNeeded()
 {
     if (OnboardingViewModel::isCompleted(m_defaults))
         return;
-    m_router->startOnboarding(&m_settingsStore, &m_knowledgeStore, m_defaults);
+    m_router->startOnboarding(&m_stores.settings, &m_stores.knowledge, m_defaults);
     show();
 }
 
@@ -252,7 +245,7 @@ void FloatingPanelController::apply(const PanelKeys::Decision &decision)
 
 void FloatingPanelController::openThread(int position)
 {
-    const QList<ThreadIndexEntry> &index = m_threadStore.index();
+    const QList<ThreadIndexEntry> &index = m_stores.threads.index();
     if (position < 1 || position > index.size())
         return;
     m_viewModel->setShowSwitcher(false);
