@@ -15,9 +15,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
-#include <QQmlContext>
 #include <QQmlEngine>
-#include <QQuickItem>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cmath>
@@ -42,17 +40,10 @@ FloatingPanelController::FloatingPanelController(CommandBarStores stores, UserDe
     // Ctrl+V with files or an image on the clipboard attaches them.
     m_panel->installEventFilter(m_viewModel->pasteMonitor());
 
-    // The root view and the environment its screens read.
+    // The root view and what its screens are handed.
     QQmlEngine *engine = m_panel->engine();
     engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine->addImageProvider(QStringLiteral("icon"), new SvgIconProvider);
-    QQmlContext *environment = m_panel->rootContext();
-    environment->setContextProperty(QStringLiteral("panelRouter"), m_router);
-    environment->setContextProperty(QStringLiteral("commandBarViewModel"), m_viewModel);
-    environment->setContextProperty(QStringLiteral("settingsStore"), &stores.settings);
-    environment->setContextProperty(QStringLiteral("memoryStore"), &stores.memories);
-    environment->setContextProperty(QStringLiteral("knowledgeStore"), &stores.knowledge);
-    environment->setContextProperty(QStringLiteral("skillStore"), &stores.skills);
     m_panel->setInitialProperties({
         {QStringLiteral("router"), QVariant::fromValue<QObject *>(m_router)},
         {QStringLiteral("viewModel"), QVariant::fromValue<QObject *>(m_viewModel)},
@@ -63,10 +54,9 @@ FloatingPanelController::FloatingPanelController(CommandBarStores stores, UserDe
         {QStringLiteral("cornerRadius"), m_panel->isCompositing() ? 16 : 0},
     });
     m_panel->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Velnora/Panel/PanelView.qml")));
-    if (QQuickItem *root = m_panel->rootObject())
-        connect(root, SIGNAL(closeRequested()), this, SLOT(hide()));
-    else
+    if (!m_panel->rootObject())
         qWarning("The panel's view did not load: %s", qPrintable(m_panel->errors().value(0).toString()));
+    connect(m_router, &PanelRouter::closeRequested, this, &FloatingPanelController::hide);
 
     // The router's screen is followed on the next turn of the event loop, as views write it.
     connect(

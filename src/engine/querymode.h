@@ -3,12 +3,13 @@
 #include <QObject>
 
 // The working modes a question is asked in; each but the normal one has a system prompt of its
-// own. A namespace of its own, so the view model and its collaborators share it.
-namespace QueryModes {
-Q_NAMESPACE
+// own. In a type of its own, so the view model and its collaborators share it.
+class QueryModes {
+    Q_GADGET
 
-enum class QueryMode { normal, planning, brainstorming, explore, verify };
-Q_ENUM_NS(QueryMode)
-}  // namespace QueryModes
+public:
+    enum class QueryMode { normal, planning, brainstorming, explore, verify };
+    Q_ENUM(QueryMode)
+};
 
 using QueryMode = QueryModes::QueryMode;

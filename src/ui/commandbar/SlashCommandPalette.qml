@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 
 // The slash commands that match the input, over a list model with the roles "trigger" (the word

@@ -1,4 +1,5 @@
 import QtQuick
+import Velnora.Conversation
 
 // One row of the transcript, by its kind: a stored message, a tool row, nothing for tool results,
 // or the live bubble of the answer in progress.
@@ -15,7 +16,7 @@ Item {
     required property string contextText
     required property var toolNames
     // The transcript the live bubble reads its text from.
-    property QtObject transcript: null
+    property ChatTranscriptModel transcript: null
 
     signal retry()
 
@@ -36,6 +37,9 @@ Item {
         }
     }
 
+    // The Loader makes these in a context of its own, where Qt 6.4 refuses bound components: they
+    // reach the row by its id, which qmllint cannot follow.
+    // qmllint disable unqualified
     Component {
         id: messageComponent
         MessageBubble {
@@ -76,4 +80,5 @@ Item {
             onRetry: row.retry()
         }
     }
+    // qmllint enable unqualified
 }

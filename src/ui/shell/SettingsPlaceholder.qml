@@ -6,7 +6,7 @@ import Velnora.Shell
 Item {
     id: root
 
-    required property QtObject router
+    required property PanelRouter router
     property real radius: 16
 
     VisualEffectBackground {
