@@ -66,6 +66,7 @@ Item {
             theme: "chat"
             width: column.width
             markdown: chunks.tail
+            cached: false
         }
     }
 }
