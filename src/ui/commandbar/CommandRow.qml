@@ -16,7 +16,7 @@ AbstractButton {
     property bool isSkill
 
     hoverEnabled: true
-    implicitHeight: content.implicitHeight + 14
+    implicitHeight: implicitContentHeight + 14
 
     background: Rectangle {
         radius: 8
@@ -24,8 +24,9 @@ AbstractButton {
     }
 
     contentItem: Item {
+        implicitHeight: childrenRect.height
+
         Row {
-            id: content
             x: 12
             anchors.verticalCenter: parent.verticalCenter
             width: parent.width - 24
@@ -67,12 +68,11 @@ AbstractButton {
                     Rectangle {
                         visible: row.isSkill
                         anchors.verticalCenter: parent.verticalCenter
-                        width: badge.implicitWidth + 8
-                        height: badge.implicitHeight + 2
+                        width: childrenRect.width + 8
+                        height: childrenRect.height + 2
                         radius: height / 2
                         color: Qt.rgba(ChatPalette.purple.r, ChatPalette.purple.g, ChatPalette.purple.b, 0.35)
                         Text {
-                            id: badge
                             anchors.centerIn: parent
                             text: "skill"
                             textFormat: Text.PlainText

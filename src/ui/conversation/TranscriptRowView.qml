@@ -20,7 +20,7 @@ Item {
 
     signal retry()
 
-    implicitHeight: content.item ? content.item.implicitHeight : 0
+    implicitHeight: content.implicitHeight
 
     Loader {
         id: content
