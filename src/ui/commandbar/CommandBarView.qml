@@ -16,8 +16,8 @@ Item {
     required property CommandBarViewModel viewModel
     required property ThreadStore threadStore
     property TodoStore todoStore: null
-    // The slash commands that match the input.
-    required property SlashCommandListModel slashCommands
+    // The slash commands that match the input; no palette without them.
+    property SlashCommandListModel slashCommands: null
 
     // Slots for the views built elsewhere, shown while the view model asks for them.
     property Component sidebar: null
@@ -161,6 +161,8 @@ Item {
                     threadStore: root.threadStore
                     viewModel: root.viewModel
                     onRetry: actions.retry()
+                    // The selection is the context now; the question goes into the input.
+                    onReplied: root.focusInput()
                 }
 
                 Divider {

@@ -15,10 +15,17 @@ Item {
     required property var attachmentNames
     required property string contextText
     required property var toolNames
+    required property string usageText
+    required property var kbSources
+    required property bool hasGrounding
     // The transcript the live bubble reads its text from.
     property ChatTranscriptModel transcript: null
+    // What the last answer's action row offers and does.
+    property AnswerActions actions: null
 
     signal retry()
+    // "Reply" over a selection made its text the context.
+    signal replied()
 
     implicitHeight: content.implicitHeight
 
@@ -42,12 +49,19 @@ Item {
     // qmllint disable unqualified
     Component {
         id: messageComponent
-        MessageBubble {
+        ChatBubble {
             width: row.width
+            messageId: row.messageId
             messageRole: row.messageRole
             text: row.text
             attachmentNames: row.attachmentNames
             contextText: row.contextText
+            showActions: row.showActions
+            usageText: row.usageText
+            kbSources: row.kbSources
+            hasGrounding: row.hasGrounding
+            actions: row.actions
+            onReplied: row.replied()
         }
     }
     Component {

@@ -35,6 +35,9 @@ public:
         AttachmentNamesRole,
         ContextTextRole,
         ToolNamesRole,
+        UsageTextRole,
+        KBSourcesRole,
+        HasGroundingRole,
     };
     Q_ENUM(Role)
 
