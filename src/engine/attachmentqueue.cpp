@@ -1,7 +1,5 @@
 #include "attachmentqueue.h"
 
-#include "fileattachmentpicker.h"
-
 #include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -33,8 +31,6 @@ std::optional<QImage> imageFrom(const QMimeData &data, const QString &format)
 AttachmentQueue::AttachmentQueue(Picker pickFile, std::function<QDateTime()> now, QObject *parent)
     : QObject(parent), m_pickFile(std::move(pickFile)), m_now(std::move(now))
 {
-    if (!m_pickFile)
-        m_pickFile = &FileAttachmentPicker::pickFile;
     if (!m_now)
         m_now = [] { return QDateTime::currentDateTime(); };
 }
@@ -66,6 +62,8 @@ QCoro::Task<> AttachmentQueue::pickTask()
 {
     QPointer<AttachmentQueue> self(this);
     const Picker pick = m_pickFile;
+    if (!pick)
+        co_return;
     const FileAttachment::LoadResult result = co_await pick();
     if (!self)
         co_return;

@@ -24,8 +24,8 @@ class AttachmentQueue : public QObject {
 public:
     using Picker = std::function<QCoro::Task<FileAttachment::LoadResult>()>;
 
-    // `pickFile` is the attach button's open dialog (the desktop's file dialog when not set);
-    // `now` names pasted images (the system clock when not set).
+    // `pickFile` is the attach button's open dialog (nothing is picked when not set); `now`
+    // names pasted images (the system clock when not set).
     AttachmentQueue(Picker pickFile, std::function<QDateTime()> now, QObject *parent = nullptr);
 
     QList<FileAttachment> pending() const
