@@ -7,6 +7,8 @@
 #include "memorystore.h"
 #include "onboardingviewmodel.h"
 #include "panelrouter.h"
+#include "selectionaccess.h"
+#include "settingsenvironment.h"
 #include "settingsstore.h"
 #include "skillstore.h"
 #include "slashcommandlistmodel.h"
@@ -17,13 +19,39 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cmath>
 
+namespace {
+
+// A text field with the keyboard, or an open list (a pop-up other than a tool tip), undoes or
+// closes itself on Escape before the panel acts on it.
+bool controlTakesEscape(const QQuickWindow &window)
+{
+    if (const QQuickItem *focus = window.activeFocusItem();
+        focus && focus->isVisible() && (focus->inherits("QQuickTextInput") || focus->inherits("QQuickTextEdit")))
+        return true;
+    const QList<QQuickItem *> layers = window.contentItem()->childItems();
+    for (const QQuickItem *layer : layers) {
+        if (!layer->inherits("QQuickOverlay"))
+            continue;
+        const QList<QQuickItem *> popups = layer->childItems();
+        for (const QQuickItem *popup : popups) {
+            if (popup->isVisible() && popup->parent() && !popup->parent()->inherits("QQuickToolTip"))
+                return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 // The modules the panel's view is drawn with, linked in statically.
 Q_IMPORT_QML_PLUGIN(Velnora_PanelPlugin)
 Q_IMPORT_QML_PLUGIN(Velnora_CommandBarPlugin)
+Q_IMPORT_QML_PLUGIN(Velnora_SettingsPlugin)
 Q_IMPORT_QML_PLUGIN(Velnora_ConversationPlugin)
 Q_IMPORT_QML_PLUGIN(Velnora_AnswerPlugin)
 Q_IMPORT_QML_PLUGIN(Velnora_ShellPlugin)
@@ -36,6 +64,12 @@ FloatingPanelController::FloatingPanelController(CommandBarStores stores, UserDe
     m_viewModel = new CommandBarViewModel(stores, std::move(services), this);
     m_slashCommands = new SlashCommandListModel(this);
     m_slashCommands->follow(*m_viewModel, stores.skills);
+    m_settingsEnvironment = new SettingsEnvironment(stores.settings, stores.memories, stores.labs, defaults,
+                                                    SelectionAccess::create(), this);
+    connect(m_settingsEnvironment, &SettingsEnvironment::setupWizardRequested, this, [this] {
+        m_router->startOnboarding(&m_stores.settings, &m_stores.knowledge, m_defaults);
+        show();
+    });
     m_panel = std::make_unique<FloatingPanel>(defaults);
     m_viewModel->bindActiveKnowledgeBase(m_connections);
     // Ctrl+V with files or an image on the clipboard attaches them.
@@ -51,6 +85,7 @@ FloatingPanelController::FloatingPanelController(CommandBarStores stores, UserDe
         {QStringLiteral("todoStore"), QVariant::fromValue<QObject *>(&stores.todos)},
         {QStringLiteral("threadStore"), QVariant::fromValue<QObject *>(&stores.threads)},
         {QStringLiteral("slashCommands"), QVariant::fromValue<QObject *>(m_slashCommands)},
+        {QStringLiteral("settingsEnvironment"), QVariant::fromValue<QObject *>(m_settingsEnvironment)},
         // Without a compositor the corners outside a rounded shape would show black.
         {QStringLiteral("cornerRadius"), m_panel->isCompositing() ? 16 : 0},
     });
@@ -204,6 +239,7 @@ bool FloatingPanelController::eventFilter(QObject *watched, QEvent *event)
     state.showFollowUps = m_viewModel->showFollowUps();
     state.isStreaming = m_viewModel->isStreaming();
     state.isPinned = m_viewModel->isPinned();
+    state.controlTakesEscape = controlTakesEscape(*m_panel);
     // Asked only with Ctrl held: the first question reads the keyboard's key names.
     const int place = key->modifiers() & Qt::ControlModifier ? DigitRowKeys::placeOf(key->nativeScanCode()) : 0;
     const PanelKeys::Decision decision = PanelKeys::decide(key->key(), key->modifiers(), state, place);

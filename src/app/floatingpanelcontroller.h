@@ -14,6 +14,7 @@
 class CommandBarViewModel;
 class FloatingPanel;
 class PanelRouter;
+class SettingsEnvironment;
 class SlashCommandListModel;
 class UserDefaults;
 
@@ -88,6 +89,7 @@ private:
     PanelRouter *m_router = nullptr;  // a child
     CommandBarViewModel *m_viewModel = nullptr;  // a child
     SlashCommandListModel *m_slashCommands = nullptr;  // a child, the palette's rows
+    SettingsEnvironment *m_settingsEnvironment = nullptr;  // a child, what the settings screen works with
     QList<QMetaObject::Connection> m_connections;  // the view model's subscriptions
     std::unique_ptr<FloatingPanel> m_panel;  // goes before the objects its views bind to
     bool m_isVisible = false;

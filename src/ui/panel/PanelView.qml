@@ -1,9 +1,10 @@
 import QtQuick
 import Velnora.CommandBar
 import Velnora.Conversation
+import Velnora.Settings
 import Velnora.Shell
 
-// The panel's root view with the command bar as its chat screen.
+// The panel's root view with the command bar as its chat screen and the settings screen.
 PanelRootView {
     id: root
 
@@ -12,9 +13,10 @@ PanelRootView {
     required property TodoStore todoStore
     // The slash commands that match the input, for the palette.
     required property SlashCommandListModel slashCommands
+    required property SettingsEnvironment settingsEnvironment
 
-    // The root view's Loader makes the chat screen in a context of its own, where Qt 6.4 refuses
-    // bound components: it reaches the root by its id, which qmllint cannot follow.
+    // The root view's Loader makes the screens in a context of their own, where Qt 6.4 refuses
+    // bound components: they reach the root by its id, which qmllint cannot follow.
     // qmllint disable unqualified
     chatScreen: Component {
         CommandBarView {
@@ -24,6 +26,16 @@ PanelRootView {
             slashCommands: root.slashCommands
             cornerRadius: root.cornerRadius
             onCloseRequested: root.closeRequested()
+        }
+    }
+
+    settingsScreen: Component {
+        SettingsView {
+            environment: root.settingsEnvironment
+            section: root.router.settingsSection
+            radius: root.cornerRadius
+            onSectionChosen: section => root.router.settingsSection = section
+            onBackToChat: root.router.screen = PanelScreen.Chat
         }
     }
     // qmllint enable unqualified
