@@ -12,13 +12,11 @@
 
 void CommandBarViewModel::send(const QString &question, const QList<FileAttachment> &attachments, QueryMode mode)
 {
-    m_answer.stop();
+    stopAnswer();
     // The question belongs to the chat on screen. A switch still loading is given up, or it
     // would stop this answer and show a chat without the question.
     m_chats.keepActive();
     setShowFollowUps(false);
-    if (m_followUpTask)
-        m_followUpTask->cancel();
 
     const std::optional<QString> context = m_contextText;
     StoredMessage stored = StoredMessage::make(StoredMessage::Role::User, question);
