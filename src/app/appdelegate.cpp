@@ -7,6 +7,7 @@
 #include "fileattachmentpicker.h"
 #include "floatingpanelcontroller.h"
 #include "globalshortcutservice.h"
+#include "knowledgeitempicker.h"
 #include "labs.h"
 #include "logging.h"
 #include "panelrouter.h"
@@ -20,12 +21,25 @@
 #include <QGuiApplication>
 #include <QPointer>
 
+namespace {
+
+// The knowledge menu asks the user through the desktop's open dialogs.
+KnowledgeStore::Environment knowledgeEnvironment()
+{
+    KnowledgeStore::Environment environment;
+    environment.pick = &KnowledgeItemPicker::pick;
+    return environment;
+}
+
+}  // namespace
+
 AppDelegate::AppDelegate(AppBusService *bus, QObject *parent)
     : QObject(parent),
       m_defaults(UserDefaults::standard()),
       m_bus(bus),
       m_settingsStore(m_defaults),
       m_todoStore(m_defaults),
+      m_knowledgeStore(knowledgeEnvironment()),
       m_skillStore(m_defaults),
       m_renderWarmUp(m_settingsStore),
       m_shortcutDefaults(UserDefaults::standardFilePath(), QSettings::IniFormat)

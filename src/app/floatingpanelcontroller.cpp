@@ -84,6 +84,7 @@ FloatingPanelController::FloatingPanelController(CommandBarStores stores, UserDe
         {QStringLiteral("viewModel"), QVariant::fromValue<QObject *>(m_viewModel)},
         {QStringLiteral("todoStore"), QVariant::fromValue<QObject *>(&stores.todos)},
         {QStringLiteral("threadStore"), QVariant::fromValue<QObject *>(&stores.threads)},
+        {QStringLiteral("knowledgeStore"), QVariant::fromValue<QObject *>(&stores.knowledge)},
         {QStringLiteral("slashCommands"), QVariant::fromValue<QObject *>(m_slashCommands)},
         {QStringLiteral("settingsEnvironment"), QVariant::fromValue<QObject *>(m_settingsEnvironment)},
         // Without a compositor the corners outside a rounded shape would show black.

@@ -39,6 +39,7 @@ struct AnsweredScreen {
         root.reset(qobject_cast<QQuickItem *>(component.createWithInitialProperties({
             {QStringLiteral("viewModel"), QVariant::fromValue<QObject *>(engine.viewModel.get())},
             {QStringLiteral("threadStore"), QVariant::fromValue<QObject *>(&engine.threads)},
+            {QStringLiteral("knowledgeStore"), QVariant::fromValue<QObject *>(&engine.knowledge)},
         })));
         if (root) {
             root->setParentItem(view.contentItem());

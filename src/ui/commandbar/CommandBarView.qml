@@ -15,6 +15,7 @@ Item {
     // Handed in by the panel.
     required property CommandBarViewModel viewModel
     required property ThreadStore threadStore
+    required property KnowledgeStore knowledgeStore
     property TodoStore todoStore: null
     // The slash commands that match the input; no palette without them.
     property SlashCommandListModel slashCommands: null
@@ -260,6 +261,9 @@ Item {
                 InputRow {
                     viewModel: root.viewModel
                     actions: actions
+                    values: values
+                    knowledgeStore: root.knowledgeStore
+                    onMenuClosed: root.focusInput()
                     Layout.fillWidth: true
                     Layout.leftMargin: 14
                     Layout.rightMargin: 14

@@ -4,12 +4,18 @@ import QtQuick.Layouts
 import Velnora.CommandBar
 import Velnora.Conversation
 
-// The row under the input: attach on the left, send on the right.
+// The row under the input: attach and the knowledge menu on the left, the last answer's token
+// counts and send on the right.
 RowLayout {
     id: row
 
     required property CommandBarViewModel viewModel
     required property CommandBarActions actions
+    required property CommandBarValues values
+    required property KnowledgeStore knowledgeStore
+
+    // A menu of the row closed; the keyboard goes back to the input.
+    signal menuClosed()
 
     spacing: 12
 
@@ -36,9 +42,22 @@ RowLayout {
         }
     }
 
+    KnowledgeToggleButton {
+        objectName: "knowledgeButton"
+        store: row.knowledgeStore
+        onMenuClosed: row.menuClosed()
+    }
+
     Item {
         Layout.fillWidth: true
         Layout.minimumWidth: 4
+    }
+
+    TokenUsageView {
+        objectName: "tokenUsage"
+        visible: row.values.hasTokenUsage
+        input: row.values.inputTokens
+        output: row.values.outputTokens
     }
 
     SendButton {

@@ -10,6 +10,7 @@ PanelRootView {
 
     required property CommandBarViewModel viewModel
     required property ThreadStore threadStore
+    required property KnowledgeStore knowledgeStore
     required property TodoStore todoStore
     // The slash commands that match the input, for the palette.
     required property SlashCommandListModel slashCommands
@@ -22,6 +23,7 @@ PanelRootView {
         CommandBarView {
             viewModel: root.viewModel
             threadStore: root.threadStore
+            knowledgeStore: root.knowledgeStore
             todoStore: root.todoStore
             slashCommands: root.slashCommands
             cornerRadius: root.cornerRadius
