@@ -1,5 +1,6 @@
 #include "modelcatalogue.h"
 
+#include "headercredential.h"
 #include "ollamaprobes.h"
 #include "settingsstore.h"
 #include "userdefaults.h"
@@ -24,13 +25,6 @@ namespace {
 
 const QString kGeminiNamePrefix = QStringLiteral("models/");
 
-// A key goes out in a request header; one that a header cannot carry as it is (line breaks,
-// control or non-ASCII characters) could change the request, so such a key is never sent.
-bool fitsInHeader(const QString &key)
-{
-    return std::all_of(key.cbegin(), key.cend(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7f; });
-}
-
 QString listPath(AIBackend backend)
 {
     switch (backend) {
@@ -49,21 +43,21 @@ QString listPath(AIBackend backend)
     return {};
 }
 
-void authenticate(QNetworkRequest &request, AIBackend backend, const QString &key)
+void authenticate(QNetworkRequest &request, AIBackend backend, const QByteArray &key)
 {
     switch (backend) {
     case AIBackend::claude:
-        request.setRawHeader("x-api-key", key.toLatin1());
+        request.setRawHeader("x-api-key", key);
         request.setRawHeader("anthropic-version", "2023-06-01");
         break;
     case AIBackend::gemini:
         // In a header rather than the query, so the key never shows up in a URL.
-        request.setRawHeader("x-goog-api-key", key.toLatin1());
+        request.setRawHeader("x-goog-api-key", key);
         break;
     case AIBackend::openai:
     case AIBackend::grok:
     case AIBackend::groq:
-        request.setRawHeader("Authorization", "Bearer " + key.toLatin1());
+        request.setRawHeader("Authorization", "Bearer " + key);
         break;
     case AIBackend::ollama:
         break;
@@ -213,6 +207,14 @@ std::optional<QString> ModelCatalogue::repairedModel(AIBackend backend, const QS
     const QString builtin = SettingsStore::defaultModel(backend);
     if (!builtin.isEmpty() && models.contains(builtin))
         return builtin;
+    // "chatgpt-" ids are the chat product's models, no choice for tool use while a "gpt-" one is
+    // listed; they sort before it.
+    if (backend == AIBackend::openai) {
+        const auto gpt = std::find_if(models.cbegin(), models.cend(),
+                                      [](const QString &id) { return id.startsWith(QLatin1String("gpt-")); });
+        if (gpt != models.cend())
+            return *gpt;
+    }
     return models.first();
 }
 
@@ -243,8 +245,9 @@ QCoro::Task<> ModelCatalogue::fetchModels(AIBackend backend)
 {
     if (backend == AIBackend::ollama)
         co_return;
-    const QString key = m_settings.apiKey(backend);
-    if (key.isEmpty() || !fitsInHeader(key))
+    // A key that a header cannot carry as it is could change the request: it is never sent.
+    const std::optional<QByteArray> key = HeaderCredential::bytes(m_settings.apiKey(backend));
+    if (!key || key->isEmpty())
         co_return;
     const std::optional<QString> base = baseURL(backend);
     if (!base)
@@ -255,7 +258,7 @@ QCoro::Task<> ModelCatalogue::fetchModels(AIBackend backend)
         co_return;
 
     QNetworkRequest request(url);
-    authenticate(request, backend, key);
+    authenticate(request, backend, *key);
     request.setTransferTimeout(m_requestTimeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
 

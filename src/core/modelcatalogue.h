@@ -66,7 +66,8 @@ public:
     // is not the expected JSON or nothing passes the filter.
     static QStringList modelIds(AIBackend backend, const QByteArray &body);
     // The model to switch to when `current` is not in the fresh list `models` (non-empty): the
-    // backend's built-in default when the list has it, else the list's first id.
+    // backend's built-in default when the list has it, else the list's first id (for OpenAI its
+    // first "gpt-" id, when there is one).
     static std::optional<QString> repairedModel(AIBackend backend, const QStringList &models, const QString &current);
     // Whether a local model accepts tools, judged by its name alone (for servers that do not
     // say).

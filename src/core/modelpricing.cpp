@@ -91,21 +91,23 @@ std::optional<ModelPricing> exact(const QString &key, const PricingTable &table)
     return it == table.constEnd() ? std::nullopt : std::optional<ModelPricing>(*it);
 }
 
-std::optional<ModelPricing> longestPrefix(const QString &id, const QString &normalized, const PricingTable &table)
+struct PrefixMatch {
+    QString key;
+    ModelPricing pricing;
+};
+
+std::optional<PrefixMatch> longestPrefix(const QString &id, const QString &normalized, const PricingTable &table)
 {
-    const QString *best = nullptr;
-    const ModelPricing *bestPricing = nullptr;
+    std::optional<PrefixMatch> best;
     for (auto it = table.constBegin(); it != table.constEnd(); ++it) {
         const QString &key = it.key();
         if (key.isEmpty() || !(id.startsWith(key) || normalized.startsWith(key)))
             continue;
         // Equal lengths break by text, so the answer never depends on hash order.
-        if (!best || key.size() > best->size() || (key.size() == best->size() && key < *best)) {
-            best = &key;
-            bestPricing = &it.value();
-        }
+        if (!best || key.size() > best->key.size() || (key.size() == best->key.size() && key < best->key))
+            best = PrefixMatch{key, it.value()};
     }
-    return bestPricing ? std::optional<ModelPricing>(*bestPricing) : std::nullopt;
+    return best;
 }
 
 }  // namespace
@@ -121,11 +123,14 @@ std::optional<ModelPricing> findPricing(const QString &modelId, const QList<cons
         if (auto hit = exact(normalized, *table))
             return hit;
     }
+    // The longest prefix in any table: a short remote "gpt-4o" must not price "gpt-4o-mini".
+    std::optional<PrefixMatch> best;
     for (const PricingTable *table : tables) {
-        if (auto hit = longestPrefix(modelId, normalized, *table))
-            return hit;
+        std::optional<PrefixMatch> hit = longestPrefix(modelId, normalized, *table);
+        if (hit && (!best || hit->key.size() > best->key.size()))
+            best = std::move(hit);
     }
-    return std::nullopt;
+    return best ? std::optional<ModelPricing>(best->pricing) : std::nullopt;
 }
 
 std::optional<ModelPricing> findPricing(const QString &modelId, const PricingTable &table)

@@ -29,7 +29,8 @@ const PricingTable &builtinModelPricing();
 QString normalizeModelId(const QString &modelId);
 
 // The price of a model in tables of falling precedence: an exact key in any table first, then the
-// normalised id in any table, then the longest key that is a prefix of the id or of the
-// normalised id; at each step the earlier table wins. Empty keys never match.
+// normalised id in any table, then the longest key in any table that is a prefix of the id or of
+// the normalised id; at each step, and between prefixes of one length, the earlier table wins.
+// Empty keys never match.
 std::optional<ModelPricing> findPricing(const QString &modelId, const QList<const PricingTable *> &tables);
 std::optional<ModelPricing> findPricing(const QString &modelId, const PricingTable &table);

@@ -16,6 +16,8 @@ struct ServiceConfiguration {
     QString baseURL;
     QString model;
     std::optional<ProxyOverride> proxy;
+    // What `apiKey` is called in messages: the provider's key or the workspace proxy's token.
+    QString keyName;
 
     friend bool operator==(const ServiceConfiguration &, const ServiceConfiguration &) = default;
 };

@@ -15,7 +15,8 @@ AIServicePtr makeService(const ServiceConfiguration &c)
     case AIBackend::openai:
     case AIBackend::grok:
     case AIBackend::groq:
-        return std::make_shared<OpenAICompatibleService>(c.apiKey, c.baseURL, c.model, c.model);
+        return std::make_shared<OpenAICompatibleService>(c.apiKey, c.baseURL, c.model, c.model, ProviderTimeouts{},
+                                                         c.keyName);
     case AIBackend::ollama:
         break;
     }

@@ -1,6 +1,7 @@
 #include "settingsstore.h"
 
 #include "autostartentry.h"
+#include "hostedrequest.h"
 #include "keychainhelper.h"
 #include "modelcatalogue.h"
 #include "pricingstore.h"
@@ -135,8 +136,10 @@ void SettingsStore::assignText(QString &field, const QString &value, const QStri
         Q_EMIT(this->*changed)();
 }
 
-void SettingsStore::assignCredential(QString &field, const QString &value, const QString &account, Signal changed)
+void SettingsStore::assignCredential(QString &field, const QString &entered, const QString &account, Signal changed)
 {
+    // A key pasted with a line break or blanks around it would never fit a request header.
+    const QString value = entered.trimmed();
     const bool differs = field != value;
     field = value;
     const bool saved = KeychainHelper::save(value, account);
@@ -153,7 +156,7 @@ void SettingsStore::assignProviderKey(QString &field, const QString &value, cons
     assignCredential(field, value, account, changed);
     if (hasConfiguredProvider() != wasConfigured)
         Q_EMIT hasConfiguredProviderChanged();
-    if (!value.isEmpty())
+    if (!field.isEmpty())
         Q_EMIT modelListRefreshRequested(backend);
 }
 
@@ -161,7 +164,7 @@ void SettingsStore::assignConnectorToken(QString &field, const QString &value, c
                                          ConnectorPlatform platform)
 {
     assignCredential(field, value, account, changed);
-    if (value.isEmpty())
+    if (field.isEmpty())
         Q_EMIT connectorDigestCleared(platform);
     else
         Q_EMIT connectorRefreshRequested(platform);
@@ -563,6 +566,7 @@ ServiceConfiguration SettingsStore::serviceConfiguration() const
 
     const std::optional<ProxyOverride> proxy = WorkspaceProvisioner::shared().proxyOverride();
     config.apiKey = proxy ? proxy->token : apiKey(m_selectedBackend);
+    config.keyName = proxy ? HostedRequest::proxyTokenName : rawValue(m_selectedBackend) + QStringLiteral(" API key");
     switch (m_selectedBackend) {
     case AIBackend::claude:
     case AIBackend::gemini:

@@ -328,6 +328,7 @@ private:
 
     void load();
     void assignText(QString &field, const QString &value, const QString &key, Signal changed);
+    // Stores a credential trimmed of the white space around it.
     void assignCredential(QString &field, const QString &value, const QString &account, Signal changed);
     void assignProviderKey(QString &field, const QString &value, const QString &account, Signal changed,
                            AIBackend backend);

@@ -55,6 +55,12 @@ ThreadStore::ThreadStore(QObject *parent) : QObject(parent)
 
 void ThreadStore::setActiveThread(std::optional<ChatThread> thread)
 {
+    forgetPendingLoads();
+    publishActive(std::move(thread));
+}
+
+void ThreadStore::publishActive(std::optional<ChatThread> thread)
+{
     m_activeThread = std::move(thread);
     Q_EMIT activeThreadChanged();
 }
@@ -122,7 +128,8 @@ ChatThread ThreadStore::newThread()
 
 void ThreadStore::loadThread(const QUuid &id)
 {
-    const quint64 request = ++m_loadRequest;
+    forgetPendingLoads();
+    const quint64 request = m_loadRequest;
     QPointer<ThreadStore> self(this);
     // Reading on the storage queue sees every save submitted before the load.
     storageQueue().submit([self, id, request] {
@@ -144,8 +151,8 @@ void ThreadStore::loadThread(const QUuid &id)
 void ThreadStore::finishLoad(ChatThread thread, quint64 request)
 {
     if (request != m_loadRequest)
-        return;  // the user has picked another chat since
-    setActiveThread(thread);
+        return;  // the user has picked, started or deleted a chat since
+    publishActive(thread);
     QThreadPool::globalInstance()->start([thread = std::move(thread)] { warmRenderCache(thread); });
 }
 
@@ -153,7 +160,7 @@ void ThreadStore::save(const ChatThread &thread)
 {
     if (thread.isTemporary || thread.messages.isEmpty()) {
         if (isActive(thread.id))
-            setActiveThread(thread);
+            publishActive(thread);
         return;
     }
     ChatThread titled = thread;
@@ -166,7 +173,7 @@ void ThreadStore::save(const ChatThread &thread)
     writeIndex();  // after the chat file, so the index never lists a chat before its file is written
 
     if (isActive(titled.id))
-        setActiveThread(std::move(titled));
+        publishActive(std::move(titled));
 }
 
 void ThreadStore::rename(const QUuid &id, const QString &title)
@@ -199,6 +206,8 @@ void ThreadStore::rename(const QUuid &id, const QString &title)
 
 void ThreadStore::deleteThread(const QUuid &id)
 {
+    // A pending load of this chat would bring it back and let the next message rewrite it.
+    forgetPendingLoads();
     storageQueue().submit([id] {
         if (const auto thread = ThreadFiles::read(id, ThreadFiles::Unreadable::Leave))
             ThreadFiles::removeAttachments(*thread);
@@ -209,7 +218,7 @@ void ThreadStore::deleteThread(const QUuid &id)
     setIndex(std::move(index));
     writeIndex();
     if (isActive(id))
-        setActiveThread(std::nullopt);
+        publishActive(std::nullopt);
 }
 
 ChatThread ThreadStore::append(const StoredMessage &message)

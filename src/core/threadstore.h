@@ -30,6 +30,7 @@ public:
     {
         return m_activeThread;
     }
+    // A chat put in place by its users; a load still pending no longer replaces it.
     void setActiveThread(std::optional<ChatThread> thread);
 
     // Reads the index file, dropping chats without messages. An index that does not read is set
@@ -38,7 +39,8 @@ public:
     // Makes a new empty chat the active chat; nothing is written until its first message.
     ChatThread newThread();
     // Reads, repairs and activates a saved chat in the background; returns at once. Only the
-    // latest requested load may become the active chat.
+    // latest request may change the active chat: a later load, new chat, assignment or deletion
+    // makes a pending load stale.
     void loadThread(const QUuid &id);
     // Writes a chat with messages and its index entry; a temporary or empty chat only replaces
     // the active chat of the same id.
@@ -57,6 +59,11 @@ Q_SIGNALS:
 
 private:
     void finishLoad(ChatThread thread, quint64 request);
+    void publishActive(std::optional<ChatThread> thread);
+    void forgetPendingLoads()
+    {
+        ++m_loadRequest;
+    }
     void setIndex(QList<ThreadIndexEntry> index);
     void writeIndex();
     bool isActive(const QUuid &id) const

@@ -29,7 +29,9 @@ ChatMessage userTurn(const StoredMessage &message, const QUuid &current, const Q
     return ChatMessage::user(content, message.id == current ? attachments : QList<FileAttachment>());
 }
 
-// The results that answer the calls of the record at `at`, in stored order, one per call.
+// The results that answer the calls of the record at `at`, in stored order, one per call. A note
+// stored while the tools ran (a "/todo" confirmation) may stand between the calls and their
+// results; the exchange ends at the next question or the next calls.
 QList<ToolResult> resultsOf(const QList<StoredMessage> &messages, qsizetype at)
 {
     const StoredMessage &record = messages.at(at);
@@ -44,8 +46,13 @@ QList<ToolResult> resultsOf(const QList<StoredMessage> &messages, qsizetype at)
         }
     };
     take(record.toolResults);
-    for (qsizetype next = at + 1; next < messages.size() && isResultRecord(messages.at(next)); ++next)
-        take(messages.at(next).toolResults);
+    for (qsizetype next = at + 1; next < messages.size() && !open.isEmpty(); ++next) {
+        const StoredMessage &message = messages.at(next);
+        if (message.role == StoredMessage::Role::User || !message.toolCalls.isEmpty())
+            break;
+        if (isResultRecord(message))
+            take(message.toolResults);
+    }
     return results;
 }
 

@@ -18,8 +18,9 @@ enum class ToolReplay {
 
 // Every stored text is elided. A question stored with a context is sent wrapped in it. Only the
 // question `current` carries `attachments`. The results of a tool-call record are the
-// tool-result records right after it (and any it holds itself), matched by call id; the result
-// records are never turns of their own, and a call without a result is not replayed.
+// tool-result records after it, up to the next question or calls (and any it holds itself),
+// matched by call id; the result records are never turns of their own, and a call without a
+// result is not replayed.
 QList<ChatMessage> build(const QList<StoredMessage> &messages, const QUuid &current,
                          const QList<FileAttachment> &attachments, ToolReplay replay);
 

@@ -16,6 +16,12 @@ void CommandBarViewModel::send(const QString &question, const QList<FileAttachme
     if (m_streamTask)
         m_streamTask->cancel();
     m_streamChatId.reset();
+    // The question belongs to the chat on screen. A switch still loading is given up, or it
+    // would stop this answer and show a chat without the question.
+    if (m_switchingTo) {
+        m_switchingTo.reset();
+        m_threadStore.setActiveThread(m_threadStore.activeThread());
+    }
     setShowFollowUps(false);
     if (m_followUpTask)
         m_followUpTask->cancel();

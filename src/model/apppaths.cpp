@@ -2,14 +2,22 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QUuid>
 
 namespace {
 
-bool makeFolder(const QString &path)
+constexpr QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+
+// The data folder holds chats and attachments: made readable by its owner alone whenever it
+// has to be made, at start or after it was removed while the program ran.
+void makeRoot(const QString &root)
 {
-    return QDir().mkpath(path);
+    if (QFileInfo(root).isDir())
+        return;
+    QDir().mkpath(QFileInfo(root).absolutePath());
+    QDir().mkdir(root, ownerOnly);
 }
 
 QString computeRoot()
@@ -17,12 +25,8 @@ QString computeRoot()
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (base.isEmpty())
         qFatal("No per-user data folder: nothing can be stored");
-    const QString root = base + QStringLiteral("/Velnora");
-    const bool existed = QDir(root).exists();
-    makeFolder(root);
-    if (!existed) {
-        QFile::setPermissions(root, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
+    const QString root = QDir::cleanPath(base + QStringLiteral("/Velnora"));
+    makeRoot(root);
     return root;
 }
 
@@ -36,10 +40,19 @@ QString root()
     return path;
 }
 
+bool ensureFolder(const QString &path)
+{
+    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QString &top = root();
+    if (clean == top || clean.startsWith(top + QLatin1Char('/')))
+        makeRoot(top);
+    return QDir().mkpath(clean);
+}
+
 QString subdirectory(const QString &name)
 {
     const QString path = root() + QLatin1Char('/') + name;
-    makeFolder(path);
+    ensureFolder(path);
     return path;
 }
 

@@ -13,6 +13,8 @@ QString companySkills();
 QString memoriesFile();
 QString customToolsFile();
 QString threadIndexFile();
+// Makes a folder and its missing parents; the root, when it is among them, mode 0700.
+bool ensureFolder(const QString &path);
 // The root followed by `name`, created with intermediate folders.
 QString subdirectory(const QString &name);
 // The file of one chat: the UUID's upper-case canonical text followed by ".json".

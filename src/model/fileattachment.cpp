@@ -212,7 +212,9 @@ std::optional<FileAttachment> FileAttachment::load(const QString &path, QString 
         if (needsPngConversion(extension)) {
             std::optional<QByteArray> png = convertToPng(bytes);
             if (!png)
-                return std::nullopt;
+                return refuse(QStringLiteral("%1 can’t be attached: the image could not be read. "
+                                             "Save it as JPEG or PNG and try again.")
+                                  .arg(quoted(filename)));
             if (png->size() > maxImageBytes)
                 return refuse(tooLarge);
             bytes = std::move(*png);

@@ -49,7 +49,7 @@ struct FileAttachment {
     static constexpr qint64 maxPdfFileBytes = 100 * 1024 * 1024;
 
     // Reads a file; nullopt when it cannot become an attachment, with the reason in *refusal
-    // when one is worth telling the user (too large, binary, unsupported image format).
+    // when one is worth telling the user (too large, binary, unsupported or unreadable image).
     // Runs on the caller's thread and may be any thread.
     static std::optional<FileAttachment> load(const QString &path, QString *refusal = nullptr);
     // The same as load() on a worker thread, so a large file does not stall the caller.

@@ -4,7 +4,6 @@
 #include "logging.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -13,7 +12,7 @@ namespace JsonWriter {
 
 bool writeFileNow(const QString &path, const QByteArray &bytes)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    AppPaths::ensureFolder(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         qCWarning(apiLogger) << "could not write" << QFileInfo(path).fileName() << file.errorString();

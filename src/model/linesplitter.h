@@ -20,6 +20,11 @@ public:
     {
         return !m_partial.isEmpty();
     }
+    // The buffered text of a line whose break has not come yet.
+    const QByteArray &partialLine() const
+    {
+        return m_partial;
+    }
 
 private:
     QByteArray m_partial;

@@ -32,7 +32,8 @@ EventStream ClaudeService::stream(const QList<ChatMessage> &messages, const QLis
     std::optional<QNetworkRequest> request = HostedRequest::to(base, url, m_proxy.has_value(), sink);
     if (!request)
         return std::move(channel.second);
-    HostedRequest::authorize(*request, m_proxy, "x-api-key", m_apiKey.toUtf8());
+    if (!HostedRequest::authorize(*request, m_proxy, "x-api-key", m_apiKey, QStringLiteral("Claude API key"), sink))
+        return std::move(channel.second);
     request->setRawHeader("anthropic-version", "2023-06-01");
     request->setRawHeader("anthropic-beta", "prompt-caching-2024-07-31");
 

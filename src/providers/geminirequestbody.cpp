@@ -112,14 +112,19 @@ QJsonObject functionDeclaration(const AIToolDefinition &tool)
                           QJsonObject{{QStringLiteral("type"), property.type.toUpper()},
                                       {QStringLiteral("description"), property.description}});
     }
-    return {
+    QJsonObject declaration{
         {QStringLiteral("name"), tool.name},
         {QStringLiteral("description"), tool.description},
-        {QStringLiteral("parameters"),
-         QJsonObject{{QStringLiteral("type"), QStringLiteral("OBJECT")},
-                     {QStringLiteral("properties"), properties},
-                     {QStringLiteral("required"), QJsonArray::fromStringList(tool.inputSchema.required)}}},
     };
+    // The service refuses an OBJECT with no properties, so a tool without parameters declares none.
+    if (!properties.isEmpty()) {
+        declaration.insert(
+            QStringLiteral("parameters"),
+            QJsonObject{{QStringLiteral("type"), QStringLiteral("OBJECT")},
+                        {QStringLiteral("properties"), properties},
+                        {QStringLiteral("required"), QJsonArray::fromStringList(tool.inputSchema.required)}});
+    }
+    return declaration;
 }
 
 QJsonObject build(const QList<ChatMessage> &messages, const QList<AIToolDefinition> &tools)

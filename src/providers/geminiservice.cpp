@@ -39,7 +39,9 @@ EventStream GeminiService::stream(const QList<ChatMessage> &messages, const QLis
     std::optional<QNetworkRequest> request = HostedRequest::to(base, url, m_proxy.has_value(), sink);
     if (!request)
         return std::move(channel.second);
-    HostedRequest::authorize(*request, m_proxy, "x-goog-api-key", m_apiKey.toUtf8());
+    if (!HostedRequest::authorize(*request, m_proxy, "x-goog-api-key", m_apiKey, QStringLiteral("Gemini API key"),
+                                  sink))
+        return std::move(channel.second);
 
     const QByteArray body = QJsonDocument(GeminiRequestBody::build(messages, tools)).toJson(QJsonDocument::Compact);
     qCDebug(apiLogger).noquote()

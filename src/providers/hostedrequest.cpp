@@ -1,5 +1,6 @@
 #include "hostedrequest.h"
 
+#include "headercredential.h"
 #include "requestsetuperror.h"
 
 namespace HostedRequest {
@@ -16,13 +17,24 @@ std::optional<QNetworkRequest> to(const QString &base, const QUrl &url, bool via
     return request;
 }
 
-void authorize(QNetworkRequest &request, const std::optional<ProxyOverride> &proxy, const QByteArray &keyHeader,
-               const QByteArray &keyValue)
+bool setCredential(QNetworkRequest &request, const QByteArray &header, const QByteArray &prefix,
+                   const QString &credential, const QString &name, EventSink &sink)
+{
+    const std::optional<QByteArray> bytes = HeaderCredential::bytes(credential);
+    if (!bytes) {
+        sink.fail(RequestSetupError::unusableCredential(name));
+        return false;
+    }
+    request.setRawHeader(header, prefix + *bytes);
+    return true;
+}
+
+bool authorize(QNetworkRequest &request, const std::optional<ProxyOverride> &proxy, const QByteArray &keyHeader,
+               const QString &key, const QString &keyName, EventSink &sink)
 {
     if (proxy)
-        request.setRawHeader("Authorization", "Bearer " + proxy->token.toUtf8());
-    else
-        request.setRawHeader(keyHeader, keyValue);
+        return setCredential(request, "Authorization", "Bearer ", proxy->token, proxyTokenName, sink);
+    return setCredential(request, keyHeader, QByteArray(), key, keyName, sink);
 }
 
 }  // namespace HostedRequest

@@ -18,9 +18,17 @@ namespace HostedRequest {
 // error (the proxy's when `viaProxy`) and there is none.
 std::optional<QNetworkRequest> to(const QString &base, const QUrl &url, bool viaProxy, EventSink &sink);
 
-// The credential: the workspace proxy's token as a bearer when there is a proxy, else
-// `keyValue` in the provider's own `keyHeader`.
-void authorize(QNetworkRequest &request, const std::optional<ProxyOverride> &proxy, const QByteArray &keyHeader,
-               const QByteArray &keyValue);
+// Puts `credential` after `prefix` into `header`. A credential no header can carry fails the sink
+// with an error naming it (`name`) and gives false: the request must not go out.
+bool setCredential(QNetworkRequest &request, const QByteArray &header, const QByteArray &prefix,
+                   const QString &credential, const QString &name, EventSink &sink);
+
+// The credential: the workspace proxy's token as a bearer when there is a proxy, else `key`
+// (called `keyName`) in the provider's own `keyHeader`. False when it cannot be sent.
+bool authorize(QNetworkRequest &request, const std::optional<ProxyOverride> &proxy, const QByteArray &keyHeader,
+               const QString &key, const QString &keyName, EventSink &sink);
+
+// What the proxy's token is called in messages.
+inline const QString proxyTokenName = QStringLiteral("workspace proxy token");
 
 }  // namespace HostedRequest

@@ -84,6 +84,12 @@ void OllamaStreamParser::line(const QByteArray &line, EventSink &sink)
     handle(*chunk, sink);
 }
 
+bool OllamaStreamParser::isCompleteLastLine(const QByteArray &line) const
+{
+    const std::optional<QJsonObject> chunk = parseJsonObject(line.trimmed());
+    return chunk && chunk->value(QLatin1String("done")) == QJsonValue(true);
+}
+
 void OllamaStreamParser::handle(const QJsonObject &chunk, EventSink &sink)
 {
     if (const auto error = JsonFields::text(chunk.value(QLatin1String("error")))) {

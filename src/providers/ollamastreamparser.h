@@ -13,6 +13,8 @@ public:
 
     void started(int status) override;
     void line(const QByteArray &line, EventSink &sink) override;
+    // The closing object of a turn ("done": true) is whole without its line break.
+    bool isCompleteLastLine(const QByteArray &line) const override;
     bool readsRefusalBody() const override
     {
         return true;

@@ -57,12 +57,13 @@ QJsonObject assistantMessage(const ChatMessage &message)
 }  // namespace
 
 OpenAICompatibleService::OpenAICompatibleService(QString apiKey, QString baseURL, QString model, QString modelName,
-                                                 ProviderTimeouts timeouts)
+                                                 ProviderTimeouts timeouts, QString keyName)
     : m_apiKey(std::move(apiKey)),
       m_baseURL(std::move(baseURL)),
       m_model(std::move(model)),
       m_modelName(std::move(modelName)),
-      m_timeouts(timeouts)
+      m_timeouts(timeouts),
+      m_keyName(std::move(keyName))
 {}
 
 QJsonObject OpenAICompatibleService::messageJSON(const ChatMessage &message)
@@ -92,7 +93,8 @@ EventStream OpenAICompatibleService::stream(const QList<ChatMessage> &messages, 
     std::optional<QNetworkRequest> request = HostedRequest::to(m_baseURL, url, false, sink);
     if (!request)
         return std::move(channel.second);
-    request->setRawHeader("Authorization", "Bearer " + m_apiKey.toUtf8());
+    if (!HostedRequest::setCredential(*request, "Authorization", "Bearer ", m_apiKey, m_keyName, sink))
+        return std::move(channel.second);
 
     QJsonArray encodedMessages;
     for (const ChatMessage &message : messages)

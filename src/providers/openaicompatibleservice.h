@@ -10,9 +10,10 @@
 // them); they differ only in root, credential and model. Immutable, so calls may overlap.
 class OpenAICompatibleService : public AIService {
 public:
-    // "/chat/completions" is appended to `baseURL` unchanged.
+    // "/chat/completions" is appended to `baseURL` unchanged. `keyName` is what the key is
+    // called when it cannot be sent ("OpenAI API key", "workspace proxy token").
     OpenAICompatibleService(QString apiKey, QString baseURL, QString model, QString modelName,
-                            ProviderTimeouts timeouts = {});
+                            ProviderTimeouts timeouts = {}, QString keyName = QStringLiteral("API key"));
 
     QString modelName() const override
     {
@@ -28,4 +29,5 @@ private:
     const QString m_model;
     const QString m_modelName;
     const ProviderTimeouts m_timeouts;
+    const QString m_keyName;
 };

@@ -1,5 +1,6 @@
 #include "requestsetuperror.h"
 
+#include "headercredential.h"
 #include "logging.h"
 
 #include <QUrl>
@@ -26,4 +27,9 @@ RequestSetupError RequestSetupError::unusableProxy(const QString &address)
     return RequestSetupError(QStringLiteral("The workspace proxy address \"%1\" is not a valid https URL. Ask your "
                                             "workspace admin to check the proxy settings.")
                                  .arg(shown(address)));
+}
+
+RequestSetupError RequestSetupError::unusableCredential(const QString &name)
+{
+    return RequestSetupError(HeaderCredential::refusal(name));
 }

@@ -27,6 +27,15 @@ public:
         Q_UNUSED(sink);
     }
 
+    // A 2xx body ended normally but its last line had no line break: whether that line is whole
+    // all the same (a record that itself says the answer is complete). Otherwise the line counts
+    // as cut off.
+    virtual bool isCompleteLastLine(const QByteArray &line) const
+    {
+        Q_UNUSED(line);
+        return false;
+    }
+
     // Whether the body of a refusal is read (capped) and handed to refused().
     virtual bool readsRefusalBody() const
     {

@@ -111,7 +111,8 @@ QCoro::Task<void> StreamingRequest::readBody()
                 endWithTransferError();
                 co_return;
             }
-            if (m_options.lastLineNeedsBreak && m_lines.hasPartialLine()) {
+            if (m_options.lastLineNeedsBreak && m_lines.hasPartialLine()
+                && !m_handler->isCompleteLastLine(m_lines.partialLine())) {
                 m_deadline.stop();
                 m_sink.fail(NetworkError(QNetworkReply::RemoteHostClosedError,
                                          QStringLiteral("The connection closed in the middle of the answer.")));

@@ -34,9 +34,9 @@ public:
         ProviderTimeouts timeouts;
         qint64 maxBodyBytes = 32 * 1024 * 1024;
         qint64 maxRefusalBodyBytes = 1024 * 1024;
-        // A body whose last line has no line break was cut off. The network layer does not
-        // always report a chunked body that loses its connection, and in a stream of events
-        // that last line is never complete.
+        // A body whose last line has no line break was cut off, unless the handler knows that
+        // line as complete. The network layer does not always report a chunked body that loses
+        // its connection, and in a stream of events that last line is never complete.
         bool lastLineNeedsBreak = true;
     };
 

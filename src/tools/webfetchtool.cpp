@@ -40,6 +40,13 @@ QString decodePage(const QByteArray &bytes)
     return QString::fromLatin1(bytes);
 }
 
+// Read as a browser reads what is typed into its address bar: blanks around it dropped, and a
+// space, "|", "{" or "^" in it percent-encoded rather than refused.
+QUrl webAddress(const QString &text)
+{
+    return QUrl(text.trimmed(), QUrl::TolerantMode);
+}
+
 bool isWebAddress(const QUrl &url)
 {
     return (url.scheme() == u"http" || url.scheme() == u"https") && !url.host().isEmpty();
@@ -50,10 +57,13 @@ bool isWebAddress(const QUrl &url)
 QCoro::Task<QString> webFetchTool(QString inputJSON, QString firecrawlKey, WebServices services)
 {
     const std::optional<QString> url = stringArgument(toolArguments(inputJSON), QStringLiteral("url"));
-    if (!url || url->isEmpty() || !QUrl(*url, QUrl::StrictMode).isValid())
+    if (!url || url->trimmed().isEmpty())
         co_return QStringLiteral("Error: missing or invalid 'url' parameter");
+    const QUrl address = webAddress(*url);
+    if (!address.isValid())
+        co_return QStringLiteral("Error fetching ") + *url + QStringLiteral(": The address is not a valid URL.");
     // Only web pages: a file, data or other address is never read, by either road.
-    if (!isWebAddress(QUrl(*url, QUrl::StrictMode)))
+    if (!isWebAddress(address))
         co_return QStringLiteral("Error fetching ") + *url
             + QStringLiteral(": Only http and https addresses can be fetched.");
     // A key of blanks counts as set; a failing scrape never falls back to a direct fetch.
@@ -67,16 +77,15 @@ QCoro::Task<QString> firecrawlScrape(QString url, QString apiKey, WebServices se
     const QUrl endpoint = WebServices::endpoint(services.firecrawl, QStringLiteral("/v1/scrape"));
     if (!endpoint.isValid())
         co_return QStringLiteral("Error: could not form Firecrawl endpoint");
-    QNetworkRequest request(endpoint);
-    // The key goes to Firecrawl's origin only.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    request.setRawHeader("Content-Type", "application/json");
-    request.setRawHeader("Authorization", "Bearer " + apiKey.toUtf8());
+    std::optional<QNetworkRequest> request = WebServices::keyedRequest(endpoint, "Authorization", "Bearer ", apiKey);
+    if (!request)
+        co_return WebServices::unusableKeyText(QStringLiteral("Firecrawl API key"));
+    request->setRawHeader("Content-Type", "application/json");
     const QJsonObject body{{QStringLiteral("url"), url},
                            {QStringLiteral("formats"), QJsonArray{QStringLiteral("markdown")}}};
 
     const HttpOutcome outcome
-        = co_await HttpExchange::send(services.networkAccess(), request, "POST",
+        = co_await HttpExchange::send(services.networkAccess(), *request, "POST",
                                       QJsonDocument(body).toJson(QJsonDocument::Compact), {.idleTimeout = 30s});
     qCDebug(toolsLogger).noquote() << "web_fetch firecrawl" << loggableUrl(endpoint) << "status" << outcome.status
                                    << "bytes" << outcome.body.size();
@@ -96,7 +105,7 @@ QCoro::Task<QString> firecrawlScrape(QString url, QString apiKey, WebServices se
 
 QCoro::Task<QString> directFetch(QString url, WebServices services)
 {
-    const QUrl address(url, QUrl::StrictMode);
+    const QUrl address = webAddress(url);
     QNetworkRequest request(address);
     request.setRawHeader("User-Agent", kUserAgent);
 

@@ -35,15 +35,6 @@ QUrl withQuery(QUrl url, const QList<std::pair<QString, QString>> &items)
     return url;
 }
 
-// Requests that carry a key follow redirects only within the origin, so the key never
-// reaches another host.
-QNetworkRequest keyedRequest(const QUrl &url)
-{
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    return request;
-}
-
 QByteArray compactJson(const QJsonObject &object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
@@ -119,13 +110,14 @@ QCoro::Task<QString> firecrawlSearch(QString query, QString apiKey, WebServices 
     const QUrl url = WebServices::endpoint(services.firecrawl, QStringLiteral("/v1/search"));
     if (!url.isValid())
         co_return QStringLiteral("Error: could not form Firecrawl search endpoint");
-    QNetworkRequest request = keyedRequest(url);
-    request.setRawHeader("Content-Type", "application/json");
-    request.setRawHeader("Authorization", "Bearer " + apiKey.toUtf8());
+    std::optional<QNetworkRequest> request = WebServices::keyedRequest(url, "Authorization", "Bearer ", apiKey);
+    if (!request)
+        co_return WebServices::unusableKeyText(QStringLiteral("Firecrawl API key"));
+    request->setRawHeader("Content-Type", "application/json");
     const QByteArray body = compactJson({{QStringLiteral("query"), query}, {QStringLiteral("limit"), kMaxHits}});
 
     const HttpOutcome outcome
-        = co_await HttpExchange::send(services.networkAccess(), request, "POST", body, {.idleTimeout = 20s});
+        = co_await HttpExchange::send(services.networkAccess(), *request, "POST", body, {.idleTimeout = 20s});
     logExchange("firecrawl", url, outcome);
     if (outcome.failure)
         co_return QStringLiteral("Firecrawl search error: ") + *outcome.failure;
@@ -145,12 +137,13 @@ QCoro::Task<QString> braveSearch(QString query, QString apiKey, WebServices serv
     if (!url.isValid())
         co_return QStringLiteral("Error: could not form Brave search URL");
     url = withQuery(url, {{QStringLiteral("q"), query}, {QStringLiteral("count"), QStringLiteral("5")}});
-    QNetworkRequest request = keyedRequest(url);
-    request.setRawHeader("X-Subscription-Token", apiKey.toUtf8());
-    request.setRawHeader("Accept", "application/json");
+    std::optional<QNetworkRequest> request = WebServices::keyedRequest(url, "X-Subscription-Token", {}, apiKey);
+    if (!request)
+        co_return WebServices::unusableKeyText(QStringLiteral("Brave Search API key"));
+    request->setRawHeader("Accept", "application/json");
 
     const HttpOutcome outcome
-        = co_await HttpExchange::send(services.networkAccess(), request, "GET", QByteArray(), {.idleTimeout = 15s});
+        = co_await HttpExchange::send(services.networkAccess(), *request, "GET", QByteArray(), {.idleTimeout = 15s});
     logExchange("brave", url, outcome);
     if (outcome.failure)
         co_return QStringLiteral("Brave Search error: ") + *outcome.failure;
@@ -170,13 +163,14 @@ QCoro::Task<QString> serperSearch(QString query, QString apiKey, WebServices ser
     const QUrl url = WebServices::endpoint(services.serper, QStringLiteral("/search"));
     if (!url.isValid())
         co_return QStringLiteral("Error: could not form Serper search URL");
-    QNetworkRequest request = keyedRequest(url);
-    request.setRawHeader("Content-Type", "application/json");
-    request.setRawHeader("X-API-KEY", apiKey.toUtf8());
+    std::optional<QNetworkRequest> request = WebServices::keyedRequest(url, "X-API-KEY", {}, apiKey);
+    if (!request)
+        co_return WebServices::unusableKeyText(QStringLiteral("Serper API key"));
+    request->setRawHeader("Content-Type", "application/json");
     const QByteArray body = compactJson({{QStringLiteral("q"), query}, {QStringLiteral("num"), kMaxHits}});
 
     const HttpOutcome outcome
-        = co_await HttpExchange::send(services.networkAccess(), request, "POST", body, {.idleTimeout = 15s});
+        = co_await HttpExchange::send(services.networkAccess(), *request, "POST", body, {.idleTimeout = 15s});
     logExchange("serper", url, outcome);
     if (outcome.failure)
         co_return QStringLiteral("Serper search error: ") + *outcome.failure;
@@ -216,12 +210,13 @@ QCoro::Task<QString> bingSearch(QString query, QString apiKey, WebServices servi
                     {{QStringLiteral("q"), query},
                      {QStringLiteral("count"), QStringLiteral("5")},
                      {QStringLiteral("mkt"), QStringLiteral("en-US")}});
-    QNetworkRequest request = keyedRequest(url);
-    request.setRawHeader("Ocp-Apim-Subscription-Key", apiKey.toUtf8());
-    request.setRawHeader("Accept", "application/json");
+    std::optional<QNetworkRequest> request = WebServices::keyedRequest(url, "Ocp-Apim-Subscription-Key", {}, apiKey);
+    if (!request)
+        co_return WebServices::unusableKeyText(QStringLiteral("Bing Search API key"));
+    request->setRawHeader("Accept", "application/json");
 
     const HttpOutcome outcome
-        = co_await HttpExchange::send(services.networkAccess(), request, "GET", QByteArray(), {.idleTimeout = 15s});
+        = co_await HttpExchange::send(services.networkAccess(), *request, "GET", QByteArray(), {.idleTimeout = 15s});
     logExchange("bing", url, outcome);
     if (outcome.failure)
         co_return QStringLiteral("Bing Search error: ") + *outcome.failure;

@@ -1,5 +1,7 @@
 #include "webservices.h"
 
+#include "headercredential.h"
+
 #include <QCoreApplication>
 
 QNetworkAccessManager *WebServices::networkAccess() const
@@ -26,4 +28,21 @@ QUrl WebServices::endpoint(const QUrl &base, const QString &path)
     url.setQuery(QString());
     url.setFragment(QString());
     return url;
+}
+
+std::optional<QNetworkRequest> WebServices::keyedRequest(const QUrl &url, const QByteArray &header,
+                                                         const QByteArray &prefix, const QString &key)
+{
+    const std::optional<QByteArray> bytes = HeaderCredential::bytes(key);
+    if (!bytes)
+        return std::nullopt;
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    request.setRawHeader(header, prefix + *bytes);
+    return request;
+}
+
+QString WebServices::unusableKeyText(const QString &keyName)
+{
+    return QStringLiteral("Error: ") + HeaderCredential::refusal(keyName);
 }

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QByteArray>
 #include <QNetworkAccessManager>
+#include <QNetworkRequest>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
+
+#include <optional>
 
 // Where the web tools send their requests: the base URL (scheme, host, port) of each service and
 // the network access manager to use. Tests point the bases at loopback servers.
@@ -20,4 +24,11 @@ struct WebServices {
 
     // `path` below `base`; an invalid URL when the base is not an absolute http(s) URL.
     static QUrl endpoint(const QUrl &base, const QString &path);
+
+    // A request to `url` with `key` after `prefix` in `header`. It follows redirects only within
+    // the origin, so the key never reaches another host. Nullopt when the key holds characters a
+    // header cannot carry: then nothing may be sent, and the tool answers unusableKeyText().
+    static std::optional<QNetworkRequest> keyedRequest(const QUrl &url, const QByteArray &header,
+                                                       const QByteArray &prefix, const QString &key);
+    static QString unusableKeyText(const QString &keyName);
 };

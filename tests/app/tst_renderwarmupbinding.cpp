@@ -1,5 +1,6 @@
 #include "chatthread.h"
 #include "markdownrenderer.h"
+#include "offlinedefaults.h"
 #include "renderwarmup.h"
 #include "renderwarmupbinding.h"
 #include "settingsstore.h"
@@ -37,7 +38,10 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
+        // The settings store asks for the price feed, which reads the standard defaults.
+        keepOffline(UserDefaults::standard());
         m_defaults = std::make_unique<UserDefaults>(m_dir.filePath(QStringLiteral("Velnora.conf")));
+        keepOffline(*m_defaults);
         m_settings = std::make_unique<SettingsStore>(*m_defaults);
     }
 

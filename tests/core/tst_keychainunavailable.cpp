@@ -1,6 +1,6 @@
 #include "keychainhelper.h"
 #include "keychainjobrunner.h"
-#include "pricingstore.h"
+#include "offlinedefaults.h"
 #include "settingsstore.h"
 #include "userdefaults.h"
 
@@ -42,7 +42,7 @@ class TestKeychainUnavailable : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        UserDefaults::standard().setString(PricingStore::feedBaseURLKey, QString());
+        keepOffline(UserDefaults::standard());
         if (silentMode()) {
             QDBusConnection bus = QDBusConnection::sessionBus();
             QVERIFY2(bus.isConnected(), "run under dbus-run-session");
@@ -84,6 +84,7 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         UserDefaults defaults(dir.filePath(QStringLiteral("Velnora.conf")));
+        keepOffline(defaults);  // the key set below would ask for its model list
         defaults.setString(QStringLiteral("notionApiKey"), QStringLiteral("plain-copy"));
         SettingsStore settings(defaults);
         QCOMPARE(settings.notionApiKey(), QString());  // never read from the plain copy

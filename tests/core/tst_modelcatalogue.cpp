@@ -1,7 +1,7 @@
 #include "fakehttpserver.h"
 #include "keychainhelper.h"
 #include "modelcatalogue.h"
-#include "pricingstore.h"
+#include "offlinedefaults.h"
 #include "settingsstore.h"
 #include "userdefaults.h"
 
@@ -49,13 +49,6 @@ public:
 private:
     QtMessageHandler m_previous;
 };
-
-void keepOffline(UserDefaults &defaults)
-{
-    defaults.setString(PricingStore::feedBaseURLKey, QString());
-    for (AIBackend backend : allAIBackends())
-        defaults.setString(ModelCatalogue::baseURLKey(backend), QString());
-}
 
 const char *keyProperty(AIBackend backend)
 {
@@ -336,6 +329,13 @@ private Q_SLOTS:
             << "llama-3.1-8b-instant";
         QTest::newRow("an empty list repairs nothing") << AIBackend::groq << QStringList() << "x"
                                                        << "";
+        // "chatgpt-" sorts first but is the chat product's model.
+        QTest::newRow("openai: a gpt- id over a chatgpt- one")
+            << AIBackend::openai << QStringList{"chatgpt-4o-latest", "gpt-4.1", "o3"} << "gpt-3"
+            << "gpt-4.1";
+        QTest::newRow("openai: chatgpt- when no gpt- id is listed")
+            << AIBackend::openai << QStringList{"chatgpt-4o-latest", "o3"} << "gpt-3"
+            << "chatgpt-4o-latest";
     }
 
     void repairsOnlyAMissingModel()

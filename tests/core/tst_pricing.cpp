@@ -134,8 +134,12 @@ private Q_SLOTS:
             << QJsonObject{{"claude-haiku-4-5", price(7, 7)}} << "claude-haiku-4-5-20251001" << 1.0 << 5.0;
         QTest::newRow("remote normalised beats built-in prefix")
             << QJsonObject{{"gpt-4o-mini-search", price(7, 7)}} << "gpt-4o-mini-search-latest" << 7.0 << 7.0;
-        QTest::newRow("remote prefix before built-in prefix")
-            << QJsonObject{{"grok-3", price(8, 8)}} << "grok-3-mini-fast" << 8.0 << 8.0;
+        QTest::newRow("longer built-in prefix beats shorter remote prefix")
+            << QJsonObject{{"gpt-4o", price(2.5, 10)}} << "gpt-4o-mini-2024-07-18" << 0.15 << 0.6;
+        QTest::newRow("longer remote prefix beats shorter built-in prefix")
+            << QJsonObject{{"grok-3-mini-f", price(8, 8)}} << "grok-3-mini-fast" << 8.0 << 8.0;
+        QTest::newRow("remote prefix on a tie")
+            << QJsonObject{{"grok-3-mini", price(8, 8)}} << "grok-3-mini-fast" << 8.0 << 8.0;
         QTest::newRow("remote empty key ignored")
             << QJsonObject{{"", price(8, 8)}} << "someone-elses-model" << -1.0 << -1.0;
         QTest::newRow("remote empty key leaves built-ins") << QJsonObject{{"", price(8, 8)}} << "o3-mini" << 1.1 << 4.4;

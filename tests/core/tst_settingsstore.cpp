@@ -2,7 +2,7 @@
 #include "fakehttpserver.h"
 #include "keychainhelper.h"
 #include "modelcatalogue.h"
-#include "pricingstore.h"
+#include "offlinedefaults.h"
 #include "settingsstore.h"
 #include "userdefaults.h"
 #include "workspaceprovisioner.h"
@@ -27,19 +27,10 @@ void clearKeychain()
         QVERIFY(KeychainHelper::save(QString(), account));
 }
 
-// No test may reach the maker's service or a provider: the built-in price table and model
-// lists alone.
-void keepOffline(UserDefaults &defaults = UserDefaults::standard())
-{
-    defaults.setString(PricingStore::feedBaseURLKey, QString());
-    for (AIBackend backend : allAIBackends())
-        defaults.setString(ModelCatalogue::baseURLKey(backend), QString());
-}
-
 // In the child: assign one setting by name, then die before anything could be flushed later.
 [[noreturn]] void assignAndDie(const char *name, const char *value)
 {
-    keepOffline();
+    keepOffline(UserDefaults::standard());
     SettingsStore settings;
     if (qstrcmp(name, "selectedBackend") == 0)
         settings.setSelectedBackend(*aiBackendFromRawValue(QString::fromUtf8(value)));
@@ -73,7 +64,7 @@ class TestSettingsStore : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        keepOffline();
+        keepOffline(UserDefaults::standard());
     }
 
     void init()
@@ -256,6 +247,24 @@ private Q_SLOTS:
         QCOMPARE(connectorRefresh.size(), 0);
         QCOMPARE(connectorCleared.size(), 0);
         QCOMPARE(KeychainHelper::load(QStringLiteral("serperApiKey")), QStringLiteral("serper"));
+    }
+
+    // A key pasted with a line break would fit no request header.
+    void credentialsAreSavedTrimmed()
+    {
+        const auto settings = makeStore();
+        QSignalSpy refresh(settings.get(), &SettingsStore::modelListRefreshRequested);
+        for (const QString &account : SettingsStore::credentialAccounts) {
+            QVERIFY(settings->setProperty(account.toUtf8(), QStringLiteral(" \tkey of %1\r\n").arg(account)));
+            QCOMPARE(settings->property(account.toUtf8()).toString(), QStringLiteral("key of ") + account);
+            QCOMPARE(KeychainHelper::load(account), QStringLiteral("key of ") + account);
+        }
+        QCOMPARE(refresh.size(), 5);  // one per hosted backend
+
+        // Nothing but blanks is no key: no list is asked for with it.
+        settings->setOpenAIApiKey(QStringLiteral("  \n"));
+        QCOMPARE(settings->openAIApiKey(), QString());
+        QCOMPARE(refresh.size(), 5);
     }
 
     void connectorCredentialsRefreshOrClearTheirDigest()

@@ -707,6 +707,45 @@ private Q_SLOTS:
         QCOMPARE(store.activeThread()->messages.size(), 2000);
     }
 
+    // Whatever the user did after picking a chat wins over the pick's load, still on its way.
+    void aLaterRequestMakesAPendingLoadStale_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::newRow("the chat deleted") << "delete";
+        QTest::newRow("a new chat") << "new";
+        QTest::newRow("a chat assigned") << "assign";
+    }
+    void aLaterRequestMakesAPendingLoadStale()
+    {
+        QFETCH(QString, request);
+        const ChatThread picked = chat("Picked", "2026-03-01T00:00:00Z", 2);
+        writeChatFile(picked);
+        writeIndexFile({ThreadIndexEntry::of(picked)});
+        ThreadStore store;
+        ChatThread assigned = ChatThread::make();
+
+        store.loadThread(picked.id);
+        if (request == QLatin1String("delete"))
+            store.deleteThread(picked.id);
+        else if (request == QLatin1String("new"))
+            assigned = store.newThread();
+        else
+            store.setActiveThread(assigned);
+        settle();
+        QCOMPARE(store.activeThread().has_value(), request != QLatin1String("delete"));
+        if (store.activeThread())
+            QCOMPARE(store.activeThread()->id, assigned.id);
+
+        // The next message starts or continues that chat, never the picked one.
+        store.append(message(Role::User, QStringLiteral("next")));
+        settle();
+        QVERIFY(store.activeThread()->id != picked.id);
+        QCOMPARE(QFileInfo::exists(AppPaths::threadFile(picked.id)), request != QLatin1String("delete"));
+        if (request == QLatin1String("delete"))
+            QCOMPARE(titles(store.index()), QStringList{QStringLiteral("next")});
+        verifyConsistent(store);
+    }
+
     void loadSeesTheSaveJustBeforeIt()
     {
         ThreadStore store;

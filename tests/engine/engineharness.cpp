@@ -1,22 +1,13 @@
 #include "engineharness.h"
 
 #include "apppaths.h"
-#include "modelcatalogue.h"
-#include "pricingstore.h"
+#include "offlinedefaults.h"
 #include "storagequeue.h"
 
 #include <QFile>
 #include <QTest>
 
 namespace {
-
-bool blankNetworkDefaults(UserDefaults &defaults)
-{
-    defaults.setString(PricingStore::feedBaseURLKey, QString());
-    for (AIBackend backend : allAIBackends())
-        defaults.setString(ModelCatalogue::baseURLKey(backend), QString());
-    return true;
-}
 
 QCoro::Task<FileAttachment::LoadResult> picked(FileAttachment::LoadResult result)
 {
@@ -31,7 +22,7 @@ EngineHarness::EngineHarness(ToolDispatcher::Services builtinTools) : EngineHarn
 
 EngineHarness::EngineHarness(bool structuredReplay, std::optional<ToolDispatcher::Services> builtinTools)
     : defaults(dir.filePath(QStringLiteral("Velnora.conf"))),
-      offline(blankNetworkDefaults(defaults)),
+      offline(keepOffline(defaults)),
       settings(defaults),
       skills(defaults),
       todos(defaults),
@@ -85,5 +76,5 @@ std::optional<ChatThread> EngineHarness::savedChat(const QUuid &id) const
 
 void prepareEngineTests()
 {
-    blankNetworkDefaults(UserDefaults::standard());
+    keepOffline(UserDefaults::standard());
 }

@@ -294,6 +294,37 @@ private Q_SLOTS:
         QVERIFY(!model.showFollowUps());
     }
 
+    // The question goes to the chat the user sees; the chat still opening does not replace it,
+    // so the answer is neither stopped nor stored out of sight.
+    void aQuestionSentWhileAChatOpensStaysWithTheChatOnScreen()
+    {
+        EngineHarness engine;
+        CommandBarViewModel &model = *engine.viewModel;
+        engine.threads.append(question(QStringLiteral("first")));
+        engine.threads.append(answer(QStringLiteral("one")));
+        const QUuid onScreen = engine.activeChatId();
+        ChatThread other = ChatThread::make();
+        other.messages = {question(QStringLiteral("elsewhere")), answer(QStringLiteral("two"))};
+        engine.threads.save(other);
+        storageQueue().drain();
+        engine.service->enqueue(ScriptedReply().text(QStringLiteral("Answered.")).turnComplete());
+
+        model.switchToThread(other.id);
+        engine.ask(QStringLiteral("second"));
+        QVERIFY(engine.waitUntilIdle());
+        QCOMPARE(model.state(), BarState::done());
+        QCOMPARE(engine.activeChatId(), onScreen);
+        QTest::qWait(50);  // the load's result, had it been kept, would have arrived by now
+        QCOMPARE(engine.activeChatId(), onScreen);
+
+        const std::optional<ChatThread> asked = engine.savedChat(onScreen);
+        QVERIFY(asked);
+        QCOMPARE(asked->messages.size(), 4);
+        QCOMPARE(asked->messages.at(2).content, QStringLiteral("second"));
+        QCOMPARE(asked->messages.at(3).content, QStringLiteral("Answered."));
+        QCOMPARE(engine.savedChat(other.id)->messages.size(), 2);
+    }
+
     void switchingToAnUnreadableChat()
     {
         EngineHarness engine;

@@ -111,6 +111,30 @@ private Q_SLOTS:
         QCOMPARE(replay(twoToolExchange(), ToolReplay(how)), expected);
     }
 
+    // A note stored while the tools ran ("/todo ...") stands between the calls and their results;
+    // the exchange is still replayed whole, the note after it.
+    void aNoteAmongTheResultsKeepsTheExchange()
+    {
+        QList<StoredMessage> messages = twoToolExchange();
+        messages.insert(3, answer(QStringLiteral("Added: \"milk\"")));
+        QCOMPARE(replay(messages, ToolReplay::Structured),
+                 (QStringList{
+                     QStringLiteral("user: weather and time?"),
+                     QStringLiteral("assistant calls a:web_search:{\"query\":\"weather\"} b:get_datetime:{}: Let me "
+                                    "look."),
+                     QStringLiteral("tool a: sunny"),
+                     QStringLiteral("tool b: noon"),
+                     QStringLiteral("assistant: Added: \"milk\""),
+                     QStringLiteral("assistant: Sunny at noon."),
+                 }));
+        // The results of one batch are never taken past the next question.
+        messages = twoToolExchange();
+        messages.insert(2, question(QStringLiteral("never mind")));
+        QCOMPARE(replay(messages, ToolReplay::Structured).mid(0, 3),
+                 (QStringList{QStringLiteral("user: weather and time?"), QStringLiteral("assistant: Let me look."),
+                              QStringLiteral("user: never mind")}));
+    }
+
     void resultsHeldByTheCallRecordItselfCountToo()
     {
         StoredMessage record = toolCalls(

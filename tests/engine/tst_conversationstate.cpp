@@ -187,7 +187,7 @@ private Q_SLOTS:
         engine.labs.setEnabled(Labs::Feature::connectors, connectors);
         engine.settings.setFrappeBaseURL(QStringLiteral("https://erp.example.com"));
         engine.settings.setFrappeApiKey(QStringLiteral("key"));
-        engine.settings.setFrappeApiSecret(frappeSecret ? QStringLiteral(" ") : QString());
+        engine.settings.setFrappeApiSecret(frappeSecret ? QStringLiteral("secret") : QString());
         engine.settings.setAirtableApiKey(QStringLiteral("at"));
         engine.settings.setLinearApiKey(QStringLiteral("ln"));
         QCOMPARE(engine.viewModel->isFrappeConfigured(), frappe);

@@ -153,6 +153,36 @@ private Q_SLOTS:
         QCOMPARE(describeMessages(sent.mid(3)), describeMessages(uncut.mid(5)));
     }
 
+    // A "/todo" typed while the tools run is stored among the records of the batch; the next
+    // question still carries the whole exchange.
+    void aNoteStoredWhileToolsRunKeepsTheExchange()
+    {
+        EngineHarness engine(true);
+        engine.clock->setHeld(true);
+        engine.tools->define(
+            QStringLiteral("web_fetch"), [](const QString &) { return QStringLiteral("page"); }, 10s);
+        engine.service->enqueue(ScriptedReply().toolCall(QStringLiteral("a"), QStringLiteral("web_fetch"),
+                                                         QStringLiteral("{\"url\":\"1\"}")));
+        engine.service->enqueue(ScriptedReply().text(QStringLiteral("Fetched.")));
+        engine.ask(QStringLiteral("fetch it"));
+        QTRY_COMPARE(engine.clock->sleeping(), 1);
+        engine.viewModel->setInputText(QStringLiteral("/todo buy milk"));
+        engine.viewModel->submit();
+        engine.clock->advance();
+        QVERIFY(engine.waitUntilIdle());
+
+        engine.service->enqueue(ScriptedReply().text(QStringLiteral("ok")));
+        engine.ask(QStringLiteral("and now?"));
+        QVERIFY(engine.waitUntilIdle());
+        const QList<ChatMessage> sent = lastRequest(engine);
+        QVERIFY2(anthropicShapeViolation(sent).isEmpty(), qPrintable(anthropicShapeViolation(sent)));
+        QCOMPARE(describeMessages(sent.mid(1)),
+                 (QStringList{QStringLiteral("user: fetch it"),
+                              QStringLiteral("assistant calls a:web_fetch:{\"url\":\"1\"}: "),
+                              QStringLiteral("tool a: page"), QStringLiteral("assistant: Added: \"buy milk\""),
+                              QStringLiteral("assistant: Fetched."), QStringLiteral("user: and now?")}));
+    }
+
     // A question stopped while its tools run leaves results in its chat, so the chat can be
     // asked again.
     void aStoppedToolBatchIsSentInShape()

@@ -243,7 +243,6 @@ private Q_SLOTS:
         writePdf(blank, {QString(), QString()}, true);
         QTest::newRow("pdf without text") << blank;
         QTest::newRow("not really a pdf") << write(QStringLiteral("broken.pdf"), "this is not a PDF");
-        QTest::newRow("tiff that cannot be decoded") << write(QStringLiteral("broken.tiff"), "II*\0garbage");
         QTest::newRow("missing file") << dir.filePath(QStringLiteral("missing.txt"));
         QDir(dir.path()).mkpath(QStringLiteral("folder.txt"));
         QTest::newRow("folder") << dir.filePath(QStringLiteral("folder.txt"));
@@ -299,6 +298,13 @@ private Q_SLOTS:
                                                 FileAttachment::maxPdfFileBytes + 1)
                                        << QString::fromUtf8(
                                               "“manual.pdf” is too large to attach: PDF files can be up to 100 MB.");
+        for (const QString &name : {QStringLiteral("broken.tiff"), QStringLiteral("broken.bmp")}) {
+            QTest::addRow("%s that cannot be converted", qPrintable(name))
+                << write(name, "II*\0garbage")
+                << QString::fromUtf8("“%1” can’t be attached: the image could not be read. Save it as JPEG or PNG "
+                                     "and try again.")
+                       .arg(name);
+        }
         if (!QImageReader::supportedImageFormats().contains("heic")) {
             QTest::newRow("heic") << write(QStringLiteral("IMG_0001.HEIC"),
                                            QByteArray("\0\0\0\x18"

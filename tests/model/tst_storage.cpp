@@ -8,8 +8,13 @@
 #include <QJsonObject>
 #include <QtTest>
 #include <cmath>
+#include <sys/stat.h>
 
 namespace {
+
+// As QFile reports them: the owner's bits, and the user's bits that mirror them.
+const QFile::Permissions ownerOnly
+    = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
 
 QByteArray readAll(const QString &path)
 {
@@ -26,9 +31,7 @@ private Q_SLOTS:
     {
         QCOMPARE(AppPaths::root(), qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Velnora"));
         // Nobody but the owner may look inside: chats hold connector data.
-        const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
-            | QFile::WriteOther | QFile::ExeOther;
-        QCOMPARE(QFile::permissions(AppPaths::root()) & others, QFile::Permissions());
+        QCOMPARE(QFile::permissions(AppPaths::root()) & ~ownerOnly, QFile::Permissions());
         QVERIFY(QDir(AppPaths::threads()).exists());
         QCOMPARE(AppPaths::threadIndexFile(), AppPaths::threads() + QStringLiteral("/index.json"));
         const QUuid id = QUuid::fromString(QStringLiteral("3f2504e0-4f89-11d3-9a0c-0305e82c3301"));
@@ -106,6 +109,20 @@ private Q_SLOTS:
         const auto back = JsonCoding::decodeDate(JsonCoding::encodeDate(now.toLocalTime()));
         QVERIFY(back);
         QCOMPARE(back->toMSecsSinceEpoch(), 1767225600000);
+    }
+
+    // Last: the data folder is gone for good after it, until the next write.
+    void aDataFolderRemovedWhileRunningComesBackPrivate()
+    {
+        const mode_t umaskBefore = ::umask(022);
+        QVERIFY(QDir(AppPaths::root()).removeRecursively());
+        const QUuid id = QUuid::createUuid();
+        writeJSONAsync(QJsonObject{{QStringLiteral("id"), id.toString()}}, AppPaths::threadFile(id));
+        QVERIFY(storageQueue().drain());
+        ::umask(umaskBefore);
+        QVERIFY(QFile::exists(AppPaths::threadFile(id)));
+        QCOMPARE(QFile::permissions(AppPaths::root()) & ownerOnly, ownerOnly);
+        QCOMPARE(QFile::permissions(AppPaths::root()) & ~ownerOnly, QFile::Permissions());
     }
 };
 

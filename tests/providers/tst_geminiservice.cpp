@@ -1,10 +1,12 @@
 #include "fakehttpserver.h"
+#include "geminirequestbody.h"
 #include "geminiservice.h"
 #include "logcapture.h"
 #include "requestcheck.h"
 #include "requestfixtures.h"
 #include "serviceerror.h"
 #include "streamconsumer.h"
+#include "toolcatalogue.h"
 #include "transcripts.h"
 
 #include <QNetworkProxy>
@@ -185,6 +187,21 @@ private Q_SLOTS:
              ChatMessage::tool(QStringLiteral("C-3"), QStringLiteral("none")), ChatMessage::system(QString())},
             {weatherTool(), listTool()}} << QStringLiteral("gemini-conversation.json");
     }
+    // The service refuses an OBJECT without properties, and "get_datetime" goes with every
+    // question: a tool without parameters declares none.
+    void aToolWithoutParametersDeclaresNone()
+    {
+        const QList<AIToolDefinition> tools = coreToolDefinitions();
+        const auto datetime = std::find_if(tools.cbegin(), tools.cend(), [](const AIToolDefinition &tool) {
+            return tool.name == QLatin1String("get_datetime");
+        });
+        QVERIFY(datetime != tools.cend());
+        QVERIFY(datetime->inputSchema.properties.isEmpty());
+        const QJsonObject declaration = GeminiRequestBody::functionDeclaration(*datetime);
+        QCOMPARE(declaration, (QJsonObject{{"name", datetime->name}, {"description", datetime->description}}));
+        QVERIFY(GeminiRequestBody::functionDeclaration(weatherTool()).contains(QLatin1String("parameters")));
+    }
+
     void requestBodies()
     {
         QFETCH(Call, call);

@@ -55,7 +55,8 @@ private Q_SLOTS:
                              {QStringLiteral("plain-text"), QStringLiteral("tool-calls"),
                               QStringLiteral("done-with-counts"), QStringLiteral("error-line"),
                               QStringLiteral("tools-unsupported"), QStringLiteral("error-not-text"),
-                              QStringLiteral("cut-mid-line")});
+                              QStringLiteral("cut-mid-line"), QStringLiteral("done-without-line-break"),
+                              QStringLiteral("whole-line-not-done")});
     }
     void events()
     {

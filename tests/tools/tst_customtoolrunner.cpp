@@ -319,13 +319,14 @@ private Q_SLOTS:
         QTest::addColumn<bool>("elsewhere");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<int>("otherRequests");
+        const QString refused = QStringLiteral("{\"error\":\"The server redirected the request to ");
         QTest::newRow("a secret within the origin") << "Bearer {{secret:SHOP_TOKEN}}"
                                                     << "" << false << "here" << 0;
         QTest::newRow("a secret to another origin") << "Bearer {{secret:SHOP_TOKEN}}"
-                                                    << "" << true << "{\"error\":\"Insecure redirect\"}" << 0;
+                                                    << "" << true << refused << 0;
         QTest::newRow("a secret in the body to another origin")
             << "Bearer public"
-            << "{\"k\": \"{{secret:SHOP_TOKEN}}\"}" << true << "{\"error\":\"Insecure redirect\"}" << 0;
+            << "{\"k\": \"{{secret:SHOP_TOKEN}}\"}" << true << refused << 0;
         QTest::newRow("no secret to another origin") << "Bearer public"
                                                      << "" << true << "elsewhere" << 1;
     }
@@ -345,7 +346,12 @@ private Q_SLOTS:
         const CustomToolSpec spec = tool(Method::post, server.baseUrl() + "/start", {{"Authorization", header}},
                                          body.isEmpty() ? std::nullopt : std::optional(body));
 
-        QCOMPARE(run(spec, QString()), expected);
+        const QString result = run(spec, QString());
+        if (expected.startsWith(QLatin1Char('{')))
+            QVERIFY2(result.startsWith(expected) && result.endsWith(QLatin1String("it was not sent there.\"}")),
+                     qPrintable(result));
+        else
+            QCOMPARE(result, expected);
         QCOMPARE(other.requests().size(), otherRequests);
     }
 

@@ -73,7 +73,6 @@ private Q_SLOTS:
         QTest::newRow("no url") << "{}";
         QTest::newRow("number") << R"({"url":42})";
         QTest::newRow("empty") << R"({"url":""})";
-        QTest::newRow("blank inside") << R"({"url":"http://exa mple.com/"})";
         QTest::newRow("not json") << "https://example.com";
     }
     void invalidUrl()
@@ -83,6 +82,39 @@ private Q_SLOTS:
         for (const QString &key : {QString(), QStringLiteral("fc")})
             QCOMPARE(fetch(input, key, servicesAt(server, &m_network)),
                      QStringLiteral("Error: missing or invalid 'url' parameter"));
+        QCOMPARE(server.requests().size(), 0);
+    }
+
+    // Read as a browser would: what a URL may not hold literally is encoded, not refused.
+    void browserLikeAddresses_data()
+    {
+        QTest::addColumn<QString>("pathAndQuery");
+        QTest::addColumn<QByteArray>("target");
+        QTest::newRow("space") << "/two words" << QByteArray("/two%20words");
+        QTest::newRow("bar") << "/a|b" << QByteArray("/a%7Cb");
+        QTest::newRow("braces and caret") << "/q?f={x}^2" << QByteArray("/q?f=%7Bx%7D%5E2");
+        QTest::newRow("already encoded") << "/a%20b" << QByteArray("/a%20b");
+    }
+    void browserLikeAddresses()
+    {
+        QFETCH(QString, pathAndQuery);
+        QFETCH(QByteArray, target);
+        FakeHttpServer server;
+        server.enqueue(FakeResponse::reply(200, "<p>ok</p>", "text/html"));
+        // Blanks around the address go, as in an address bar.
+        const QString url = QStringLiteral(" http://127.0.0.1:%1%2 ").arg(server.port()).arg(pathAndQuery);
+        QCOMPARE(fetch(urlArgument(url), QString(), servicesAt(server, &m_network)), QStringLiteral("ok"));
+        QCOMPARE(server.requests().size(), 1);
+        QCOMPARE(server.requests().first().target, target);
+    }
+
+    void anAddressThatCannotBeReadIsNotCalledMissing()
+    {
+        FakeHttpServer server;
+        const QString url = QStringLiteral("http://exa mple.com/");
+        for (const QString &key : {QString(), QStringLiteral("fc")})
+            QCOMPARE(fetch(urlArgument(url), key, servicesAt(server, &m_network)),
+                     QStringLiteral("Error fetching ") + url + QStringLiteral(": The address is not a valid URL."));
         QCOMPARE(server.requests().size(), 0);
     }
 
@@ -268,6 +300,15 @@ private Q_SLOTS:
         QCOMPARE(QJsonDocument::fromJson(sent.body).object(),
                  (QJsonObject{{"url", url}, {"formats", QJsonArray{"markdown"}}}));
         QVERIFY(!sent.body.contains('\n'));
+    }
+
+    void aScrapeKeyNoHeaderCanCarryIsNeverSent()
+    {
+        FakeHttpServer firecrawl;
+        QCOMPARE(fetch(urlArgument("https://example.org/"), "fc\nX-Injected: 1", servicesAt(firecrawl, &m_network)),
+                 QStringLiteral("Error: The Firecrawl API key holds a line break or another character that a request "
+                                "cannot carry; nothing was sent."));
+        QCOMPARE(firecrawl.requests().size(), 0);
     }
 
     void scrapeCut_data()

@@ -234,6 +234,28 @@ private Q_SLOTS:
         QCOMPARE(server.requests().size(), 1);  // a failing service hands over to none
     }
 
+    // A key that would break its header is never sent; the model learns which key to fix.
+    void keysNoHeaderCanCarryAreNeverSent_data()
+    {
+        QTest::addColumn<Keys>("keys");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("firecrawl") << Keys{.firecrawl = "fc\r\nX-Injected: 1"} << "Firecrawl API key";
+        QTest::newRow("brave") << Keys{.brave = "b\n"} << "Brave Search API key";
+        QTest::newRow("serper") << Keys{.serper = QString::fromUtf8("s\u2028")} << "Serper API key";
+        QTest::newRow("bing") << Keys{.bing = "b\x01"} << "Bing Search API key";
+    }
+    void keysNoHeaderCanCarryAreNeverSent()
+    {
+        QFETCH(Keys, keys);
+        QFETCH(QString, name);
+        FakeHttpServer server;
+        QCOMPARE(search(server, queryArgument("q"), keys),
+                 QStringLiteral("Error: The ") + name
+                     + QStringLiteral(" holds a line break or another character that a request cannot carry; "
+                                      "nothing was sent."));
+        QCOMPARE(server.requests().size(), 0);
+    }
+
     void instantAnswer_data()
     {
         QTest::addColumn<int>("status");
