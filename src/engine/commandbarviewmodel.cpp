@@ -1,8 +1,10 @@
 #include "commandbarviewmodel.h"
 
 #include "knowledgestore.h"
+#include "logging.h"
 #include "pastekeyfilter.h"
 #include "settingsstore.h"
+#include "speechservice.h"
 #include "threadstore.h"
 #include "tooldispatcher.h"
 
@@ -43,6 +45,10 @@ CommandBarViewModel::CommandBarViewModel(SettingsStore &settingsStore, ThreadSto
     if (!m_services.tools)
         m_services.tools
             = std::make_shared<ToolDispatcher>(m_settingsStore, m_todoStore, m_memoryStore, m_services.builtinTools);
+    if (!m_services.speech)
+        m_services.speech = std::make_shared<SpeechService>();
+    connect(m_services.speech.get(), &SpeechService::failed, this,
+            [](const QString &reason) { qCWarning(apiLogger, "%s", qPrintable(reason)); });
 
     QPointer<CommandBarViewModel> self(this);
     m_pasteMonitor = new PasteKeyFilter([self] { return self && self->handlePaste(); }, this);

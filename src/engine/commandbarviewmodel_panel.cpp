@@ -1,5 +1,10 @@
 #include "commandbarviewmodel.h"
 
+#include "headercredential.h"
+#include "logging.h"
+#include "settingsstore.h"
+#include "speechservice.h"
+
 #include <utility>
 
 void CommandBarViewModel::clearContext()
@@ -23,8 +28,37 @@ void CommandBarViewModel::stopAll()
     setIsStreaming(false);
     m_isInBackground = false;
     setSuggestedTodos({});
+    if (m_services.stopDictation)
+        m_services.stopDictation();
+    m_services.speech->stop();
     setState(activeThreadHasAnswer() ? BarState::done() : BarState::empty());
     setShowTodos(false);
     setShowThreads(false);
     setActiveMode(QueryMode::normal);
+}
+
+void CommandBarViewModel::speakLastResponse()
+{
+    const std::optional<QString> answer = lastAssistantText();
+    if (m_state.kind() != BarState::Kind::Done || !answer)
+        return;
+    SpeechService &speech = *m_services.speech;
+    if (speech.isSpeaking()) {
+        speech.stop();
+        return;
+    }
+    const QString key = m_settingsStore.openAIApiKey();
+    speech.stop();
+    speech.setOpenAIKey(key);
+    speech.setIsSpeaking(true);
+    if (key.isEmpty()) {
+        speech.speakWithSystemVoice(*answer);
+    } else if (!HeaderCredential::bytes(key)) {
+        // Never put into a header: the answer is read with the voice that needs no key.
+        qCWarning(apiLogger, "%s The system voice reads the answer.",
+                  qPrintable(HeaderCredential::refusal(QStringLiteral("OpenAI API key"))));
+        speech.speakWithSystemVoice(*answer);
+    } else {
+        speech.speakWithOpenAI(*answer, key, QStringLiteral("nova"));
+    }
 }
