@@ -12,9 +12,11 @@
 #include "svgiconprovider.h"
 #include "threadstore.h"
 #include "todostore.h"
+#include "updatechecker.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -32,7 +34,8 @@ Q_IMPORT_QML_PLUGIN(Velnora_ShellPlugin)
 FloatingPanelController::FloatingPanelController(SettingsStore &settingsStore, TodoStore &todoStore,
                                                  ThreadStore &threadStore, MemoryStore &memoryStore,
                                                  KnowledgeStore &knowledgeStore, SkillStore &skillStore, Labs &labs,
-                                                 UserDefaults &defaults, CommandBarServices services, QObject *parent)
+                                                 UserDefaults &defaults, CommandBarServices services,
+                                                 PanelDesktop desktop, QObject *parent)
     : QObject(parent),
       m_settingsStore(settingsStore),
       m_threadStore(threadStore),
@@ -40,8 +43,22 @@ FloatingPanelController::FloatingPanelController(SettingsStore &settingsStore, T
       m_defaults(defaults)
 {
     m_router = new PanelRouter(this);
+    m_voiceRecorder = new VoiceRecorder(std::move(desktop.dictation), this);
+    if (!services.stopDictation) {
+        QPointer<VoiceRecorder> recorder(m_voiceRecorder);
+        services.stopDictation = [recorder] {
+            if (recorder
+                && (recorder->state() == VoiceRecorder::State::Recording
+                    || recorder->state() == VoiceRecorder::State::Requesting))
+                recorder->stop();
+        };
+    }
     m_viewModel = new CommandBarViewModel(settingsStore, threadStore, memoryStore, knowledgeStore, skillStore,
                                           todoStore, labs, std::move(services), this);
+    // Each recognised text replaces the input, once the recorder's own change is over.
+    connect(
+        m_voiceRecorder, &VoiceRecorder::transcriptChanged, m_viewModel,
+        [this] { m_viewModel->takeDictationTranscript(m_voiceRecorder->transcript()); }, Qt::QueuedConnection);
     m_slashCommands = new SlashCommandListModel(this);
     m_slashCommands->follow(*m_viewModel, skillStore);
     m_panel = std::make_unique<FloatingPanel>(defaults);
@@ -66,6 +83,8 @@ FloatingPanelController::FloatingPanelController(SettingsStore &settingsStore, T
         {QStringLiteral("todoStore"), QVariant::fromValue<QObject *>(&todoStore)},
         {QStringLiteral("threadStore"), QVariant::fromValue<QObject *>(&threadStore)},
         {QStringLiteral("slashCommands"), QVariant::fromValue<QObject *>(m_slashCommands)},
+        {QStringLiteral("voiceRecorder"), QVariant::fromValue<QObject *>(m_voiceRecorder)},
+        {QStringLiteral("updates"), QVariant::fromValue<QObject *>(desktop.updates)},
         // Without a compositor the corners outside a rounded shape would show black.
         {QStringLiteral("cornerRadius"), m_panel->isCompositing() ? 16 : 0},
     });

@@ -3,6 +3,7 @@
 #include "commandbarservices.h"
 #include "panelkeys.h"
 #include "panelscreen.h"
+#include "voicerecorder.h"
 
 #include <QObject>
 #include <QString>
@@ -21,7 +22,16 @@ class SkillStore;
 class SlashCommandListModel;
 class ThreadStore;
 class TodoStore;
+class UpdateChecker;
 class UserDefaults;
+
+// What the panel reaches of the desktop besides the view model's services.
+struct PanelDesktop {
+    // The updater whose notice the chat shows; none shows no notice. It must outlive the panel.
+    UpdateChecker *updates = nullptr;
+    // How the microphone button's recorder hears and what it understands.
+    VoiceRecorder::Options dictation;
+};
 
 // Owns the floating panel, the command bar's view model and the panel router. It shows, hides and
 // toggles the panel, lays it out for the router's screen, keeps the onboarding in front until it is
@@ -31,10 +41,12 @@ class UserDefaults;
 class FloatingPanelController : public QObject {
     Q_OBJECT
 public:
-    // The stores and the defaults must outlive the controller.
+    // The stores and the defaults must outlive the controller. Dictation is the controller's own
+    // recorder's unless `services` stops another.
     FloatingPanelController(SettingsStore &settingsStore, TodoStore &todoStore, ThreadStore &threadStore,
                             MemoryStore &memoryStore, KnowledgeStore &knowledgeStore, SkillStore &skillStore,
-                            Labs &labs, UserDefaults &defaults, CommandBarServices services, QObject *parent = nullptr);
+                            Labs &labs, UserDefaults &defaults, CommandBarServices services, PanelDesktop desktop = {},
+                            QObject *parent = nullptr);
     ~FloatingPanelController() override;
 
     FloatingPanel &panel() const
@@ -48,6 +60,10 @@ public:
     PanelRouter &router() const
     {
         return *m_router;
+    }
+    VoiceRecorder &voiceRecorder() const
+    {
+        return *m_voiceRecorder;
     }
     bool isVisible() const
     {
@@ -93,6 +109,7 @@ private:
     KnowledgeStore &m_knowledgeStore;
     UserDefaults &m_defaults;
     PanelRouter *m_router = nullptr;  // a child
+    VoiceRecorder *m_voiceRecorder = nullptr;  // a child, the microphone button's
     CommandBarViewModel *m_viewModel = nullptr;  // a child
     SlashCommandListModel *m_slashCommands = nullptr;  // a child, the palette's rows
     QList<QMetaObject::Connection> m_connections;  // the view model's subscriptions

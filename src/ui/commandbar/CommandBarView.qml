@@ -19,6 +19,10 @@ Item {
     // The slash commands that match the input: the view model's SlashCommandListModel, or any
     // list model with the roles "trigger", "subtitle" and "icon".
     property var slashCommands: null
+    // Dictation for the microphone button, and the updater whose notice shows above the input;
+    // without them the button and the notice are not shown.
+    property VoiceRecorder voiceRecorder: null
+    property UpdateChecker updates: null
 
     // Slots for the views built elsewhere, shown while the view model asks for them.
     property Component sidebar: null
@@ -84,9 +88,22 @@ Item {
         }
         // A file that cannot be attached says why, for a few seconds.
         function onAttachmentRefused(message) {
-            refusal.text = message
-            refusalTimer.restart()
+            root.tell(message)
         }
+    }
+
+    // So does dictation that cannot start.
+    Connections {
+        target: root.voiceRecorder
+        function onStateChanged() {
+            if (root.voiceRecorder.state === VoiceRecorder.Error)
+                root.tell(root.voiceRecorder.errorMessage)
+        }
+    }
+
+    function tell(message) {
+        refusal.text = message
+        refusalTimer.restart()
     }
 
     Timer {
@@ -167,7 +184,17 @@ Item {
 
                 Divider {}
 
-                ContextChip {
+                UpdateNotice {
+                    objectName: "updateNotice"
+                    visible: root.updates !== null && root.updates.showsNotice
+                    updates: root.updates
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 12
+                    Layout.rightMargin: 12
+                    Layout.topMargin: 8
+                }
+
+                ContextChipView {
                     objectName: "contextChip"
                     visible: values.hasContext
                     text: values.contextText
@@ -175,6 +202,7 @@ Item {
                     Layout.leftMargin: 12
                     Layout.rightMargin: 12
                     Layout.topMargin: 8
+                    onDismissed: actions.dismissContext()
                 }
 
                 AttachmentStrip {
@@ -203,10 +231,11 @@ Item {
                     }
                 }
 
-                ModeBadge {
+                WorkflowModeBadge {
                     objectName: "modeBadge"
-                    visible: root.viewModel !== null && root.viewModel.activeMode !== 0
                     mode: root.viewModel ? root.viewModel.activeMode : 0
+                    visible: look !== WorkflowPipeline.Nothing
+                    Layout.alignment: Qt.AlignHCenter
                     Layout.leftMargin: 14
                     Layout.rightMargin: 14
                     Layout.topMargin: 4
@@ -247,6 +276,7 @@ Item {
                 InputRow {
                     viewModel: root.viewModel
                     actions: actions
+                    voiceRecorder: root.voiceRecorder
                     Layout.fillWidth: true
                     Layout.leftMargin: 14
                     Layout.rightMargin: 14

@@ -2,13 +2,15 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Velnora.Conversation
+import Velnora.Shell
 
-// The row under the input: attach on the left, send on the right.
+// The row under the input: attach on the left, the microphone and send on the right.
 RowLayout {
     id: row
 
     property QtObject viewModel
     property QtObject actions
+    property VoiceRecorder voiceRecorder: null
 
     spacing: 12
 
@@ -38,6 +40,11 @@ RowLayout {
     Item {
         Layout.fillWidth: true
         Layout.minimumWidth: 4
+    }
+
+    MicButton {
+        objectName: "micButton"
+        voice: row.voiceRecorder
     }
 
     SendButton {

@@ -22,6 +22,11 @@ QString SymbolNames::iconFor(const QString &symbol)
         {QStringLiteral("wand.and.stars"), QStringLiteral("wand-sparkles")},
         {QStringLiteral("photo"), QStringLiteral("image")},
         {QStringLiteral("paperclip"), QStringLiteral("paperclip")},
+        {QStringLiteral("mic"), QStringLiteral("mic")},
+        {QStringLiteral("stop.circle.fill"), QStringLiteral("circle-stop")},
+        {QStringLiteral("xmark.circle.fill"), QStringLiteral("circle-x")},
+        {QStringLiteral("chevron.right"), QStringLiteral("chevron-right")},
+        {QStringLiteral("arrow.down.circle"), QStringLiteral("circle-arrow-down")},
     };
     return icons.value(symbol, symbol);
 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Velnora.CommandBar
 import Velnora.Shell
@@ -9,6 +10,10 @@ PanelRootView {
     required property QtObject threadStore
     // The slash commands that match the input, for the palette.
     required property var slashCommands
+    // Dictation for the microphone button; the updater, none when the application checks for no
+    // updates.
+    required property VoiceRecorder voiceRecorder
+    required property UpdateChecker updates
 
     chatScreen: Component {
         CommandBarView {
@@ -16,6 +21,8 @@ PanelRootView {
             threadStore: root.threadStore
             todoStore: root.todoStore
             slashCommands: root.slashCommands
+            voiceRecorder: root.voiceRecorder
+            updates: root.updates
             cornerRadius: root.cornerRadius
             onCloseRequested: root.closeRequested()
         }
