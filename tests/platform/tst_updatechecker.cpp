@@ -1,4 +1,5 @@
 #include "appcast.h"
+#include "appcastfixture.h"
 #include "fakehttpserver.h"
 #include "updatechecker.h"
 #include "updateversion.h"
@@ -9,24 +10,6 @@
 namespace {
 
 using Status = UpdateChecker::Status;
-
-// A feed in the appcast format with one item per version; an item's link is its release page.
-QByteArray feedOf(const QStringList &versions, const QString &extra = QString())
-{
-    QString items;
-    for (const QString &version : versions) {
-        items += QStringLiteral("<item><title>Version %1</title><link>https://example.org/releases/%1</link>"
-                                "<sparkle:version>%1</sparkle:version>"
-                                "<enclosure url=\"https://example.org/Velnora-%1.tar.gz\" length=\"1\" "
-                                "type=\"application/octet-stream\"/></item>")
-                     .arg(version);
-    }
-    return QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>"
-                          "<rss version=\"2.0\" xmlns:sparkle=\"http://www.andymatuschak.org/xml-namespaces/sparkle\">"
-                          "<channel><title>Velnora</title>%1%2</channel></rss>")
-        .arg(items, extra)
-        .toUtf8();
-}
 
 struct Checker {
     explicit Checker(const QString &current = QStringLiteral("1.2.0")) : checker(current, [this] { return feed; })
@@ -90,31 +73,31 @@ private Q_SLOTS:
         QTest::addColumn<QString>("version");  // empty: none
         QTest::addColumn<QString>("link");
         QTest::newRow("newest anywhere in the list")
-            << feedOf({QStringLiteral("1.1.0"), QStringLiteral("1.10.0"), QStringLiteral("1.9.0")})
+            << appcastListing({QStringLiteral("1.1.0"), QStringLiteral("1.10.0"), QStringLiteral("1.9.0")})
             << QStringLiteral("1.10.0") << QStringLiteral("https://example.org/releases/1.10.0");
         QTest::newRow("the short version, from the enclosure, the release notes as link")
-            << feedOf(
+            << appcastListing(
                    {},
                    QStringLiteral("<item><sparkle:releaseNotesLink>https://example.org/notes</sparkle:releaseNotesLink>"
                                   "<enclosure url=\"https://example.org/v.tar.gz\" sparkle:version=\"310\" "
                                   "sparkle:shortVersionString=\"3.1\"/></item>"))
             << QStringLiteral("3.1") << QStringLiteral("https://example.org/notes");
         QTest::newRow("only the download, whose link is kept")
-            << feedOf({},
-                      QStringLiteral("<item><sparkle:version>4.0</sparkle:version>"
-                                     "<enclosure url=\"https://example.org/4.tar.gz\"/></item>"))
+            << appcastListing({},
+                              QStringLiteral("<item><sparkle:version>4.0</sparkle:version>"
+                                             "<enclosure url=\"https://example.org/4.tar.gz\"/></item>"))
             << QStringLiteral("4.0") << QStringLiteral("https://example.org/4.tar.gz");
-        QTest::newRow("a release for another system only is left out")
-            << feedOf({QStringLiteral("1.0")},
-                      QStringLiteral(
-                          "<item><sparkle:version>9.0</sparkle:version><enclosure url=\"https://example.org/9.dmg\" "
-                          "sparkle:os=\"macos\"/></item>"))
-            << QStringLiteral("1.0") << QStringLiteral("https://example.org/releases/1.0");
-        QTest::newRow("a link that is not a web page is dropped") << feedOf(
+        QTest::newRow("a release for another system only is left out") << appcastListing(
+            {QStringLiteral("1.0")},
+            QStringLiteral("<item><sparkle:version>9.0</sparkle:version><enclosure url=\"https://example.org/9.dmg\" "
+                           "sparkle:os=\"macos\"/></item>")) << QStringLiteral("1.0")
+                                                                       << QStringLiteral(
+                                                                              "https://example.org/releases/1.0");
+        QTest::newRow("a link that is not a web page is dropped") << appcastListing(
             {}, QStringLiteral("<item><link>file:///etc/passwd</link><sparkle:version>5.0</sparkle:version></item>"))
                                                                   << QStringLiteral("5.0") << QString();
         QTest::newRow("not a feed") << QByteArray("{\"version\": \"9.0\"}") << QString() << QString();
-        QTest::newRow("cut short") << feedOf({QStringLiteral("2.0")}).left(200) << QString() << QString();
+        QTest::newRow("cut short") << appcastListing({QStringLiteral("2.0")}).left(200) << QString() << QString();
     }
     void theNewestReleaseOfTheFeed()
     {
@@ -140,7 +123,8 @@ private Q_SLOTS:
         QFETCH(QString, newest);
         QFETCH(bool, shown);
         Checker c;
-        c.server.enqueue(FakeResponse::reply(200, feedOf({QStringLiteral("1.0.0"), newest}), "application/xml"));
+        c.server.enqueue(
+            FakeResponse::reply(200, appcastListing({QStringLiteral("1.0.0"), newest}), "application/xml"));
         QVERIFY(c.checkAndWait());
         QCOMPARE(c.checker.showsNotice(), shown);
         QCOMPARE(c.checker.status(), shown ? Status::UpdateAvailable : Status::UpToDate);
@@ -166,7 +150,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, byUser);
         Checker c;
-        c.server.enqueue(FakeResponse::reply(200, feedOf({QStringLiteral("2.0")}), "application/xml"));
+        c.server.enqueue(FakeResponse::reply(200, appcastListing({QStringLiteral("2.0")}), "application/xml"));
         QVERIFY(c.checkAndWait(false));
         QVERIFY(c.checker.showsNotice());
 
@@ -186,14 +170,14 @@ private Q_SLOTS:
     void aDismissedNoticeReturnsForANewerVersionOnly()
     {
         Checker c;
-        c.server.enqueue(FakeResponse::reply(200, feedOf({QStringLiteral("1.3")}), "application/xml"));
+        c.server.enqueue(FakeResponse::reply(200, appcastListing({QStringLiteral("1.3")}), "application/xml"));
         QVERIFY(c.checkAndWait(false));
         c.checker.dismissNotice();
         QVERIFY(!c.checker.showsNotice());
-        c.server.enqueue(FakeResponse::reply(200, feedOf({QStringLiteral("1.3")}), "application/xml"));
+        c.server.enqueue(FakeResponse::reply(200, appcastListing({QStringLiteral("1.3")}), "application/xml"));
         QVERIFY(c.checkAndWait(false));
         QVERIFY(!c.checker.showsNotice());
-        c.server.enqueue(FakeResponse::reply(200, feedOf({QStringLiteral("1.4")}), "application/xml"));
+        c.server.enqueue(FakeResponse::reply(200, appcastListing({QStringLiteral("1.4")}), "application/xml"));
         QVERIFY(c.checkAndWait(false));
         QVERIFY(c.checker.showsNotice());
     }

@@ -33,9 +33,10 @@ QByteArray readPcm(const QString &path)
 
 }  // namespace
 
-WavFileCapture::WavFileCapture(QString path, QObject *parent) : AudioCapture(parent), m_path(std::move(path))
+WavFileCapture::WavFileCapture(QString path, int intervalMs, bool keepsListening, QObject *parent)
+    : AudioCapture(parent), m_path(std::move(path)), m_keepsListening(keepsListening)
 {
-    m_timer.setInterval(10);
+    m_timer.setInterval(intervalMs);
     connect(&m_timer, &QTimer::timeout, this, &WavFileCapture::sendChunk);
 }
 
@@ -63,7 +64,8 @@ void WavFileCapture::sendChunk()
     constexpr qsizetype chunk = 2 * AudioCapture::sampleRate * 64 / 1000;
     if (m_sent >= m_samples.size()) {
         m_timer.stop();
-        Q_EMIT ended();
+        if (!m_keepsListening)
+            Q_EMIT ended();
         return;
     }
     Q_EMIT audio(m_samples.mid(m_sent, chunk));

@@ -186,7 +186,6 @@ Item {
 
                 UpdateNotice {
                     objectName: "updateNotice"
-                    visible: root.updates !== null && root.updates.showsNotice
                     updates: root.updates
                     Layout.fillWidth: true
                     Layout.leftMargin: 12

@@ -12,6 +12,7 @@ AbstractButton {
     required property VoiceRecorder voice
 
     readonly property bool recording: voice !== null && voice.state === VoiceRecorder.Recording
+    readonly property alias tip: tip
 
     visible: voice !== null
 
@@ -27,9 +28,13 @@ AbstractButton {
             voice.start()
     }
 
-    ToolTip.visible: hovered
-    ToolTip.delay: 600
-    ToolTip.text: recording ? "Stop recording" : "Voice input"
+    // A tip of its own: the shared one keeps the text it opened with.
+    ToolTip {
+        id: tip
+        visible: button.hovered
+        delay: 600
+        text: button.recording ? "Stop recording" : "Voice input"
+    }
 
     background: null
     contentItem: Item {

@@ -8,8 +8,10 @@ import Velnora.Shell
 Rectangle {
     id: notice
 
+    // None hides the notice.
     required property UpdateChecker updates
 
+    visible: updates !== null && updates.showsNotice
     implicitHeight: Math.max(message.implicitHeight, close.implicitHeight) + 12
     radius: 8
     color: Qt.rgba(ChatPalette.accentColor.r, ChatPalette.accentColor.g, ChatPalette.accentColor.b, 0.12)
@@ -29,7 +31,7 @@ Rectangle {
         anchors.left: symbol.right
         anchors.leftMargin: 6
         anchors.verticalCenter: parent.verticalCenter
-        text: "Velnora " + notice.updates.availableVersion + " is available."
+        text: notice.updates ? "Velnora " + notice.updates.availableVersion + " is available." : ""
         textFormat: Text.PlainText
         elide: Text.ElideRight
         width: Math.min(implicitWidth, close.x - x - link.implicitWidth - 16)
@@ -40,7 +42,7 @@ Rectangle {
     AbstractButton {
         id: link
         objectName: "updateLink"
-        readonly property string target: notice.updates.releaseLink
+        readonly property string target: notice.updates ? notice.updates.releaseLink : ""
         visible: target.length > 0
         focusPolicy: Qt.NoFocus
         anchors.left: message.right
@@ -72,7 +74,10 @@ Rectangle {
         implicitWidth: 14
         implicitHeight: 14
         hoverEnabled: true
-        onClicked: notice.updates.dismissNotice()
+        onClicked: {
+            if (notice.updates)
+                notice.updates.dismissNotice()
+        }
         ToolTip.visible: hovered
         ToolTip.delay: 600
         ToolTip.text: "Not now"
