@@ -1,6 +1,7 @@
 // Shell timings on a private desktop. Run it through the desktop harness with a tray host:
 //   tests/support/with-desktop --tray -- build/bench/bench_shell build/src/app/velnora
-// It starts the application with fresh HOME and XDG folders and prints each figure on its own line.
+// It starts the application with fresh HOME and XDG folders and prints each figure on its own line,
+// and the renderer the application's scene graph used, as Qt reports it (QSG_INFO).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -71,6 +72,23 @@ std::optional<Window> findWindow(Display *d, Window top, const std::function<boo
     if (children)
         XFree(children);
     return found;
+}
+
+// What Qt's scene graph said it renders with, from the application's diagnostics.
+std::string rendererOf(const std::string &log)
+{
+    std::ifstream in(log);
+    std::string line, renderer = "unknown (no scene graph report)";
+    while (std::getline(in, line)) {
+        if (line.find("Loading backend software") != std::string::npos)
+            return "Qt Quick software scene graph (no OpenGL)";
+        const auto at = line.find("RENDERER: ");
+        if (at != std::string::npos) {
+            const auto end = line.find(" VERSION:", at);
+            renderer = "OpenGL, " + line.substr(at + 10, end == std::string::npos ? std::string::npos : end - at - 10);
+        }
+    }
+    return renderer;
 }
 
 double residentMiB(pid_t pid)
@@ -185,6 +203,10 @@ int main(int argc, char **argv)
         setenv("XDG_CONFIG_HOME", (base + "/config").c_str(), 1);
         setenv("XDG_DATA_HOME", (base + "/data").c_str(), 1);
         setenv("XDG_RUNTIME_DIR", (base + "/runtime").c_str(), 1);
+        // The scene graph names its renderer; the application's diagnostics go to a file.
+        setenv("QSG_INFO", "1", 1);
+        if (std::FILE *log = std::freopen((base + "/app.log").c_str(), "w", stderr); !log)
+            _exit(126);
         execl(argv[1], argv[1], static_cast<char *>(nullptr));
         _exit(127);
     }
@@ -231,6 +253,7 @@ int main(int argc, char **argv)
                             xdotool->median, xdotool->p90, toggles);
                 std::this_thread::sleep_for(std::chrono::seconds(2));
                 std::printf("idle resident memory, panel shown and hidden again: %.1f MiB\n", residentMiB(pid));
+                std::printf("renderer: %s\n", rendererOf(base + "/app.log").c_str());
             }
         }
     }

@@ -4,6 +4,7 @@
 #include "outsideclickrule.h"
 #include "x11windowhints.h"
 
+#include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -94,6 +95,7 @@ void FloatingPanel::dismiss()
 {
     m_manualResize.reset();
     m_layout.endUserResize();
+    m_wasExposed = false;
     if (isVisible())
         hide();
 }
@@ -190,6 +192,9 @@ bool FloatingPanel::event(QEvent *event)
             return true;
         break;
     case QEvent::MouseButtonRelease:
+        // A resize gesture ends with the button, whether it dragged or not and whoever did the
+        // resizing; Qt reports the release after the window manager's resize too.
+        m_layout.endUserResize();
         if (m_manualResize) {
             m_manualResize.reset();
             event->accept();
@@ -260,4 +265,18 @@ void FloatingPanel::exposeEvent(QExposeEvent *event)
         m_activationPending = false;
         X11WindowHints::activate(this, m_userTime);
     }
+    // A shown window loses its exposure only when it is unmapped.
+    const bool lost = m_wasExposed && !isExposed() && isVisible();
+    m_wasExposed = isExposed();
+    if (lost) {
+        dismiss();
+        Q_EMIT hiddenElsewhere();
+    }
+}
+
+void FloatingPanel::closeEvent(QCloseEvent *event)
+{
+    // Accepted, the window would be destroyed; whoever owns the panel decides whether it hides.
+    event->ignore();
+    Q_EMIT closeRequested();
 }

@@ -17,6 +17,8 @@ class UserDefaults;
 // kept out of task bars, that the hosted views draw entirely. It is resizable by its edges (the
 // window manager does the resize) and lays itself out per screen through PanelGeometry. A left click
 // anywhere outside the application's windows while it shows the chat unpinned emits outsideClicked().
+// It never closes itself: a close asked for by the window manager (Alt+F4, say) is handed on as
+// closeRequested(), and a window taken off the screen by someone else emits hiddenElsewhere().
 class FloatingPanel : public QQuickView {
     Q_OBJECT
     Q_PROPERTY(bool pinned READ isPinned WRITE setPinned NOTIFY pinnedChanged)
@@ -64,6 +66,10 @@ public:
 Q_SIGNALS:
     void pinnedChanged();
     void outsideClicked();
+    void closeRequested();
+    // The window was shown and is no longer on screen, without dismiss(): unmapped by the window
+    // manager or another client. The panel is hidden by then.
+    void hiddenElsewhere();
 
 protected:
     // Qt Quick delivers pointer events from event() itself, so the resize edges are handled there,
@@ -72,6 +78,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void exposeEvent(QExposeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     struct ManualResize {
@@ -97,6 +104,7 @@ private:
     bool m_pinned = false;
     bool m_compositing = false;
     bool m_activationPending = false;
+    bool m_wasExposed = false;
     quint32 m_userTime = 0;
     bool m_edgeCursor = false;
     std::optional<ManualResize> m_manualResize;

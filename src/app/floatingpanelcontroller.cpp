@@ -1,6 +1,7 @@
 #include "floatingpanelcontroller.h"
 
 #include "commandbarviewmodel.h"
+#include "digitrowkeys.h"
 #include "floatingpanel.h"
 #include "knowledgestore.h"
 #include "memorystore.h"
@@ -109,6 +110,10 @@ FloatingPanelController::FloatingPanelController(SettingsStore &settingsStore, T
     connect(m_viewModel, &CommandBarViewModel::isPinnedChanged, this,
             [this] { m_panel->setPinned(m_viewModel->isPinned()); });
     connect(m_panel.get(), &FloatingPanel::outsideClicked, this, &FloatingPanelController::hide);
+    // Alt+F4 and the like hide the panel by the same rules as Escape; a panel taken off the screen
+    // by someone else is hidden as far as the controller is concerned, so the next toggle shows it.
+    connect(m_panel.get(), &FloatingPanel::closeRequested, this, &FloatingPanelController::hide);
+    connect(m_panel.get(), &FloatingPanel::hiddenElsewhere, this, &FloatingPanelController::settleHidden);
     QCoreApplication::instance()->installEventFilter(this);
 }
 
@@ -193,6 +198,13 @@ void FloatingPanelController::hide()
     if (!m_isVisible || screen() == PanelScreen::Onboarding)
         return;
     m_panel->dismiss();
+    settleHidden();
+}
+
+void FloatingPanelController::settleHidden()
+{
+    if (!m_isVisible)
+        return;
     m_isVisible = false;
     m_viewModel->setIsPanelVisible(false);
     m_viewModel->setIsPinned(false);
@@ -228,7 +240,9 @@ bool FloatingPanelController::eventFilter(QObject *watched, QEvent *event)
     state.showFollowUps = m_viewModel->showFollowUps();
     state.isStreaming = m_viewModel->isStreaming();
     state.isPinned = m_viewModel->isPinned();
-    const PanelKeys::Decision decision = PanelKeys::decide(key->key(), key->modifiers(), state);
+    // Asked only with Ctrl held: the first question reads the keyboard's key names.
+    const int place = key->modifiers() & Qt::ControlModifier ? DigitRowKeys::placeOf(key->nativeScanCode()) : 0;
+    const PanelKeys::Decision decision = PanelKeys::decide(key->key(), key->modifiers(), state, place);
     apply(decision);
     return decision.consumed;
 }

@@ -100,6 +100,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // What hiding does besides taking the window off the screen.
+    void settleHidden();
     void screenDidChange(PanelScreen screen);
     void apply(const PanelKeys::Decision &decision);
     void openThread(int position);

@@ -1,5 +1,6 @@
 #include "appdelegate.h"
 #include "apppaths.h"
+#include "rendererchoice.h"
 #include "singleinstance.h"
 #include "storagequeue.h"
 
@@ -9,6 +10,8 @@
 
 int main(int argc, char *argv[])
 {
+    // First: it forks, and no other thread may run yet.
+    RendererChoice renderer = RendererChoice::start();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velnora"));
     QApplication::setOrganizationName(QStringLiteral("Velnora"));
@@ -29,6 +32,8 @@ int main(int argc, char *argv[])
     AppPaths::root();
 
     AppDelegate delegate(instance.service());
+    // Before the panel's window is made.
+    renderer.apply();
     delegate.applicationDidFinishLaunching();
     return app.exec();
 }

@@ -23,9 +23,20 @@ PanelKeys::Decision escapeOnChat(const PanelKeys::State &s)
         return {Action::Unpin, false, 0};  // unpinned, and the key goes on
     return consume(Action::Hide);
 }
+
+// The key's place in the digit row where it is known, else the digit it types (the keypad's digits
+// have no place in the row).
+int digitOf(int key, int digitRowPlace)
+{
+    if (digitRowPlace >= 1 && digitRowPlace <= 9)
+        return digitRowPlace;
+    if (key >= Qt::Key_1 && key <= Qt::Key_9)
+        return key - Qt::Key_0;
+    return 0;
+}
 }  // namespace
 
-PanelKeys::Decision PanelKeys::decide(int key, Qt::KeyboardModifiers modifiers, const State &state)
+PanelKeys::Decision PanelKeys::decide(int key, Qt::KeyboardModifiers modifiers, const State &state, int digitRowPlace)
 {
     // Our own menus and dialogs handle their keys themselves.
     if (!state.inPanel)
@@ -34,8 +45,10 @@ PanelKeys::Decision PanelKeys::decide(int key, Qt::KeyboardModifiers modifiers, 
     // Lock keys and the keypad flag never matter; Ctrl alone does.
     const Qt::KeyboardModifiers chord
         = modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier);
-    if (state.screen == PanelScreen::Chat && chord == Qt::ControlModifier && key >= Qt::Key_1 && key <= Qt::Key_9)
-        return {Action::OpenThread, true, key - Qt::Key_0};
+    if (state.screen == PanelScreen::Chat && chord == Qt::ControlModifier) {
+        if (const int digit = digitOf(key, digitRowPlace))
+            return {Action::OpenThread, true, digit};
+    }
 
     if (key != Qt::Key_Escape)
         return {};

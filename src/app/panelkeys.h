@@ -6,7 +6,9 @@
 
 // The panel's own keys. Escape goes through one fixed order, the first rule that applies winning:
 // the cheat sheet, the chat switcher, the source preview, the follow-up questions, a running answer,
-// the pin, and last the panel itself. Ctrl with a digit 1-9 opens one of the nine newest chats.
+// the pin, and last the panel itself. Ctrl with a digit 1-9 opens one of the nine newest chats; the
+// digit is that of the key's place in the digit row where it is known, so that layouts whose digits
+// need Shift (French, say) work the same.
 class PanelKeys {
 public:
     struct State {
@@ -41,5 +43,6 @@ public:
         friend bool operator==(const Decision &, const Decision &) = default;
     };
 
-    static Decision decide(int key, Qt::KeyboardModifiers modifiers, const State &state);
+    // `digitRowPlace`: 1 to 9 when the key is that key of the digit row, else 0.
+    static Decision decide(int key, Qt::KeyboardModifiers modifiers, const State &state, int digitRowPlace = 0);
 };

@@ -3,9 +3,9 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QPainter>
-#include <QPalette>
+#include <QPainterPath>
+#include <QPen>
 #include <QPixmap>
 
 namespace {
@@ -41,14 +41,17 @@ void StatusIconEngine::paint(QPainter *painter, const QRect &rect, QIcon::Mode m
     const qreal w = metrics.horizontalAdvance(letter);
     const qreal h = metrics.height();
     // Centred, half a point below the middle.
-    const QRectF box(rect.x() + (rect.width() - w) * 0.5, rect.y() + (rect.height() - h) * 0.5 + 0.5 * scale, w, h);
-    const QPalette palette = QGuiApplication::palette();
+    const QPointF origin(rect.x() + (rect.width() - w) * 0.5,
+                         rect.y() + (rect.height() - h) * 0.5 + 0.5 * scale + metrics.ascent());
+    QPainterPath shape;
+    shape.addText(origin, font, letter);
+    const qreal opacity = mode == QIcon::Disabled ? 0.45 : 1.0;
     painter->save();
-    painter->setRenderHint(QPainter::TextAntialiasing);
-    painter->setFont(font);
-    painter->setPen(
-        palette.color(mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active, QPalette::WindowText));
-    painter->drawText(box, Qt::AlignCenter, letter);
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setOpacity(opacity);
+    // The outline is stroked on both sides of the edge; the fill covers its inner half.
+    painter->strokePath(shape, QPen(QColor(20, 20, 24, 235), 2.4 * scale, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter->fillPath(shape, QColor(250, 250, 250));
     painter->restore();
 }
 

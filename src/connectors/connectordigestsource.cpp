@@ -1,6 +1,9 @@
 #include "connectordigestsource.h"
 
+#include "airtableconnector.h"
 #include "frappeclient.h"
+#include "linearconnector.h"
+#include "notionconnector.h"
 #include "settingsstore.h"
 
 #include <array>
@@ -14,11 +17,14 @@ const std::array<ConnectorDigestSource, 4> kSources{{
      },
      [](const SettingsStore &s) { return FrappeClient::fromSettings(s).fetchSchemaDigest(); }},
     // notion
-    {[](const SettingsStore &s) { return QStringList{s.notionApiKey()}; }},
+    {[](const SettingsStore &s) { return QStringList{s.notionApiKey()}; },
+     [](const SettingsStore &s) { return NotionConnector::fromSettings(s).fetchSchemaDigest(s.notionApiKey()); }},
     // airtable
-    {[](const SettingsStore &s) { return QStringList{s.airtableApiKey()}; }},
+    {[](const SettingsStore &s) { return QStringList{s.airtableApiKey()}; },
+     [](const SettingsStore &s) { return AirtableConnector::fromSettings(s).fetchSchemaDigest(s.airtableApiKey()); }},
     // linear
-    {[](const SettingsStore &s) { return QStringList{s.linearApiKey()}; }},
+    {[](const SettingsStore &s) { return QStringList{s.linearApiKey()}; },
+     [](const SettingsStore &s) { return LinearConnector::fromSettings(s).fetchSchemaDigest(s.linearApiKey()); }},
 }};
 
 }  // namespace

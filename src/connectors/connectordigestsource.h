@@ -11,8 +11,7 @@
 class SettingsStore;
 
 // What the schema store needs of one workplace system: its credentials as the settings hold them
-// now, and how its digest is fetched with them. One row per platform; a platform whose client
-// does not fetch digests yet has no fetch.
+// now, and how its digest is fetched with them. One row per platform.
 struct ConnectorDigestSource {
     using Fetch = QCoro::Task<std::optional<QString>> (*)(const SettingsStore &);
 

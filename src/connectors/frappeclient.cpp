@@ -2,13 +2,10 @@
 
 #include "frappeclient.h"
 
+#include "connectorhttp.h"
+#include "connectorreply.h"
 #include "frappetexts.h"
-#include "graphemes.h"
-#include "httpexchange.h"
-#include "jsoncoding.h"
-#include "logging.h"
 #include "settingsstore.h"
-#include "threadnetworkaccess.h"
 
 #include <QHostAddress>
 #include <QJsonDocument>
@@ -17,27 +14,27 @@
 namespace {
 
 constexpr qsizetype kFormattedKeep = 12000;
-constexpr qsizetype kReadExcerpt = 200;
-constexpr qsizetype kTestExcerpt = 120;
 
-bool isHttpError(int status)
-{
-    return status < 200 || status > 299;
-}
+const ConnectorReply::ReadWording kReadWording{
+    QStringLiteral("Error querying Frappe: "),
+    QStringLiteral("Error: no HTTP response from Frappe"),
+    {401, 403},
+    [](int status) {
+        return QStringLiteral("Error: Frappe rejected the API key (HTTP %1). Re-check Settings \u2192 Tools \u2192 "
+                              "ERP \u2014 Frappe.")
+            .arg(status);
+    },
+    true,
+    QStringLiteral("Error: Frappe returned HTTP "),
+    QStringLiteral("Frappe"),
+    QStringLiteral("Narrow the filters or fields."),
+};
 
-// A JSON object or array at the top level; none for anything else.
-std::optional<QJsonValue> parseContainer(const QByteArray &body)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError)
-        return std::nullopt;
-    if (document.isObject())
-        return document.object();
-    if (document.isArray())
-        return document.array();
-    return std::nullopt;
-}
+const ConnectorReply::TestWording kTestWording{
+    {401, 403},
+    [](int status) { return QStringLiteral("Auth rejected (HTTP %1). Re-check key + secret.").arg(status); },
+    QStringLiteral("Endpoint not found \u2014 Base URL may be wrong (got HTTP 404)."),
+};
 
 }  // namespace
 
@@ -70,10 +67,7 @@ std::optional<QString> FrappeClient::transportWarning(const QString &baseURL)
 
 std::optional<QString> FrappeClient::pathSegment(const QString &value)
 {
-    if (value == u"." || value == u"..")
-        return std::nullopt;
-    // Everything but the unreserved characters, so a value can never add a segment or a query.
-    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+    return ConnectorHttp::pathSegment(value);
 }
 
 std::optional<QString> FrappeClient::documentPath(const QString &doctype, const QString &name)
@@ -87,46 +81,22 @@ std::optional<QString> FrappeClient::documentPath(const QString &doctype, const 
 
 QUrl FrappeClient::endpoint(const QString &path, const QueryItems &query) const
 {
-    QUrl url(siteRoot() + path, QUrl::StrictMode);
-    const bool web = url.scheme() == u"https" || url.scheme() == u"http";
-    // Only web addresses: a file or other URL would be read without any server.
-    if (!url.isValid() || !web || url.host().isEmpty() || url.hasQuery() || url.hasFragment())
-        return QUrl();
-    if (!query.isEmpty()) {
-        QStringList items;
-        for (const auto &[key, value] : query) {
-            // "+" too: sites read a bare "+" in a query as a blank.
-            items.append(QString::fromLatin1(QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value)));
-        }
-        url.setQuery(items.join(u'&'), QUrl::StrictMode);
-        if (!url.isValid())
-            return QUrl();
-    }
-    return url;
+    return ConnectorHttp::endpoint(siteRoot(), path, query);
 }
 
 QNetworkRequest FrappeClient::request(const QUrl &url) const
 {
-    QNetworkRequest request(url);
-    request.setRawHeader("Authorization", (QStringLiteral("token ") + apiKey + u':' + apiSecret).toUtf8());
-    request.setRawHeader("Accept", "application/json");
-    // The key pair goes to the site's own origin only.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    return request;
+    return ConnectorHttp::request(url);
 }
 
 QCoro::Task<HttpOutcome> FrappeClient::send(QNetworkRequest request, QByteArray verb, QByteArray body,
                                             std::chrono::milliseconds limit) const
 {
-    QPointer<QNetworkAccessManager> manager = network ? network.data() : threadNetworkAccess();
-    const QUrl url = request.url();
-    const HttpOutcome outcome = co_await HttpExchange::send(manager, std::move(request), verb, std::move(body),
-                                                            {.idleTimeout = limit, .totalTimeout = limit});
-    qCDebug(apiLogger).noquote() << "Frappe" << verb << loggableUrl(url) << "status" << outcome.status << "bytes"
-                                 << outcome.body.size() << (outcome.failure ? "failed" : "");
-    co_return outcome;
+    // The key pair goes to the site's own origin only.
+    const ConnectorCredential credential{"Authorization", QStringLiteral("token "), apiKey + u':' + apiSecret,
+                                         QStringLiteral("Frappe API key or secret")};
+    return ConnectorHttp::send(network, std::move(request), credential, std::move(verb), std::move(body), limit,
+                               QStringLiteral("Frappe"));
 }
 
 QCoro::Task<QString> FrappeClient::list(QString doctype, std::optional<QString> filters, std::optional<QString> fields,
@@ -167,46 +137,24 @@ QCoro::Task<QString> FrappeClient::perform(QUrl url, QString title) const
     QNetworkRequest request = self.request(url);
     request.setRawHeader("User-Agent", "Velnora/1.0");
     const HttpOutcome outcome = co_await self.send(request, "GET", {}, self.limits.tools);
-    if (outcome.failure)
-        co_return QStringLiteral("Error querying Frappe: ") + *outcome.failure;
-    if (outcome.status == 0)
-        co_return QStringLiteral("Error: no HTTP response from Frappe");
-    const QString status = QString::number(outcome.status);
-    if (outcome.status == 401 || outcome.status == 403)
-        co_return QStringLiteral("Error: Frappe rejected the API key (HTTP ") + status
-            + QStringLiteral("). Re-check Settings \u2192 Tools \u2192 ERP \u2014 Frappe.");
-    if (outcome.status == 404)
-        co_return QStringLiteral("Error: not found (HTTP 404). ") + FrappeTexts::excerpt(outcome.body, kReadExcerpt);
-    if (isHttpError(outcome.status))
-        co_return QStringLiteral("Error: Frappe returned HTTP ") + status + QStringLiteral(". ")
-            + FrappeTexts::excerpt(outcome.body, kReadExcerpt);
-    // Part of a reply is no reply: it would not parse, and the model would read half a record.
-    if (outcome.truncated)
-        co_return QStringLiteral("Error: Frappe's reply is larger than %1 MB. Narrow the filters or fields.")
-            .arg(kMaxReplyBytes / (1024 * 1024));
+    if (const std::optional<QString> failure = ConnectorReply::readFailure(outcome, kReadWording))
+        co_return *failure;
     co_return formatResponse(outcome.body, title);
 }
 
 QString FrappeClient::formatResponse(const QByteArray &body, const QString &title)
 {
-    const std::optional<QJsonValue> reply = parseContainer(body);
+    const std::optional<QJsonValue> reply = ConnectorReply::parseContainer(body);
     if (!reply)
-        return title + QStringLiteral("\n\n") + FrappeTexts::utf8(body).value_or(QStringLiteral("(unreadable)"));
+        return title + QStringLiteral("\n\n") + ConnectorReply::utf8(body).value_or(QStringLiteral("(unreadable)"));
     const QJsonValue payload = reply->isObject() && reply->toObject().contains(QLatin1String("data"))
         ? reply->toObject().value(QLatin1String("data"))
         : *reply;
     // A scalar payload cannot stand alone as JSON: the body goes as it came.
-    QByteArray bytes = body;
-    if (payload.isObject() || payload.isArray()) {
-        bytes = JsonCoding::encode(payload);
-        if (bytes.endsWith('\n'))
-            bytes.chop(1);
-    }
-    QString text = FrappeTexts::utf8(bytes).value_or(QStringLiteral("(unreadable)"));
-    if (text.size() > kFormattedKeep && Graphemes::count(text) > kFormattedKeep)
-        text = Graphemes::left(text, kFormattedKeep)
-            + QStringLiteral("\n\u2026 (truncated at 12 KB \u2014 narrow the filters or fields)");
-    return title + QStringLiteral("\n\n") + text;
+    const std::optional<QString> text = ConnectorReply::pretty(payload);
+    const QString shown = text ? *text : ConnectorReply::utf8(body).value_or(QStringLiteral("(unreadable)"));
+    return title + QStringLiteral("\n\n")
+        + ConnectorReply::cut(shown, kFormattedKeep, QStringLiteral("narrow the filters or fields"));
 }
 
 QCoro::Task<ConnectionTestResult> FrappeClient::testConnection() const
@@ -219,25 +167,13 @@ QCoro::Task<ConnectionTestResult> FrappeClient::testConnection() const
         co_return ConnectionTestResult::failure(QStringLiteral("Base URL is malformed."));
 
     const HttpOutcome outcome = co_await self.send(self.request(url), "GET", {}, self.limits.quick);
-    if (outcome.failure)
-        co_return ConnectionTestResult::failure(*outcome.failure);
-    if (outcome.status == 0)
-        co_return ConnectionTestResult::failure(QStringLiteral("No HTTP response."));
-    const QString status = QString::number(outcome.status);
-    if (!isHttpError(outcome.status)) {
-        const QJsonValue user = QJsonDocument::fromJson(outcome.body).object().value(QLatin1String("message"));
-        if (user.isString())
-            co_return ConnectionTestResult::success(QStringLiteral("Connected as ") + user.toString());
-        // Any web server answers 200 somewhere; only Frappe names the user of the key pair.
-        co_return ConnectionTestResult::failure(QStringLiteral("The address answered (HTTP ") + status
-                                                + QStringLiteral("), but not as a Frappe site. Check the Base URL."));
-    }
-    if (outcome.status == 401 || outcome.status == 403)
-        co_return ConnectionTestResult::failure(QStringLiteral("Auth rejected (HTTP ") + status
-                                                + QStringLiteral("). Re-check key + secret."));
-    if (outcome.status == 404)
-        co_return ConnectionTestResult::failure(
-            QStringLiteral("Endpoint not found \u2014 Base URL may be wrong (got HTTP 404)."));
-    co_return ConnectionTestResult::failure(QStringLiteral("HTTP ") + status + QStringLiteral(". ")
-                                            + FrappeTexts::excerpt(outcome.body, kTestExcerpt));
+    if (const std::optional<ConnectionTestResult> failure = ConnectorReply::testFailure(outcome, kTestWording))
+        co_return *failure;
+    const QJsonValue user = QJsonDocument::fromJson(outcome.body).object().value(QLatin1String("message"));
+    if (user.isString())
+        co_return ConnectionTestResult::success(QStringLiteral("Connected as ") + user.toString());
+    // Any web server answers 200 somewhere; only Frappe names the user of the key pair.
+    co_return ConnectionTestResult::failure(QStringLiteral("The address answered (HTTP %1), but not as a Frappe site. "
+                                                           "Check the Base URL.")
+                                                .arg(outcome.status));
 }

@@ -2,6 +2,7 @@
 
 #include "frappeclient.h"
 
+#include "connectorreply.h"
 #include "frappetexts.h"
 #include "httpexchange.h"
 
@@ -94,7 +95,7 @@ std::optional<ConnectionTestResult> unanswered(const HttpOutcome &outcome)
 ConnectionTestResult refused(const HttpOutcome &outcome)
 {
     return ConnectionTestResult::failure(QStringLiteral("Frappe HTTP ") + QString::number(outcome.status)
-                                         + QStringLiteral(". ") + FrappeTexts::excerpt(outcome.body, kExcerpt));
+                                         + QStringLiteral(". ") + ConnectorReply::excerpt(outcome.body, kExcerpt));
 }
 
 bool isFormSafe(char32_t c)
@@ -171,7 +172,7 @@ QCoro::Task<ConnectionTestResult> FrappeClient::updateDocument(QString doctype, 
     // The site's own explanation of a refused value reaches the model.
     if (outcome.status == 417)
         co_return ConnectionTestResult::failure(QStringLiteral("Validation failed (HTTP 417). ")
-                                                + FrappeTexts::excerpt(outcome.body, kExcerpt));
+                                                + ConnectorReply::excerpt(outcome.body, kExcerpt));
     co_return refused(outcome);
 }
 

@@ -275,6 +275,11 @@ public:
     {
         return *m_catalogue;
     }
+    // Where the plain settings live; the connectors read the addresses of their services there.
+    const UserDefaults &defaults() const
+    {
+        return m_defaults;
+    }
 
 Q_SIGNALS:
     void selectedBackendChanged();

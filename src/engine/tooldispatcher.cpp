@@ -1,12 +1,15 @@
 #include "tooldispatcher.h"
 
+#include "airtabletools.h"
 #include "calculatetool.h"
 #include "customtoolrunner.h"
 #include "customtoolstore.h"
 #include "datetimetool.h"
 #include "frappetools.h"
+#include "lineartools.h"
 #include "memorystore.h"
 #include "memorytool.h"
+#include "notiontools.h"
 #include "settingsstore.h"
 #include "todostore.h"
 #include "todotool.h"
@@ -18,7 +21,8 @@
 
 namespace {
 
-// The ten credentials as they were when the call began; an empty text is a credential not set.
+// The ten credentials as they were when the call began, with where the connectors reach their
+// services; an empty text is a credential not set.
 struct Credentials {
     QString braveSearch;
     QString serper;
@@ -30,13 +34,25 @@ struct Credentials {
     QString notion;
     QString airtable;
     QString linear;
+    NotionConnector notionAPI;
+    AirtableConnector airtableAPI;
+    LinearConnector linearAPI;
 
     static Credentials read(const SettingsStore &settings)
     {
-        return {settings.braveSearchApiKey(), settings.serperApiKey(),  settings.bingSearchApiKey(),
-                settings.firecrawlApiKey(),   settings.frappeBaseURL(), settings.frappeApiKey(),
-                settings.frappeApiSecret(),   settings.notionApiKey(),  settings.airtableApiKey(),
-                settings.linearApiKey()};
+        return {settings.braveSearchApiKey(),
+                settings.serperApiKey(),
+                settings.bingSearchApiKey(),
+                settings.firecrawlApiKey(),
+                settings.frappeBaseURL(),
+                settings.frappeApiKey(),
+                settings.frappeApiSecret(),
+                settings.notionApiKey(),
+                settings.airtableApiKey(),
+                settings.linearApiKey(),
+                NotionConnector::fromSettings(settings),
+                AirtableConnector::fromSettings(settings),
+                LinearConnector::fromSettings(settings)};
     }
 
     FrappeClient frappe() const
@@ -45,14 +61,8 @@ struct Credentials {
     }
 };
 
-// The other connector tools and the knowledge tools answer as a connector without credentials and
-// a conversation without a knowledge store do, until their bodies are in.
-const QString notionNotConfigured
-    = QStringLiteral("Error: Notion is not configured. Settings \u2192 Tools \u2192 Notion.");
-const QString airtableNotConfigured
-    = QStringLiteral("Error: Airtable is not configured. Settings \u2192 Tools \u2192 Airtable.");
-const QString linearNotConfigured
-    = QStringLiteral("Error: Linear is not configured. Settings \u2192 Tools \u2192 Linear.");
+// The knowledge tools answer as a conversation without a knowledge store does, until their bodies
+// are in.
 const QString noKnowledgeBase = QStringLiteral("Error: no knowledge base available");
 
 bool isOneOf(QStringView name, std::initializer_list<QStringView> names)
@@ -117,15 +127,31 @@ QCoro::Task<QString> ToolDispatcher::execute(QString name, QString inputJSON)
         co_return co_await frappeUpdateTool(inputJSON, keys.frappe());
     if (name == QLatin1String("frappe_add_tag") || name == QLatin1String("frappe_remove_tag"))
         co_return co_await frappeTagTool(inputJSON, name == QLatin1String("frappe_remove_tag"), keys.frappe());
-    if (isOneOf(name, {u"notion_search", u"notion_get_page", u"notion_query_database"}))
-        co_return notionNotConfigured;
+    if (name == QLatin1String("notion_search"))
+        co_return co_await notionSearchTool(inputJSON, keys.notion, keys.notionAPI);
+    if (name == QLatin1String("notion_get_page"))
+        co_return co_await notionGetPageTool(inputJSON, keys.notion, keys.notionAPI);
+    if (name == QLatin1String("notion_query_database"))
+        co_return co_await notionQueryDatabaseTool(inputJSON, keys.notion, keys.notionAPI);
     // The one connector tool answered here: its output is capped here too.
-    if (name == QLatin1String("airtable_list_bases"))
-        co_return capToolOutput(airtableNotConfigured);
-    if (isOneOf(name, {u"airtable_list_tables", u"airtable_list_records", u"airtable_get_record"}))
-        co_return airtableNotConfigured;
-    if (isOneOf(name, {u"linear_search_issues", u"linear_get_issue", u"linear_list_projects"}))
-        co_return linearNotConfigured;
+    if (name == QLatin1String("airtable_list_bases")) {
+        if (keys.airtable.isEmpty())
+            co_return capToolOutput(AirtableConnector::notConfigured());
+        co_return capToolOutput(co_await keys.airtableAPI.get(QStringLiteral("/v0/meta/bases"),
+                                                              QStringLiteral("Airtable bases:"), keys.airtable));
+    }
+    if (name == QLatin1String("airtable_list_tables"))
+        co_return co_await airtableListTablesTool(inputJSON, keys.airtable, keys.airtableAPI);
+    if (name == QLatin1String("airtable_list_records"))
+        co_return co_await airtableListRecordsTool(inputJSON, keys.airtable, keys.airtableAPI);
+    if (name == QLatin1String("airtable_get_record"))
+        co_return co_await airtableGetRecordTool(inputJSON, keys.airtable, keys.airtableAPI);
+    if (name == QLatin1String("linear_search_issues"))
+        co_return co_await linearSearchIssuesTool(inputJSON, keys.linear, keys.linearAPI);
+    if (name == QLatin1String("linear_get_issue"))
+        co_return co_await linearGetIssueTool(inputJSON, keys.linear, keys.linearAPI);
+    if (name == QLatin1String("linear_list_projects"))
+        co_return co_await linearListProjectsTool(inputJSON, keys.linear, keys.linearAPI);
 
     // The first user-defined tool of that name counts, and only while it is switched on. The
     // spec is a copy: the store may change while the request is out.

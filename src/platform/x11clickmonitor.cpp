@@ -1,8 +1,8 @@
 #include "x11clickmonitor.h"
 
+#include "x11application.h"
+
 #include <QCoreApplication>
-#include <QGuiApplication>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XI2proto.h>
@@ -17,9 +17,7 @@ constexpr quint32 leftButton = 1;
 
 std::unique_ptr<X11ClickMonitor> X11ClickMonitor::create()
 {
-    if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb"))
-        return nullptr;
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    QNativeInterface::QX11Application *x11 = x11Application();
     if (!x11 || !x11->display())
         return nullptr;
     int opcode = 0, firstEvent = 0, firstError = 0;

@@ -1,8 +1,8 @@
 #include "x11hotkeybackend.h"
 
+#include "x11application.h"
+
 #include <QCoreApplication>
-#include <QGuiApplication>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -89,9 +89,7 @@ QString keysymName(KeySym keysym)
 
 std::unique_ptr<X11HotKeyBackend> X11HotKeyBackend::create()
 {
-    if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb"))
-        return nullptr;
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    QNativeInterface::QX11Application *x11 = x11Application();
     if (!x11 || !x11->display() || !x11->connection())
         return nullptr;
     return std::unique_ptr<X11HotKeyBackend>(new X11HotKeyBackend(x11->display(), x11->connection()));

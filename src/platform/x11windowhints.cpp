@@ -1,8 +1,10 @@
 #include "x11windowhints.h"
 
-#include <QGuiApplication>
+#include "x11application.h"
+
+#include <QByteArray>
+#include <QHash>
 #include <QWindow>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <X11/Xlib.h>
 #include <xcb/xcb.h>
@@ -13,18 +15,23 @@
 namespace {
 xcb_connection_t *connection()
 {
-    if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb"))
-        return nullptr;
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    QNativeInterface::QX11Application *x11 = x11Application();
     return x11 ? x11->connection() : nullptr;
 }
 
+// Each name is asked for once: a round trip to a busy X server would delay every showing of the
+// panel. An atom stays valid as long as the connection.
 xcb_atom_t atom(xcb_connection_t *c, const char *name)
 {
+    static QHash<QByteArray, xcb_atom_t> known;
+    if (const auto found = known.constFind(name); found != known.cend())
+        return *found;
     xcb_intern_atom_reply_t *reply
         = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, quint16(std::strlen(name)), name), nullptr);
     const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(reply);
+    if (result != XCB_ATOM_NONE)
+        known.insert(name, result);
     return result;
 }
 
@@ -81,8 +88,7 @@ bool X11WindowHints::compositorActive()
     xcb_connection_t *c = connection();
     if (!c)
         return false;
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(DefaultScreen(x11->display()));
+    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(DefaultScreen(x11Application()->display()));
     xcb_get_selection_owner_reply_t *reply
         = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom(c, name.constData())), nullptr);
     const bool owned = reply && reply->owner != XCB_WINDOW_NONE;

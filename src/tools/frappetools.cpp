@@ -16,19 +16,6 @@ bool isTicket(const QString &doctype)
     return doctype == u"Issue" || doctype == u"HD Ticket";
 }
 
-// The required texts, in order: present, strings and not empty. None when any is missing.
-std::optional<QStringList> requiredStrings(const QJsonObject &arguments, std::initializer_list<const char *> keys)
-{
-    QStringList values;
-    for (const char *key : keys) {
-        const std::optional<QString> value = stringArgument(arguments, QString::fromLatin1(key));
-        if (!value || value->isEmpty())
-            return std::nullopt;
-        values.append(*value);
-    }
-    return values;
-}
-
 // "fields" as a text holding a JSON object, or as the object itself; empty otherwise.
 QJsonObject fieldMap(const QJsonValue &fields)
 {

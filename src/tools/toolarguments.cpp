@@ -63,6 +63,18 @@ std::optional<QString> stringArgument(const QJsonObject &arguments, const QStrin
     return value.toString();
 }
 
+std::optional<QStringList> requiredStrings(const QJsonObject &arguments, std::initializer_list<const char *> keys)
+{
+    QStringList values;
+    for (const char *key : keys) {
+        const std::optional<QString> value = stringArgument(arguments, QString::fromLatin1(key));
+        if (!value || value->isEmpty())
+            return std::nullopt;
+        values.append(*value);
+    }
+    return values;
+}
+
 qint64 limitParam(const QJsonObject &arguments)
 {
     const QJsonValue limit = arguments.value(QStringLiteral("limit"));

@@ -3,6 +3,8 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+#include <QStringList>
+#include <initializer_list>
 #include <optional>
 
 // How every tool body reads the argument text of a call. Anything that is not a JSON object
@@ -12,6 +14,10 @@ QJsonObject toolArguments(const QString &inputJSON);
 
 // The member `key` when it is a JSON string; nullopt when absent or of another type.
 std::optional<QString> stringArgument(const QJsonObject &arguments, const QString &key);
+
+// The required texts of a tool, in the order of `keys`: each present, a string and not empty,
+// taken as they are. None when any is missing.
+std::optional<QStringList> requiredStrings(const QJsonObject &arguments, std::initializer_list<const char *> keys);
 
 // The "limit" member as a count: a string holding a base-10 integer (optional sign, digits only,
 // fitting in 64 bits), else a JSON number with an exact integer value, else 20. Not bounded here.

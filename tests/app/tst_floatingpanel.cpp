@@ -34,6 +34,19 @@ bool xdotool(const QStringList &arguments)
     return !run(QStringLiteral("xdotool"), arguments).startsWith(QLatin1Char('<'));
 }
 
+// The left button held on the panel's bottom-right corner, with the pauses of a hand.
+bool pressBottomRightCorner(const QRect &frame)
+{
+    if (!xdotool(
+            {QStringLiteral("mousemove"), QString::number(frame.right() - 1), QString::number(frame.bottom() - 1)}))
+        return false;
+    QTest::qWait(200);
+    if (!xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}))
+        return false;
+    QTest::qWait(300);
+    return true;
+}
+
 QString configPath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
@@ -158,11 +171,7 @@ private Q_SLOTS:
         // The user drags the bottom-right corner; the window manager resizes. A person's hand is
         // slower than xdotool: the pauses let the window manager take over the pointer first.
         const QRect frame = m_panel->geometry();
-        QVERIFY(xdotool(
-            {QStringLiteral("mousemove"), QString::number(frame.right() - 1), QString::number(frame.bottom() - 1)}));
-        QTest::qWait(200);
-        QVERIFY(xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
-        QTest::qWait(300);
+        QVERIFY(pressBottomRightCorner(frame));
         QVERIFY(xdotool(
             {QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("60"), QStringLiteral("80")}));
         QTest::qWait(200);
@@ -189,6 +198,22 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(restarted.get()));
         QTRY_COMPARE_WITH_TIMEOUT(restarted->geometry().size(), QSize(660, 400), 5000);
         QVERIFY(restarted->layout().userHasResized());
+    }
+
+    // A press on an edge that never drags is no resize: automatic heights go on.
+    void aPressOnAnEdgeWithoutADragKeepsAutomaticHeights()
+    {
+        presentPlaced();
+        const QRect frame = m_panel->geometry();
+        QVERIFY(pressBottomRightCorner(frame));
+        QVERIFY(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+        QTest::qWait(300);
+        QCOMPARE(m_panel->geometry(), frame);
+
+        m_panel->setDesiredHeight(300);
+        QTRY_COMPARE_WITH_TIMEOUT(m_panel->geometry(), QRect(frame.topLeft(), QSize(580, 300)), 5000);
+        QVERIFY(!m_panel->layout().userHasResized());
+        QVERIFY(!m_settings->contains(PanelGeometry::heightKey));
     }
 
     void draggingTheBackgroundMovesThePanel()

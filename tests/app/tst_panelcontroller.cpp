@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QQuickItem>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
@@ -366,6 +367,89 @@ private Q_SLOTS:
         QVERIFY(vm.showSwitcher());
         QCOMPARE(m_threads->activeThread()->id, second);
         vm.setShowSwitcher(false);
+    }
+
+    // On a French layout the digits need Shift: Ctrl with the key in the digit's place counts, as
+    // a person presses it, through the X server.
+    void ctrlWithADigitWorksOnAFrenchLayout()
+    {
+        CommandBarViewModel &vm = m_controller->viewModel();
+        for (int i = 0; i < 3; ++i) {
+            vm.startNewChat(false);
+            m_threads->append(StoredMessage::make(StoredMessage::Role::User, QStringLiteral("Frage %1").arg(i)));
+        }
+        const QList<ThreadIndexEntry> index = m_threads->index();
+        QVERIFY(QProcess::execute(QStringLiteral("setxkbmap"), {QStringLiteral("fr")}) == 0);
+        const auto restore
+            = qScopeGuard([] { QProcess::execute(QStringLiteral("setxkbmap"), {QStringLiteral("us")}); });
+        m_controller->toggle();
+        QVERIFY2(QTest::qWaitForWindowExposed(&panel(), 15000), qPrintable(describe()));
+        QTRY_VERIFY(panel().isActive());
+        // "é" is the second key of the row, "&" the first; xdotool types them without Shift.
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+eacute")}));
+        QTRY_COMPARE(m_threads->activeThread()->id, index.at(1).id);
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+ampersand")}));
+        QTRY_COMPARE(m_threads->activeThread()->id, index.at(0).id);
+        // Nothing was typed into the question.
+        QVERIFY(vm.inputText().isEmpty());
+    }
+
+    // Any part of the background that no control, text or scrolling list covers moves the panel.
+    void draggingTheBackgroundMovesThePanel_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("the header") << QStringLiteral("header");
+        QTest::newRow("an empty transcript") << QStringLiteral("transcript");
+        QTest::newRow("between the buttons under the input") << QStringLiteral("inputRow");
+    }
+
+    void draggingTheBackgroundMovesThePanel()
+    {
+        QFETCH(QString, where);
+        m_controller->viewModel().startNewChat(false);
+        m_controller->toggle();
+        QVERIFY2(QTest::qWaitForWindowExposed(&panel(), 15000), qPrintable(describe()));
+        const QRect available = panel().screen()->availableGeometry();
+        QTRY_COMPARE(panel().geometry(), PanelGeometry::positioned(QSize(580, 520), available));
+        const QRect start = panel().geometry();
+        QPointF grip;
+        if (where == QLatin1String("header")) {
+            grip = QPointF(start.width() - 60, 18);
+        } else if (where == QLatin1String("transcript")) {
+            QQuickItem *transcript = item("chatScrollView");
+            grip = transcript->mapToScene(QPointF(60, transcript->height() - 30));
+        } else {
+            QQuickItem *attach = item("attachButton");
+            grip = attach->mapToScene(QPointF(attach->width() + 120, attach->height() / 2));
+        }
+        const QPoint at = panel().mapToGlobal(grip.toPoint());
+        // A hand's pace: the pauses let the window manager take the pointer first.
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())}));
+        QTest::qWait(200);
+        QVERIFY(xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
+        QTest::qWait(300);
+        QVERIFY(xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("-70"),
+                         QStringLiteral("-40")}));
+        QTest::qWait(200);
+        QVERIFY(xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("-10"),
+                         QStringLiteral("-10")}));
+        QTest::qWait(200);
+        QVERIFY(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+        QTRY_COMPARE(panel().geometry(), start.translated(-80, -50));
+        QVERIFY(!m_defaults->contains(PanelGeometry::widthKey));
+    }
+
+    // Taken off the screen by another client, the panel counts as hidden: one toggle shows it.
+    void aPanelUnmappedElsewhereComesBackWithOneToggle()
+    {
+        m_controller->toggle();
+        QVERIFY2(QTest::qWaitForWindowExposed(&panel(), 15000), qPrintable(describe()));
+        QVERIFY(xdotool({QStringLiteral("windowunmap"), QString::number(panel().winId())}));
+        QTRY_VERIFY(!m_controller->isVisible());
+        QVERIFY(!m_controller->viewModel().isPanelVisible());
+        m_controller->toggle();
+        QVERIFY2(QTest::qWaitForWindowExposed(&panel(), 15000), qPrintable(describe()));
+        QVERIFY(m_controller->isVisible());
     }
 
     void automaticHeightsAreFollowedAndNeverStored()

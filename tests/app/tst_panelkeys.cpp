@@ -93,6 +93,35 @@ private Q_SLOTS:
         QTest::newRow("other keys pass") << int(Qt::Key_A) << ctrl << chat() << passOn;
     }
 
+    // Where the key's place in the digit row is known, the place is the digit, whatever it types.
+    void ctrlWithAKeyOfTheDigitRow_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("place");
+        QTest::addColumn<PanelKeys::Decision>("expected");
+        const int ctrl = Qt::ControlModifier;
+        QTest::newRow("French, the first key: &")
+            << int(Qt::Key_Ampersand) << ctrl << 1 << consumed(Action::OpenThread, 1);
+        QTest::newRow("French, the second key: é")
+            << int(Qt::Key_Eacute) << ctrl << 2 << consumed(Action::OpenThread, 2);
+        QTest::newRow("US, the ninth key: 9") << int(Qt::Key_9) << ctrl << 9 << consumed(Action::OpenThread, 9);
+        QTest::newRow("Shift still defeats it")
+            << int(Qt::Key_1) << int(Qt::ControlModifier | Qt::ShiftModifier) << 1 << passOn;
+        QTest::newRow("a key off the row") << int(Qt::Key_A) << ctrl << 0 << passOn;
+        QTest::newRow("the keypad's 4 has no place")
+            << int(Qt::Key_4) << int(Qt::ControlModifier | Qt::KeypadModifier) << 0 << consumed(Action::OpenThread, 4);
+    }
+
+    void ctrlWithAKeyOfTheDigitRow()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, place);
+        QFETCH(PanelKeys::Decision, expected);
+        QCOMPARE(PanelKeys::decide(key, Qt::KeyboardModifiers(modifiers), chat(), place), expected);
+    }
+
     void decide()
     {
         QFETCH(int, key);

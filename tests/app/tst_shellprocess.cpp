@@ -119,6 +119,30 @@ private Q_SLOTS:
         QCOMPARE(m_app.process().state(), QProcess::Running);
     }
 
+    // The window manager closes the active window on Alt+F4: the panel hides, and one press of
+    // the hot key brings it back.
+    void closingThroughTheWindowManagerHidesThePanel()
+    {
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+space")}));
+        QVERIFY(waitUntil([] { return panelShown(); }, 10000));
+        QVERIFY(waitUntil(
+            [] {
+                return run(QStringLiteral("xdotool"),
+                           {QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")})
+                           .trimmed()
+                    == QStringLiteral("Velnora");
+            },
+            10000));
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("alt+F4")}));
+        QVERIFY(waitUntil([] { return !panelShown(); }, 10000));
+        QCOMPARE(m_app.process().state(), QProcess::Running);
+
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+space")}));
+        QVERIFY(waitUntil([] { return panelShown(); }, 10000));
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+space")}));
+        QVERIFY(waitUntil([] { return !panelShown(); }, 10000));
+    }
+
     void aClickOutsideHidesThePanel()
     {
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+space")}));

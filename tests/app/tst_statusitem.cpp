@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QImage>
 #include <QMenu>
+#include <QPainter>
 #include <QPixmap>
 #include <QPointer>
 #include <QProcess>
@@ -44,6 +45,23 @@ private Q_SLOTS:
         QVERIFY(item.isTrayAvailable());
         item.show();
         QTRY_VERIFY_WITH_TIMEOUT(docked(item), 10000);
+        // For a person to look at: the icon on the tray host, and enlarged on a light and a dark tray.
+        QDir().mkpath(QStringLiteral(VELNORA_SHOT_DIR));
+        QTest::qWait(300);
+        const QRect tray = item.trayIcon()->geometry().adjusted(-40, -4, 40, 4);
+        QProcess::execute(
+            QStringLiteral("import"),
+            {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-crop"),
+             QStringLiteral("%1x%2+%3+%4").arg(tray.width()).arg(tray.height()).arg(tray.x()).arg(tray.y()),
+             QStringLiteral(VELNORA_SHOT_DIR "/tray-icon.png")});
+        QImage samples(2 * 96, 96, QImage::Format_RGB32);
+        samples.fill(Qt::white);
+        QPainter painter(&samples);
+        painter.fillRect(96, 0, 96, 96, Qt::black);
+        for (const int x : {0, 96})
+            painter.drawPixmap(x + 8, 8, item.trayIcon()->icon().pixmap(QSize(80, 80)));
+        painter.end();
+        samples.save(QStringLiteral(VELNORA_SHOT_DIR "/tray-icon-light-dark.png"));
 
         // The initial "V", drawn: some pixels are opaque, the corners are not.
         const QImage icon = item.trayIcon()->icon().pixmap(QSize(18, 18)).toImage();
@@ -54,6 +72,37 @@ private Q_SLOTS:
                 opaque += icon.pixelColor(x, y).alpha() > 128;
         QVERIFY2(opaque > 10, qPrintable(QString::number(opaque)));
         QCOMPARE(icon.pixelColor(0, 0).alpha(), 0);
+    }
+
+    // Trays are light or dark and say not which: the letter stands out of either.
+    void theLetterReadsOnLightAndDarkTrays_data()
+    {
+        QTest::addColumn<QColor>("tray");
+        QTest::newRow("white") << QColor(Qt::white);
+        QTest::newRow("light grey") << QColor(0xd6, 0xd6, 0xd6);
+        QTest::newRow("mid grey") << QColor(0x80, 0x80, 0x80);
+        QTest::newRow("dark blue") << QColor(0x1e, 0x2a, 0x3c);
+        QTest::newRow("black") << QColor(Qt::black);
+    }
+
+    void theLetterReadsOnLightAndDarkTrays()
+    {
+        QFETCH(QColor, tray);
+        StatusItem item;
+        for (const int size : {16, 22, 32}) {
+            QImage shown(size, size, QImage::Format_RGB32);
+            shown.fill(tray);
+            QPainter painter(&shown);
+            painter.drawPixmap(0, 0, item.trayIcon()->icon().pixmap(QSize(size, size)));
+            painter.end();
+            int contrasting = 0;
+            for (int y = 0; y < size; ++y)
+                for (int x = 0; x < size; ++x)
+                    contrasting += std::abs(shown.pixelColor(x, y).lightness() - tray.lightness()) > 100;
+            // A good part of the letter's area, not a few stray pixels.
+            QVERIFY2(contrasting > size * size / 12,
+                     qPrintable(QStringLiteral("%1 px at %2").arg(contrasting).arg(size)));
+        }
     }
 
     void theMenuIsBuiltAfreshEachTime()

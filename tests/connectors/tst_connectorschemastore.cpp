@@ -1,7 +1,10 @@
+#include "airtableconnector.h"
 #include "connectorschemastore.h"
 #include "fakehttpserver.h"
 #include "jsoncoding.h"
 #include "keychainhelper.h"
+#include "linearconnector.h"
+#include "notionconnector.h"
 #include "pricingstore.h"
 #include "settingsstore.h"
 #include "storagequeue.h"
@@ -56,6 +59,34 @@ void writeFile(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
+// A cache entry fetched `hoursAgo` hours ago.
+QByteArray cached(const char *platform, const char *digest, int hoursAgo)
+{
+    const QString time = JsonCoding::encodeDate(QDateTime::currentDateTimeUtc().addSecs(-hoursAgo * 3600));
+    return QByteArray("\"") + platform + "\", {\"digest\": \"" + digest + "\", \"fetchedAt\": \"" + time.toUtf8()
+        + "\"}";
+}
+
+// The platforms in the cache file with their digests.
+QMap<QString, QString> cachedDigests(const QString &path)
+{
+    const QJsonArray pairs = readCache(path).value(QLatin1String("byPlatform")).toArray();
+    QMap<QString, QString> digests;
+    for (qsizetype i = 0; i + 1 < pairs.size(); i += 2)
+        digests.insert(pairs.at(i).toString(), pairs.at(i + 1).toObject().value(QLatin1String("digest")).toString());
+    return digests;
+}
+
+// A Notion search that shows one page, named after the token it was asked with.
+FakeResponse pageOfToken(const RecordedRequest &request)
+{
+    const QByteArray token = request.header("Authorization").mid(7);
+    return FakeResponse::reply(200,
+                               "{\"results\":[{\"object\":\"page\",\"properties\":{\"title\":{\"type\":"
+                               "\"title\",\"title\":[{\"plain_text\":\"Page of "
+                                   + token + "\"}]}}}]}");
+}
+
 }  // namespace
 
 class TestConnectorSchemaStore : public QObject {
@@ -96,6 +127,10 @@ private Q_SLOTS:
             QVERIFY(KeychainHelper::save(QString(), account));
         m_dir = std::make_unique<QTemporaryDir>();
         m_defaults = std::make_unique<UserDefaults>(m_dir->filePath(QStringLiteral("Velnora.conf")));
+        // Nothing reaches a real service unless a test points it at one of its own.
+        for (const QString &key :
+             {NotionConnector::apiRootKey, AirtableConnector::apiRootKey, LinearConnector::apiRootKey})
+            m_defaults->setString(key, QString());
         m_settings = std::make_unique<SettingsStore>(*m_defaults);
         m_calls = 0;
         m_fails = false;
@@ -222,10 +257,6 @@ private Q_SLOTS:
         QCOMPARE(store.linearDigest(), QStringLiteral("teams of lin-2"));
         const QJsonArray pairs = readCache(cachePath()).value(QLatin1String("byPlatform")).toArray();
         QCOMPARE(pairs.size(), 2);
-
-        // A platform without a fetcher is left alone.
-        store.refresh(Platform::notion, *m_settings, true);
-        QVERIFY(!store.isFetching(Platform::notion));
     }
 
     void aFailedFetchClearsTheDigest()
@@ -263,6 +294,84 @@ private Q_SLOTS:
                                 "DocType."));
         QCOMPARE(site.requests().size(), 1);
         QCOMPARE(site.requests().first().header("Authorization"), QByteArray("token key-1:secret-1"));
+    }
+
+    // At launch a digest less than a day old is kept and the others are fetched from their
+    // services, each with its own key; the cache file then holds all of them.
+    void atLaunchOnlyStaleDigestsAreFetched()
+    {
+        FakeHttpServer notion;
+        FakeHttpServer airtable;
+        FakeHttpServer linear;
+        notion.setResponder(pageOfToken);
+        airtable.enqueue(QStringLiteral("/v0/meta/bases"),
+                         FakeResponse::reply(200, "{\"bases\":[{\"id\":\"app1\",\"name\":\"CRM\"}]}"));
+        airtable.enqueue(QStringLiteral("/v0/meta/bases/app1/tables"),
+                         FakeResponse::reply(200, "{\"tables\":[{\"name\":\"Accounts\"}]}"));
+        m_defaults->setString(NotionConnector::apiRootKey, notion.baseUrl());
+        m_defaults->setString(AirtableConnector::apiRootKey, airtable.baseUrl());
+        m_defaults->setString(LinearConnector::apiRootKey, linear.baseUrl());
+        m_settings->setNotionApiKey(QStringLiteral("ntn-1"));
+        m_settings->setAirtableApiKey(QStringLiteral("pat-1"));
+        m_settings->setLinearApiKey(QStringLiteral("lin-1"));
+        writeFile(cachePath(),
+                  "{\"byPlatform\": [" + cached("notion", "old pages", 25) + ", " + cached("linear", "cached teams", 23)
+                      + "]}");
+
+        ConnectorSchemaStore store(cachePath());
+        store.refreshAll(*m_settings);
+        QTRY_VERIFY(!store.isFetching(Platform::notion) && !store.isFetching(Platform::airtable));
+        QCOMPARE(store.notionDigest(), QStringLiteral("Notion content the integration can see:\nPages: Page of ntn-1"));
+        QCOMPARE(store.airtableDigest(),
+                 QStringLiteral("Airtable bases (use the IDs in airtable_list_records calls):\n"
+                                "- **CRM** (`app1`): Accounts"));
+        QCOMPARE(store.linearDigest(), QStringLiteral("cached teams"));
+        QCOMPARE(notion.requests().size(), 1);
+        QCOMPARE(airtable.requests().size(), 2);
+        QCOMPARE(airtable.requests().first().header("Authorization"), QByteArray("Bearer pat-1"));
+        QCOMPARE(linear.requests().size(), 0);
+        QCOMPARE(cachedDigests(cachePath()).keys(), (QStringList{"airtable", "linear", "notion"}));
+    }
+
+    // A key typed in three steps while the first fetch runs: that fetch is made with the first
+    // letter and dropped, and one fetch with the whole key gives the only digest. Clearing the key
+    // clears the digest and its place in the file.
+    void aKeyTypedInThreeSteps()
+    {
+        FakeHttpServer notion;
+        bool holdFirst = true;
+        notion.setResponder([&holdFirst](const RecordedRequest &request) {
+            FakeResponse response = pageOfToken(request);
+            if (std::exchange(holdFirst, false)) {
+                FakeResponse held = FakeResponse::stream({}, 0, "application/json");
+                held.thenHeld(response.chunks.first().bytes);
+                return held;
+            }
+            return response;
+        });
+        m_defaults->setString(NotionConnector::apiRootKey, notion.baseUrl());
+        ConnectorSchemaStore store(cachePath());
+        store.follow(*m_settings);
+        QSignalSpy changed(&store, &ConnectorSchemaStore::notionDigestChanged);
+
+        m_settings->setNotionApiKey(QStringLiteral("n"));
+        QTRY_COMPARE(notion.heldCount(), 1);
+        m_settings->setNotionApiKey(QStringLiteral("nt"));
+        m_settings->setNotionApiKey(QStringLiteral("ntn"));
+        notion.release();
+        QTRY_VERIFY(store.notionDigest());
+        QTRY_VERIFY(!store.isFetching(Platform::notion));
+        QCOMPARE(store.notionDigest(), QStringLiteral("Notion content the integration can see:\nPages: Page of ntn"));
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(notion.requests().size(), 2);
+        QCOMPARE(notion.requests().at(0).header("Authorization"), QByteArray("Bearer n"));
+        QCOMPARE(notion.requests().at(1).header("Authorization"), QByteArray("Bearer ntn"));
+        QCOMPARE(cachedDigests(cachePath()).keys(), QStringList{"notion"});
+
+        m_settings->setNotionApiKey(QString());
+        QVERIFY(!store.notionDigest());
+        QCOMPARE(cachedDigests(cachePath()), (QMap<QString, QString>()));
+        QCOMPARE(notion.requests().size(), 2);
     }
 
     // At launch only platforms whose credentials are all set are fetched; the others keep what

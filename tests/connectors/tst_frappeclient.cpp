@@ -173,6 +173,13 @@ private Q_SLOTS:
         };
         for (const auto &[operation, text] : unset)
             QTest::addRow("no secret, %d", int(operation)) << site << QString() << operation << text;
+        // A key pair no header can carry is never sent.
+        const QString refused = QStringLiteral("The Frappe API key or secret holds a line break or another character "
+                                               "that a request cannot carry; nothing was sent.");
+        QTest::newRow("line break, list")
+            << site << "s\r\nX: 1" << Operation::list << "Error querying Frappe: " + refused;
+        QTest::newRow("line break, test") << site << "s\n" << Operation::test << "failure: " + refused;
+        QTest::newRow("line break, update") << site << "s\n" << Operation::update << "failure: " + refused;
         const QList<std::pair<Operation, QString>> malformed{
             {Operation::list, QStringLiteral("Error: invalid Frappe baseURL")},
             {Operation::get, QStringLiteral("Error: invalid URL for HD Ticket/HD-1")},

@@ -1,6 +1,9 @@
 #include "engineharness.h"
 
+#include "airtableconnector.h"
 #include "apppaths.h"
+#include "linearconnector.h"
+#include "notionconnector.h"
 #include "offlinedefaults.h"
 #include "storagequeue.h"
 
@@ -8,6 +11,14 @@
 #include <QTest>
 
 namespace {
+
+// Offline as every test is, and no workspace service reached unless a test names its own.
+bool keepWorkspaceOffline(UserDefaults &defaults)
+{
+    for (const QString &key : {NotionConnector::apiRootKey, AirtableConnector::apiRootKey, LinearConnector::apiRootKey})
+        defaults.setString(key, QString());
+    return keepOffline(defaults);
+}
 
 QCoro::Task<FileAttachment::LoadResult> picked(FileAttachment::LoadResult result)
 {
@@ -29,7 +40,7 @@ EngineHarness::EngineHarness(std::shared_ptr<SpeechService> speech)
 EngineHarness::EngineHarness(bool structuredReplay, std::optional<ToolDispatcher::Services> builtinTools,
                              std::shared_ptr<SpeechService> speech)
     : defaults(dir.filePath(QStringLiteral("Velnora.conf"))),
-      offline(keepOffline(defaults)),
+      offline(keepWorkspaceOffline(defaults)),
       settings(defaults),
       skills(defaults),
       todos(defaults),
@@ -84,5 +95,5 @@ std::optional<ChatThread> EngineHarness::savedChat(const QUuid &id) const
 
 void prepareEngineTests()
 {
-    keepOffline(UserDefaults::standard());
+    keepWorkspaceOffline(UserDefaults::standard());
 }

@@ -53,7 +53,7 @@ public:
 
     QTemporaryDir dir;
     UserDefaults defaults;
-    bool offline;  // no model list or price feed is fetched: set before the settings exist
+    bool offline;  // no model list, price feed or workspace service is reached: set before the settings exist
     SettingsStore settings;
     ThreadStore threads;
     MemoryStore memories;

@@ -1,8 +1,11 @@
+#include "airtableconnector.h"
 #include "apppaths.h"
 #include "customtoolstore.h"
 #include "describemessages.h"
 #include "engineharness.h"
 #include "fakehttpserver.h"
+#include "linearconnector.h"
+#include "notionconnector.h"
 #include "storagequeue.h"
 #include "storedtoolcall.h"
 #include "testdata.h"
@@ -179,15 +182,15 @@ private Q_SLOTS:
                                       << "{\"doctype\":\"Issue\",\"name\":\"1\",\"tag\":\"t\",\"fields\":{\"a\":1}}"
                                       << frappeText << QStringList() << QList<StoredMemory>();
         for (const char *name : {"notion_search", "notion_get_page", "notion_query_database"})
-            QTest::addRow("%s", name) << name << "{\"query\":\"q\"}" << notionText << QStringList()
-                                      << QList<StoredMemory>();
+            QTest::addRow("%s", name) << name << "{\"query\":\"q\",\"page_id\":\"p\",\"database_id\":\"d\"}"
+                                      << notionText << QStringList() << QList<StoredMemory>();
         for (const char *name :
              {"airtable_list_bases", "airtable_list_tables", "airtable_list_records", "airtable_get_record"})
-            QTest::addRow("%s", name) << name << "{\"base_id\":\"b\"}" << airtableText << QStringList()
-                                      << QList<StoredMemory>();
+            QTest::addRow("%s", name) << name << "{\"base_id\":\"b\",\"table\":\"t\",\"record_id\":\"r\"}"
+                                      << airtableText << QStringList() << QList<StoredMemory>();
         for (const char *name : {"linear_search_issues", "linear_get_issue", "linear_list_projects"})
-            QTest::addRow("%s", name) << name << "{\"query\":\"q\"}" << linearText << QStringList()
-                                      << QList<StoredMemory>();
+            QTest::addRow("%s", name) << name << "{\"query\":\"q\",\"identifier\":\"ENG-1\"}" << linearText
+                                      << QStringList() << QList<StoredMemory>();
 
         QTest::newRow("a built-in name in another case")
             << "Create_Todo"
@@ -545,6 +548,49 @@ private Q_SLOTS:
         // Two reads, no write.
         QCOMPARE(site.requests().size(), 2);
         QCOMPARE(site.requests().at(0).header("Authorization"), QByteArray("token key-1:secret-1"));
+    }
+
+    // One question across the workspace tools: each reaches its service at the API root the
+    // settings name, with its own key; the base list is answered by the dispatcher itself.
+    void aQuestionAcrossTheWorkspace()
+    {
+        FakeHttpServer notion;
+        FakeHttpServer airtable;
+        FakeHttpServer linear;
+        notion.enqueue(QStringLiteral("/v1/search"),
+                       FakeResponse::reply(200, TestData::read(QStringLiteral("notion/search.json"))));
+        airtable.enqueue(QStringLiteral("/v0/meta/bases"),
+                         FakeResponse::reply(200, TestData::read(QStringLiteral("airtable/bases.json"))));
+        linear.enqueue(QStringLiteral("/graphql"),
+                       FakeResponse::reply(200, TestData::read(QStringLiteral("linear/issue.json"))));
+        EngineHarness engine(fixedServices());
+        engine.labs.setEnabled(Labs::Feature::connectors, true);
+        engine.defaults.setString(NotionConnector::apiRootKey, notion.baseUrl());
+        engine.defaults.setString(AirtableConnector::apiRootKey, airtable.baseUrl());
+        engine.defaults.setString(LinearConnector::apiRootKey, linear.baseUrl());
+        engine.settings.setNotionApiKey(QStringLiteral("ntn-1"));
+        engine.settings.setAirtableApiKey(QStringLiteral("pat-1"));
+        engine.settings.setLinearApiKey(QStringLiteral("lin-1"));
+        engine.service->enqueue(ScriptedReply()
+                                    .toolCall(QStringLiteral("c1"), QStringLiteral("notion_search"),
+                                              QStringLiteral("{\"query\":\"launch\"}"))
+                                    .toolCall(QStringLiteral("c2"), QStringLiteral("airtable_list_bases"), QString())
+                                    .toolCall(QStringLiteral("c3"), QStringLiteral("linear_get_issue"),
+                                              QStringLiteral("{\"identifier\":\"ENG-123\"}")));
+        engine.service->enqueue(ScriptedReply().text(QStringLiteral("The launch plan, two bases and ENG-123.")));
+
+        engine.ask(QStringLiteral("What do we have on the launch?"));
+        QVERIFY(engine.waitUntilIdle());
+        const QStringList described = describeMessages(engine.service->requests().at(1).messages);
+        const QStringList results = described.mid(described.size() - 3);
+        QVERIFY2(results.at(0).startsWith(QStringLiteral("tool c1: Notion search results for \"launch\":\n\n[")),
+                 qPrintable(results.at(0)));
+        QVERIFY2(results.at(1).startsWith(QStringLiteral("tool c2: Airtable bases:\n\n[")), qPrintable(results.at(1)));
+        QVERIFY2(results.at(2).startsWith(QStringLiteral("tool c3: Linear issue ENG-123:\n\n{")),
+                 qPrintable(results.at(2)));
+        QCOMPARE(notion.requests().first().header("Authorization"), QByteArray("Bearer ntn-1"));
+        QCOMPARE(airtable.requests().first().header("Authorization"), QByteArray("Bearer pat-1"));
+        QCOMPARE(linear.requests().first().header("Authorization"), QByteArray("lin-1"));
     }
 
     // The record of a call keeps its arguments only when their text is a JSON object; nested

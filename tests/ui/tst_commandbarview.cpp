@@ -3,6 +3,7 @@
 #include "commandbaractions.h"
 #include "engineharness.h"
 #include "fakehttpserver.h"
+#include "markdownrenderer.h"
 #include "quickitems.h"
 #include "serviceerror.h"
 #include "slashcommandlistmodel.h"
@@ -139,6 +140,23 @@ void typeText(QWindow *window, const QString &text)
 {
     for (const QChar c : text)
         QTest::keyClick(window, c.toLatin1());
+}
+
+// The palette's row for `name`, once it has its height.
+QQuickItem *paletteRow(QQuickItem *palette, const QString &name)
+{
+    QList<QQuickItem *> rows;
+    findItems(palette, QLatin1String("commandRow"), rows);
+    for (QQuickItem *row : rows) {
+        if (row->property("name").toString() == name && row->height() > 0)
+            return row;
+    }
+    return nullptr;
+}
+
+QRectF sceneRect(const QQuickItem *item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
 }
 
 QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
@@ -295,14 +313,7 @@ private Q_SLOTS:
         typeText(&screen.view, QStringLiteral("/se"));
         QTRY_VERIFY(palette->isVisible());
         QQuickItem *row = nullptr;
-        QList<QQuickItem *> rows;
-        findItems(palette, QLatin1String("commandRow"), rows);
-        for (QQuickItem *candidate : rows) {
-            if (candidate->property("name").toString() == QLatin1String("search"))
-                row = candidate;
-        }
-        QVERIFY(row);
-        QTRY_VERIFY(row->height() > 0);
+        QTRY_VERIFY((row = paletteRow(palette, QStringLiteral("search"))));
         // The column makes room for the palette when it next lays out; click where the row ends up.
         QVERIFY(QQuickTest::qWaitForPolish(screen.item("mainColumn")));
         QTest::mouseClick(&screen.view, Qt::LeftButton, {},
@@ -317,15 +328,7 @@ private Q_SLOTS:
         typeText(&screen.view, QStringLiteral("/new"));
         const std::optional<ChatThread> before = screen.engine.threads.activeThread();
         QQuickItem *newChat = nullptr;
-        QTRY_VERIFY((newChat = [&]() -> QQuickItem * {
-            QList<QQuickItem *> found;
-            findItems(palette, QLatin1String("commandRow"), found);
-            for (QQuickItem *row : found) {
-                if (row->property("name").toString() == QLatin1String("new") && row->height() > 0)
-                    return row;
-            }
-            return nullptr;
-        }()));
+        QTRY_VERIFY((newChat = paletteRow(palette, QStringLiteral("new"))));
         QVERIFY(QQuickTest::qWaitForPolish(screen.item("mainColumn")));
         QTest::mouseClick(&screen.view, Qt::LeftButton, {},
                           newChat->mapToScene(QPointF(newChat->width() / 2, newChat->height() / 2)).toPoint());
@@ -333,6 +336,98 @@ private Q_SLOTS:
         QVERIFY(screen.engine.threads.activeThread());
         QVERIFY(!before || before->id != screen.engine.threads.activeThread()->id);
         QVERIFY(screen.messages().isEmpty());
+    }
+
+    // Whatever fills the input from outside leaves the caret at the end: typing goes on after it.
+    void typingGoesOnAfterAFillFromOutside_data()
+    {
+        QTest::addColumn<QString>("fill");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("palette command") << QStringLiteral("palette") << QStringLiteral("/search cats");
+        QTest::newRow("dropped text file") << QStringLiteral("drop") << QStringLiteral("[notes.txt]\nLine one\ncats");
+        QTest::newRow("recalled question") << QStringLiteral("recall") << QStringLiteral("Where?cats");
+        QTest::newRow("text handed to the panel") << QStringLiteral("handedIn") << QStringLiteral("Hello cats");
+    }
+
+    void typingGoesOnAfterAFillFromOutside()
+    {
+        QFETCH(QString, fill);
+        QFETCH(QString, expected);
+        Screen screen;
+        QVERIFY(screen.ready());
+        const QTemporaryDir dir;
+        if (fill == QLatin1String("palette")) {
+            typeText(&screen.view, QStringLiteral("/se"));
+            QQuickItem *row = nullptr;
+            QTRY_VERIFY((row = paletteRow(screen.item("slashCommandPalette"), QStringLiteral("search"))));
+            QVERIFY(QQuickTest::qWaitForPolish(screen.item("mainColumn")));
+            QTest::mouseClick(&screen.view, Qt::LeftButton, {},
+                              row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+            QCOMPARE(screen.input(), QStringLiteral("/search "));
+        } else if (fill == QLatin1String("drop")) {
+            QVERIFY(screen.drop({QUrl::fromLocalFile(writeFile(dir, QStringLiteral("notes.txt"), "Line one\n"))}));
+            QTRY_COMPARE(screen.input(), QStringLiteral("[notes.txt]\nLine one\n"));
+        } else if (fill == QLatin1String("recall")) {
+            typeText(&screen.view, QStringLiteral("Where?"));
+            QTest::keyClick(&screen.view, Qt::Key_Return);
+            QVERIFY(screen.engine.waitUntilIdle());
+            QTest::keyClick(&screen.view, Qt::Key_Up);
+            QCOMPARE(screen.input(), QStringLiteral("Where?"));
+        } else {
+            // As the panel's showWithInput and dictation do.
+            screen.engine.viewModel->setInputText(QStringLiteral("Hello "));
+        }
+        QTRY_VERIFY(screen.editor()->hasActiveFocus());
+        typeText(&screen.view, QStringLiteral("cats"));
+        QCOMPARE(screen.input(), expected);
+        QCOMPARE(screen.editor()->property("cursorPosition").toInt(), expected.size());
+    }
+
+    // A bare "/" lists every general command; at any height the palette takes only the room left,
+    // scrolls through the rest, and the header, the input and its row stay whole and in view.
+    void thePaletteLeavesTheInputInView_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::newRow("520, the height a new chat asks for") << 520;
+        QTest::newRow("360") << 360;
+        QTest::newRow("240") << 240;
+    }
+
+    void thePaletteLeavesTheInputInView()
+    {
+        QFETCH(int, height);
+        Screen screen;
+        screen.view.resize(580, height);
+        screen.root->setSize(QSizeF(580, height));
+        QVERIFY(screen.ready());
+        typeText(&screen.view, QStringLiteral("/"));
+        QQuickItem *palette = screen.item("slashCommandPalette");
+        QTRY_VERIFY(palette->isVisible());
+        QCOMPARE(palette->property("count").toInt(), 9);
+        QVERIFY(QQuickTest::qWaitForPolish(screen.item("mainColumn")));
+
+        const QRectF window(0, 0, 580, height);
+        const QRectF input = sceneRect(screen.item("inputField"));
+        const QRectF shown = sceneRect(palette);
+        QVERIFY2(window.contains(input), qPrintable(QStringLiteral("input at %1").arg(input.bottom())));
+        QVERIFY2(shown.bottom() <= input.top(),
+                 qPrintable(QStringLiteral("%1 > %2").arg(shown.bottom()).arg(input.top())));
+        QVERIFY(window.contains(sceneRect(screen.item("sendButton"))));
+        QCOMPARE(screen.item("chatTitle")->parentItem()->height(), 36.0);
+        // A few rows, the rest scrolled to.
+        QQuickItem *list = screen.item("paletteList");
+        QVERIFY(list->height() > 30);
+        QVERIFY(list->property("contentHeight").toReal() > list->height());
+        QVERIFY(list->property("interactive").toBool());
+        if (height == 520) {
+            QTRY_COMPARE(palette->opacity(), 1.0);
+            screen.shoot(QStringLiteral("chat-palette"));
+        }
+
+        // The input goes on working: the list filters as the user types.
+        typeText(&screen.view, QStringLiteral("se"));
+        QTRY_COMPARE(palette->property("count").toInt(), 1);
+        QCOMPARE(screen.input(), QStringLiteral("/se"));
     }
 
     void aPaletteWithNothingToOfferStaysHidden()
@@ -426,6 +521,45 @@ private Q_SLOTS:
         QTRY_VERIFY(screen.editor()->hasActiveFocus());
     }
 
+    // Storing a message is no chat change: a selection the user is making in the transcript keeps
+    // the focus.
+    void theFocusStaysInATranscriptSelectionWhileAMessageIsStored()
+    {
+        Screen screen;
+        QVERIFY(screen.ready());
+        typeText(&screen.view, QStringLiteral("The first question"));
+        QTest::keyClick(&screen.view, Qt::Key_Return);
+        QVERIFY(screen.engine.waitUntilIdle());
+        QTRY_COMPARE(screen.messages().size(), 2);
+
+        screen.engine.service->enqueue(ScriptedReply().hold().text(QStringLiteral("Later.")).turnComplete());
+        typeText(&screen.view, QStringLiteral("Another"));
+        QTest::keyClick(&screen.view, Qt::Key_Return);
+        QTRY_COMPARE(screen.engine.service->holdingCount(), 1);
+
+        // The user selects words of the first question with the mouse.
+        QQuickItem *text = nullptr;
+        QTRY_VERIFY((text = screen.item("bubbleText")) && text->width() > 0);
+        const QPointF from = text->mapToScene(QPointF(2, text->height() / 2));
+        const QPointF to = text->mapToScene(QPointF(text->width() - 2, text->height() / 2));
+        QTest::mousePress(&screen.view, Qt::LeftButton, {}, from.toPoint());
+        QTest::mouseMove(&screen.view, ((from + to) / 2).toPoint());
+        QTest::mouseMove(&screen.view, to.toPoint());
+        QTest::mouseRelease(&screen.view, Qt::LeftButton, {}, to.toPoint());
+        QTRY_VERIFY(text->hasActiveFocus());
+        const QString selected = text->property("selectedText").toString();
+        QVERIFY(!selected.isEmpty());
+
+        const qsizetype stored = screen.messages().size();
+        screen.engine.service->release();
+        QVERIFY(screen.engine.waitUntilIdle());
+        QTRY_VERIFY(screen.messages().size() > stored);
+        QTest::qWait(100);
+        QVERIFY(text->hasActiveFocus());
+        QCOMPARE(text->property("selectedText").toString(), selected);
+        QVERIFY(!screen.editor()->hasActiveFocus());
+    }
+
     void thinkingDotsThenStreamedTextThenTheAnswer()
     {
         Screen screen;
@@ -454,6 +588,32 @@ private Q_SLOTS:
         QTRY_VERIFY(!screen.item("streamingBubble"));
         QCOMPARE(screen.messages().constLast().content, QStringLiteral("The **answer** is here."));
         screen.shoot(QStringLiteral("chat-after"));
+    }
+
+    // The text streamed so far changes with every delta: it is laid out without filling the render
+    // cache, which stays with the stored answers.
+    void aStreamingAnswerLeavesTheRenderCacheAlone()
+    {
+        Screen screen;
+        QVERIFY(screen.ready());
+        ScriptedReply reply;
+        for (int i = 0; i < 12; ++i)
+            reply.hold().text(QStringLiteral("%1word%2").arg(i ? QStringLiteral(" ") : QString()).arg(i));
+        screen.engine.service->enqueue(reply.turnComplete());
+        typeText(&screen.view, QStringLiteral("Stream"));
+        QTest::keyClick(&screen.view, Qt::Key_Return);
+        QTRY_COMPARE(screen.engine.service->holdingCount(), 1);
+        const int before = renderCacheCount();
+        QString streamed;
+        for (int i = 0; i < 11; ++i) {
+            streamed += QStringLiteral("%1word%2").arg(i ? QStringLiteral(" ") : QString()).arg(i);
+            screen.engine.service->release();
+            QTRY_VERIFY(screen.item("streamingText")
+                        && screen.item("streamingText")->property("markdown").toString() == streamed);
+        }
+        QCOMPARE(renderCacheCount(), before);
+        screen.engine.service->release();
+        QVERIFY(screen.engine.waitUntilIdle());
     }
 
     void tryAgainResendsARefusedQuestion()

@@ -12,6 +12,8 @@ TextEdit {
     property string markdown
     property string theme: "answer"
     property string erpBaseUrl
+    // False for text that changes with every update, such as an answer still streaming in.
+    property bool cached: true
 
     signal selectionReported(var selection)
 
@@ -29,6 +31,7 @@ TextEdit {
         theme: view.theme
         erpBaseUrl: view.erpBaseUrl
         messageId: view.messageId
+        cached: view.cached
     }
 
     function reportSelection() {

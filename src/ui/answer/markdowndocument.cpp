@@ -70,6 +70,14 @@ void MarkdownDocument::setMessageId(const QString &id)
     Q_EMIT messageIdChanged();
 }
 
+void MarkdownDocument::setCached(bool cached)
+{
+    if (m_cached == cached)
+        return;
+    m_cached = cached;
+    Q_EMIT cachedChanged();
+}
+
 QString MarkdownDocument::plainText() const
 {
     return m_shown ? m_shown->plainText() : QString();
@@ -79,7 +87,11 @@ void MarkdownDocument::refresh()
 {
     if (!m_document || !m_document->textDocument())
         return;
-    const auto rendered = renderMarkdown(m_markdown, RenderOptions{m_erpBaseUrl}, MarkdownTheme::named(m_theme));
+    const RenderOptions options{m_erpBaseUrl};
+    const MarkdownTheme &theme = MarkdownTheme::named(m_theme);
+    const auto rendered = m_cached
+        ? renderMarkdown(m_markdown, options, theme)
+        : std::make_shared<const StyledText>(renderMarkdownUncached(m_markdown, options, theme));
     if (m_shown && (m_shown == rendered || *m_shown == *rendered))
         return;
     m_shown = rendered;

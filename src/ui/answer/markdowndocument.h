@@ -20,6 +20,9 @@ class MarkdownDocument : public QObject {
     Q_PROPERTY(QString theme READ theme WRITE setTheme NOTIFY themeChanged)
     Q_PROPERTY(QString erpBaseUrl READ erpBaseUrl WRITE setErpBaseUrl NOTIFY erpBaseUrlChanged)
     Q_PROPERTY(QString messageId READ messageId WRITE setMessageId NOTIFY messageIdChanged)
+    // False for text that changes with every update (an answer still streaming in): each version
+    // is rendered once and would only push the stored answers out of the render cache.
+    Q_PROPERTY(bool cached READ isCached WRITE setCached NOTIFY cachedChanged)
     Q_PROPERTY(QString plainText READ plainText NOTIFY contentReplaced)
 
 public:
@@ -50,6 +53,11 @@ public:
         return m_messageId;
     }
     void setMessageId(const QString &id);
+    bool isCached() const
+    {
+        return m_cached;
+    }
+    void setCached(bool cached);
     QString plainText() const;
 
     // The selection of [start, end) as a MessageSelection, or null when nothing but white space
@@ -67,6 +75,7 @@ Q_SIGNALS:
     void themeChanged();
     void erpBaseUrlChanged();
     void messageIdChanged();
+    void cachedChanged();
     void contentReplaced();
 
 private:
@@ -78,5 +87,6 @@ private:
     QString m_theme = QStringLiteral("answer");
     QString m_erpBaseUrl;
     QString m_messageId;
+    bool m_cached = true;
     std::shared_ptr<const StyledText> m_shown;
 };

@@ -1,17 +1,13 @@
 import QtQuick
-import Velnora.Shell
 
-// The top of the chat screen: the chat's title over the area that moves the panel.
+// The top of the chat screen: the chat's title. A press on it moves the panel, as on any part of
+// the background.
 Item {
     id: header
 
     property string title
 
     implicitHeight: 36
-
-    WindowDragArea {
-        anchors.fill: parent
-    }
 
     Text {
         objectName: "chatTitle"

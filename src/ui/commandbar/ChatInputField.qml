@@ -3,7 +3,9 @@ import QtQuick.Controls.Basic
 
 // The question being written. It grows from one to eight lines and scrolls beyond. Return sends,
 // Shift+Return adds a line at the end, Up recalls the last question into an empty field, and
-// Backspace in an empty field takes back the last attachment, then the context.
+// Backspace in an empty field takes back the last attachment, then the context. Whatever fills the
+// field from outside (a command of the palette, a dropped file, a recalled question, a text handed
+// to the panel) leaves the caret at the end, so that typing goes on after it.
 Item {
     id: field
 
@@ -22,6 +24,23 @@ Item {
     function focusEditor() {
         editor.forceActiveFocus()
     }
+
+    // The view model's text, when it differs from what the field shows: it came from outside.
+    function takeModelText() {
+        if (!field.viewModel || editor.text === field.viewModel.inputText)
+            return
+        editor.text = field.viewModel.inputText
+        editor.cursorPosition = editor.length
+    }
+
+    Connections {
+        target: field.viewModel
+        function onInputTextChanged() {
+            field.takeModelText()
+        }
+    }
+    onViewModelChanged: takeModelText()
+    Component.onCompleted: takeModelText()
 
     FontMetrics {
         id: fontMetrics
@@ -60,7 +79,6 @@ Item {
             placeholderText: field.placeholder
             placeholderTextColor: Qt.rgba(1, 1, 1, 0.35)
             selectionColor: Qt.rgba(0.35, 0.6, 1.0, 0.45)
-            text: field.viewModel ? field.viewModel.inputText : ""
 
             onTextChanged: {
                 if (field.viewModel && field.viewModel.inputText !== text)
@@ -82,7 +100,6 @@ Item {
                     }
                     if (event.modifiers & Qt.ShiftModifier) {
                         model.inputText = model.inputText + "\n"
-                        editor.cursorPosition = editor.length
                         return
                     }
                     field.actions.submit()
@@ -90,10 +107,8 @@ Item {
                     return
                 }
                 if (event.key === Qt.Key_Up && event.modifiers === Qt.NoModifier) {
-                    if (field.actions.recallLastQuery()) {
-                        editor.cursorPosition = editor.length
+                    if (field.actions.recallLastQuery())
                         event.accepted = true
-                    }
                     return
                 }
                 if (event.key === Qt.Key_Backspace && model.inputText === "") {

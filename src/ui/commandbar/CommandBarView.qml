@@ -127,6 +127,13 @@ Item {
             color: Qt.rgba(0, 0, 0, 0.6)
         }
 
+        // Under everything: a press on any part that no control, text or scrolling list takes
+        // moves the panel.
+        WindowDragArea {
+            objectName: "backgroundDragArea"
+            anchors.fill: parent
+        }
+
         RowLayout {
             anchors.fill: parent
             spacing: 0
@@ -155,6 +162,8 @@ Item {
                 Layout.fillHeight: true
                 spacing: 0
 
+                // With little room the transcript gives way first, then the palette (the rows that
+                // do not fill keep their height).
                 ChatHeader {
                     Layout.fillWidth: true
                     title: values.activeThreadTitle
@@ -165,7 +174,8 @@ Item {
                     objectName: "chatScrollView"
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    Layout.minimumHeight: 140
+                    Layout.minimumHeight: slashPalette.visible ? 0 : implicitHeight
+                    Layout.preferredHeight: slashPalette.visible ? 0 : implicitHeight
                     threadStore: root.threadStore
                     viewModel: root.viewModel
                     onRetry: actions.retry()
@@ -222,7 +232,10 @@ Item {
                     opacity: visible ? 1 : 0
                     Layout.fillWidth: true
                     Layout.topMargin: 6
+                    Layout.fillHeight: true
                     Layout.preferredHeight: visible ? implicitHeight : 0
+                    Layout.minimumHeight: visible ? slashPalette.oneRowHeight : 0
+                    Layout.maximumHeight: visible ? implicitHeight : 0
                     onCommandChosen: usage => actions.chooseCommand(usage)
 
                     Behavior on opacity {

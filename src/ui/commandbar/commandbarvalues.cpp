@@ -35,7 +35,7 @@ QObject *CommandBarValues::threadStore() const
 void CommandBarValues::setThreadStore(QObject *store)
 {
     const bool changed = rebind(m_threadStore, store, this, [this](ThreadStore *threads) {
-        connect(threads, &ThreadStore::activeThreadChanged, this, &CommandBarValues::activeThreadChanged);
+        connect(threads, &ThreadStore::activeThreadChanged, this, &CommandBarValues::noteActiveThread);
     });
     if (!changed)
         return;
@@ -49,7 +49,17 @@ void CommandBarValues::emitAll()
     Q_EMIT contextChanged();
     Q_EMIT attachmentsChanged();
     Q_EMIT previewChanged();
+    noteActiveThread();
+}
+
+void CommandBarValues::noteActiveThread()
+{
     Q_EMIT activeThreadChanged();
+    const QString id = activeThreadId();
+    if (id == m_activeThreadId)
+        return;
+    m_activeThreadId = id;
+    Q_EMIT activeThreadIdChanged();
 }
 
 QString CommandBarValues::stateKind() const

@@ -24,7 +24,7 @@ class CommandBarValues : public QObject {
     Q_PROPERTY(QVariantList attachments READ attachments NOTIFY attachmentsChanged)
     Q_PROPERTY(int attachmentCount READ attachmentCount NOTIFY attachmentsChanged)
     Q_PROPERTY(bool hasPreview READ hasPreview NOTIFY previewChanged)
-    Q_PROPERTY(QString activeThreadId READ activeThreadId NOTIFY activeThreadChanged)
+    Q_PROPERTY(QString activeThreadId READ activeThreadId NOTIFY activeThreadIdChanged)
     Q_PROPERTY(QString activeThreadTitle READ activeThreadTitle NOTIFY activeThreadChanged)
     Q_PROPERTY(bool isTemporaryChat READ isTemporaryChat NOTIFY activeThreadChanged)
 
@@ -57,10 +57,15 @@ Q_SIGNALS:
     void attachmentsChanged();
     void previewChanged();
     void activeThreadChanged();
+    // Only when another chat became the active one; every save of the chat emits
+    // activeThreadChanged.
+    void activeThreadIdChanged();
 
 private:
     void emitAll();
+    void noteActiveThread();
 
     QPointer<CommandBarViewModel> m_viewModel;
     QPointer<ThreadStore> m_threadStore;
+    QString m_activeThreadId;
 };

@@ -60,6 +60,8 @@ Item {
         topMargin: 14
         bottomMargin: 14
         boundsBehavior: Flickable.StopAtBounds
+        // With nothing to scroll it is background, and a press there moves the panel.
+        interactive: contentHeight + topMargin + bottomMargin > height
         reuseItems: false
 
         // While the answer streams its text lays out a moment after it arrived; keep the end in

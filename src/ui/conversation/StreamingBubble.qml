@@ -64,6 +64,7 @@ Item {
             theme: "chat"
             width: column.width
             markdown: chunks.tail
+            cached: false
         }
     }
 }
