@@ -84,6 +84,8 @@ void SpeechService::speakWithOpenAI(const QString &text, const QString &apiKey, 
         m_request.clear();
         previous->abort();
     }
+    if (m_systemVoice)
+        m_systemVoice->stop();
     dropPlayer();
     setReading(Reading::Requesting);
 
