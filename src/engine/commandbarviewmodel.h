@@ -177,10 +177,10 @@ public:
     }
     void setShowCheatSheet(bool show);
 
-    // None of these operations exists yet.
+    // The view model always has a speech service; saving and adding to-dos do not exist yet.
     bool canSpeak() const
     {
-        return false;
+        return true;
     }
     bool canAddToKB() const
     {
