@@ -1,8 +1,9 @@
 import QtQuick
 import Velnora.CommandBar
+import Velnora.Settings
 import Velnora.Shell
 
-// The panel's root view with the command bar as its chat screen.
+// The panel's root view with the command bar as its chat screen and the settings screen.
 PanelRootView {
     id: root
 
@@ -13,6 +14,7 @@ PanelRootView {
     // updates.
     required property VoiceRecorder voiceRecorder
     required property UpdateChecker updates
+    required property SettingsEnvironment settingsEnvironment
 
     chatScreen: Component {
         CommandBarView {
@@ -24,6 +26,16 @@ PanelRootView {
             updates: root.updates
             cornerRadius: root.cornerRadius
             onCloseRequested: root.closeRequested()
+        }
+    }
+
+    settingsScreen: Component {
+        SettingsView {
+            environment: root.settingsEnvironment
+            section: root.router.settingsSection
+            radius: root.cornerRadius
+            onSectionChosen: section => root.router.settingsSection = section
+            onBackToChat: root.router.screen = PanelScreen.Chat
         }
     }
 }
