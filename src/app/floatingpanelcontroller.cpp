@@ -89,8 +89,8 @@ FloatingPanelController::FloatingPanelController(SettingsStore &settingsStore, T
         [this] { m_viewModel->takeDictationTranscript(m_voiceRecorder->transcript()); }, Qt::QueuedConnection);
     m_slashCommands = new SlashCommandListModel(this);
     m_slashCommands->follow(*m_viewModel, skillStore);
-    m_settingsEnvironment
-        = new SettingsEnvironment(settingsStore, memoryStore, labs, defaults, SelectionAccess::create(), this);
+    m_settingsEnvironment = new SettingsEnvironment(settingsStore, memoryStore, labs, defaults,
+                                                    SelectionAccess::create(), desktop.updates, this);
     connect(m_settingsEnvironment, &SettingsEnvironment::setupWizardRequested, this, [this] {
         m_router->startOnboarding(&m_settingsStore, &m_knowledgeStore, m_defaults);
         show();

@@ -33,7 +33,9 @@ QString UpdateChecker::statusText() const
 {
     switch (m_status) {
     case Status::Idle:
-        return QString();
+        return isUsableFeed(QUrl(m_feedURL().trimmed())) ? QString()
+                                                         : QStringLiteral("No update feed is set, so Velnora does not "
+                                                                          "look for updates.");
     case Status::Checking:
         return QStringLiteral("Checking for updates…");
     case Status::UpToDate:

@@ -45,7 +45,7 @@ public:
     {
         return m_status;
     }
-    // What the settings show of the last check the user asked for.
+    // What the settings show of the last check the user asked for, or that there is no feed.
     QString statusText() const;
     QString availableVersion() const
     {
