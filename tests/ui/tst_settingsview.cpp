@@ -435,12 +435,18 @@ private Q_SLOTS:
         // The button follows the updater: enabled once there is a feed to read.
         Q_EMIT screen.updates.canCheckForUpdatesChanged();
         QTRY_VERIFY(check->isEnabled());
+        // Scrolled to the end, where the Updates card is, as a person would before pressing it.
+        QQuickItem *page = screen.page();
+        QVERIFY(QQuickTest::qWaitForPolish(&screen.view));
+        page->setProperty("contentY", qMax(0.0, page->property("contentHeight").toReal() - page->height()));
         screen.click(check);
         QTRY_COMPARE(screen.item("updateStatus")->property("text").toString(), told);
         QVERIFY(check->isEnabled());
         QCOMPARE(screen.item("openRelease")->isVisible(), newest == QStringLiteral("0.2.0"));
-        if (screen.item("openRelease")->isVisible())
+        if (screen.item("openRelease")->isVisible()) {
+            QVERIFY(QQuickTest::qWaitForPolish(&screen.view));
             screen.view.grabWindow().save(QStringLiteral(VELNORA_SHOT_DIR "/settings-updates.png"));
+        }
     }
 };
 

@@ -146,7 +146,7 @@ SettingsPage {
         title: "Memory tips"
         icon: "lightbulb"
 
-        Column {
+        ColumnLayout {
             Layout.fillWidth: true
             spacing: 6
 
@@ -155,7 +155,7 @@ SettingsPage {
                     "Type `remember this` to save the last AI response.",
                     "Statements like \"I prefer…\" or \"I use…\" are saved automatically."]
                 delegate: MemoryTip {
-                    width: parent ? parent.width : 0
+                    Layout.fillWidth: true
                 }
             }
         }
