@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commandbarservices.h"
+#include "commandbarstores.h"
 #include "panelkeys.h"
 #include "panelscreen.h"
 #include "voicerecorder.h"
@@ -13,16 +14,9 @@
 
 class CommandBarViewModel;
 class FloatingPanel;
-class KnowledgeStore;
-class Labs;
-class MemoryStore;
 class PanelRouter;
 class SettingsEnvironment;
-class SettingsStore;
-class SkillStore;
 class SlashCommandListModel;
-class ThreadStore;
-class TodoStore;
 class UpdateChecker;
 class UserDefaults;
 
@@ -44,10 +38,8 @@ class FloatingPanelController : public QObject {
 public:
     // The stores and the defaults must outlive the controller. Dictation is the controller's own
     // recorder's unless `services` stops another.
-    FloatingPanelController(SettingsStore &settingsStore, TodoStore &todoStore, ThreadStore &threadStore,
-                            MemoryStore &memoryStore, KnowledgeStore &knowledgeStore, SkillStore &skillStore,
-                            Labs &labs, UserDefaults &defaults, CommandBarServices services, PanelDesktop desktop = {},
-                            QObject *parent = nullptr);
+    FloatingPanelController(CommandBarStores stores, UserDefaults &defaults, CommandBarServices services,
+                            PanelDesktop desktop = {}, QObject *parent = nullptr);
     ~FloatingPanelController() override;
 
     FloatingPanel &panel() const
@@ -107,9 +99,7 @@ private:
     void apply(const PanelKeys::Decision &decision);
     void openThread(int position);
 
-    SettingsStore &m_settingsStore;
-    ThreadStore &m_threadStore;
-    KnowledgeStore &m_knowledgeStore;
+    CommandBarStores m_stores;
     UserDefaults &m_defaults;
     PanelRouter *m_router = nullptr;  // a child
     VoiceRecorder *m_voiceRecorder = nullptr;  // a child, the microphone button's

@@ -79,9 +79,9 @@ private Q_SLOTS:
             return std::make_unique<WavFileCapture>(TestData::path(QStringLiteral("speech/question.wav")), 64, true);
         };
         desktop.dictation.locale = QLocale(QLocale::English, QLocale::UnitedStates);
-        m_controller = std::make_unique<FloatingPanelController>(*m_settings, *m_todos, *m_threads, *m_memories,
-                                                                 *m_knowledge, *m_skills, *m_labs, *m_defaults,
-                                                                 std::move(services), std::move(desktop));
+        const CommandBarStores stores{*m_settings, *m_threads, *m_memories, *m_knowledge, *m_skills, *m_todos, *m_labs};
+        m_controller
+            = std::make_unique<FloatingPanelController>(stores, *m_defaults, std::move(services), std::move(desktop));
         m_controller->setSelectionReader([this] { return m_selection; });
         QVERIFY(m_controller->panel().rootObject());
     }

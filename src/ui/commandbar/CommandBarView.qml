@@ -13,12 +13,11 @@ Item {
     id: root
 
     // Handed in by the panel.
-    property QtObject viewModel
-    property QtObject threadStore
-    property QtObject todoStore
-    // The slash commands that match the input: the view model's SlashCommandListModel, or any
-    // list model with the roles "trigger", "subtitle" and "icon".
-    property var slashCommands: null
+    required property CommandBarViewModel viewModel
+    required property ThreadStore threadStore
+    property TodoStore todoStore: null
+    // The slash commands that match the input; no palette without them.
+    property SlashCommandListModel slashCommands: null
     // Dictation for the microphone button, and the updater whose notice shows above the input;
     // without them the button and the notice are not shown.
     property VoiceRecorder voiceRecorder: null
@@ -247,7 +246,7 @@ Item {
 
                 WorkflowModeBadge {
                     objectName: "modeBadge"
-                    mode: root.viewModel ? root.viewModel.activeMode : 0
+                    mode: root.viewModel.activeMode
                     visible: look !== WorkflowPipeline.Nothing
                     Layout.alignment: Qt.AlignHCenter
                     Layout.leftMargin: 14

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import Velnora.CommandBar
 import Velnora.Conversation
 import Velnora.Shell
 
@@ -8,8 +9,8 @@ import Velnora.Shell
 RowLayout {
     id: row
 
-    property QtObject viewModel
-    property QtObject actions
+    required property CommandBarViewModel viewModel
+    required property CommandBarActions actions
     property VoiceRecorder voiceRecorder: null
 
     spacing: 12
@@ -50,7 +51,7 @@ RowLayout {
     SendButton {
         objectName: "sendButton"
         hasText: row.viewModel ? row.viewModel.inputText !== "" : false
-        modeColor: ChatPalette.modeColor(row.viewModel ? row.viewModel.activeMode : 0)
+        modeColor: ChatPalette.modeColor(row.viewModel.activeMode)
         onClicked: row.actions.submit()
     }
 }

@@ -11,7 +11,6 @@ Item {
 
     // The view model's query mode.
     required property int mode
-    property var pipeline: WorkflowPipeline.steps
 
     readonly property int look: WorkflowPipeline.lookFor(mode)
 
@@ -69,7 +68,7 @@ Item {
             spacing: 4
 
             Repeater {
-                model: badge.pipeline
+                model: WorkflowPipeline.steps
 
                 Row {
                     id: entry

@@ -17,8 +17,8 @@ class UserDefaults;
 
 // What the settings screen works with: the stores its pages edit, whether other applications'
 // selected text can be read here, the credentials the keyring refused, the version, the updater,
-// and the way to the setup wizard. The panel makes one for its whole life and hands it to the settings screen,
-// which reads everything from it. GUI thread.
+// and the way to the setup wizard. The panel makes one for its whole life and hands it to the
+// settings screen, which reads everything from it. GUI thread.
 class SettingsEnvironment : public QObject {
     Q_OBJECT
     QML_ELEMENT
