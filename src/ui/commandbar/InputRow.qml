@@ -3,9 +3,10 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Velnora.CommandBar
 import Velnora.Conversation
+import Velnora.Shell
 
 // The row under the input: attach and the knowledge menu on the left, the last answer's token
-// counts and send on the right.
+// counts, the microphone and send on the right.
 RowLayout {
     id: row
 
@@ -13,6 +14,7 @@ RowLayout {
     required property CommandBarActions actions
     required property CommandBarValues values
     required property KnowledgeStore knowledgeStore
+    property VoiceRecorder voiceRecorder: null
 
     // A menu of the row closed; the keyboard goes back to the input.
     signal menuClosed()
@@ -58,6 +60,11 @@ RowLayout {
         visible: row.values.hasTokenUsage
         input: row.values.inputTokens
         output: row.values.outputTokens
+    }
+
+    MicButton {
+        objectName: "micButton"
+        voice: row.voiceRecorder
     }
 
     SendButton {
