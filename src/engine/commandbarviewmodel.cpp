@@ -40,9 +40,12 @@ CommandBarViewModel::CommandBarViewModel(SettingsStore &settingsStore, ThreadSto
     Q_ASSERT(m_services.makeService);
     if (!m_services.clock)
         m_services.clock = std::make_shared<TimerClock>();
-    if (!m_services.tools)
+    if (!m_services.tools) {
+        if (!m_services.builtinTools.knowledge)
+            m_services.builtinTools.knowledge = &m_knowledgeStore;
         m_services.tools
             = std::make_shared<ToolDispatcher>(m_settingsStore, m_todoStore, m_memoryStore, m_services.builtinTools);
+    }
 
     QPointer<CommandBarViewModel> self(this);
     m_pasteMonitor = new PasteKeyFilter([self] { return self && self->handlePaste(); }, this);

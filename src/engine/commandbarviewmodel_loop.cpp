@@ -11,7 +11,9 @@
 #include "toolactivitylabel.h"
 #include "toolbatch.h"
 
+#include <QCoroFuture>
 #include <QRegularExpression>
+#include <QtConcurrent>
 
 namespace {
 
@@ -69,7 +71,7 @@ QCoro::Task<> CommandBarViewModel::runAgentLoop(QList<ChatMessage> messages, AIS
 {
     const QString question = questionOf(messages);
     AnswerChat chat(m_threadStore);
-    GroundingTracker tracker(sources);
+    GroundingTracker tracker(sources, m_knowledgeStore.searchIndex());
     for (const QString &path : m_knowledgeStore.cachedInlinedPaths())
         tracker.markSeen(path, {}, true);
     const QStringList rareTerms
@@ -230,7 +232,12 @@ QCoro::Task<> CommandBarViewModel::runAgentLoop(QList<ChatMessage> messages, AIS
         }
 
         qCDebug(apiLogger).noquote() << QStringLiteral("Assistant response (raw): %1").arg(privateText(answer));
-        const Grounding verdict = tracker.verify(answer, question);
+        // The verdict reads the files the model was shown; the panel stays free meanwhile.
+        const auto judge = [tracker, answer, question] { return tracker.verify(answer, question); };
+        QFuture<Grounding> judging = QtConcurrent::run(judge);
+        const Grounding verdict = co_await judging;
+        if (token.isCancelled())
+            co_return;
         StoredMessage answerRecord = StoredMessage::make(StoredMessage::Role::Assistant, answer);
         answerRecord.inputTokens = lastInputTokens;
         answerRecord.outputTokens = totalOutputTokens;
