@@ -3,7 +3,6 @@
 #include "filechunker.h"
 
 #include <QFile>
-#include <QStringDecoder>
 
 namespace {
 
@@ -49,10 +48,10 @@ std::optional<Text> read(const QString &path, Decoding decoding)
         text.text = FileChunker::decode(bytes);
         return text;
     }
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    text.text = utf8(bytes);
-    if (utf8.hasError())
+    std::optional<QString> decoded = FileChunker::decodeUtf8(bytes);
+    if (!decoded)
         return std::nullopt;
+    text.text = std::move(*decoded);
     return text;
 }
 
