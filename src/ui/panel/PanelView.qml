@@ -1,5 +1,6 @@
 import QtQuick
 import Velnora.CommandBar
+import Velnora.Conversation
 import Velnora.Settings
 import Velnora.Shell
 
@@ -7,11 +8,16 @@ import Velnora.Shell
 PanelRootView {
     id: root
 
-    required property QtObject threadStore
+    required property CommandBarViewModel viewModel
+    required property ThreadStore threadStore
+    required property TodoStore todoStore
     // The slash commands that match the input, for the palette.
-    required property var slashCommands
+    required property SlashCommandListModel slashCommands
     required property SettingsEnvironment settingsEnvironment
 
+    // The root view's Loader makes the screens in a context of their own, where Qt 6.4 refuses
+    // bound components: they reach the root by its id, which qmllint cannot follow.
+    // qmllint disable unqualified
     chatScreen: Component {
         CommandBarView {
             viewModel: root.viewModel
@@ -32,4 +38,5 @@ PanelRootView {
             onBackToChat: root.router.screen = PanelScreen.Chat
         }
     }
+    // qmllint enable unqualified
 }
