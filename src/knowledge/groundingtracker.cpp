@@ -7,6 +7,7 @@
 #include "knowledgepath.h"
 #include "pdfdocumenttext.h"
 #include "textfolding.h"
+#include "texttrim.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -67,30 +68,15 @@ const QRegularExpression &quoteRegex()
 
 QString trimmedOfBlanks(const QString &text)
 {
-    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && blank(text[begin]))
-        ++begin;
-    while (end > begin && blank(text[end - 1]))
-        --end;
-    return text.mid(begin, end - begin);
+    return TextTrim::trimmedOf(text, u" \t");
 }
 
 // The words of a cited path, each without the brackets and quotes that open around it.
 QStringList citedWords(const QString &path)
 {
-    const QString wrapping = QStringLiteral("([{<\"'");
     QStringList words;
-    for (const QString &word : path.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        qsizetype begin = 0;
-        qsizetype end = word.size();
-        while (begin < end && wrapping.contains(word[begin]))
-            ++begin;
-        while (end > begin && wrapping.contains(word[end - 1]))
-            --end;
-        words.append(word.mid(begin, end - begin));
-    }
+    for (const QString &word : path.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        words.append(TextTrim::trimmedOf(word, u"([{<\"'"));
     return words;
 }
 

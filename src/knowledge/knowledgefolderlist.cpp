@@ -3,23 +3,13 @@
 #include "filenameparts.h"
 #include "knowledgeingestor.h"
 #include "knowledgepath.h"
+#include "texttrim.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 
 namespace {
-
-QString trimmedOf(const QString &text, const QString &characters)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && characters.contains(text[begin]))
-        ++begin;
-    while (end > begin && characters.contains(text[end - 1]))
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 // Unicode scalar order: UTF-16 code units would put characters beyond U+FFFF before U+E000.
 bool beforeByCodePoint(const QString &a, const QString &b)
@@ -35,7 +25,7 @@ QString kbList(const std::optional<QString> &path, const QList<SearchIndex::Sour
 {
     if (sources.isEmpty())
         return QStringLiteral("Error: no knowledge base");
-    const QString trimmed = trimmedOf(path.value_or(QString()), QStringLiteral("/ "));
+    const QString trimmed = TextTrim::trimmedOf(path.value_or(QString()), u"/ ");
     if (sources.size() > 1 && trimmed.isEmpty()) {
         QStringList lines{QStringLiteral("Knowledge bases (list one with its name as path):")};
         for (const SearchIndex::Source &source : sources)
@@ -46,8 +36,7 @@ QString kbList(const std::optional<QString> &path, const QList<SearchIndex::Sour
         return trimmed == source.name || trimmed.startsWith(source.name + QLatin1Char('/'));
     });
     const SearchIndex::Source &base = named != sources.end() ? *named : sources.first();
-    const QString rest
-        = named != sources.end() ? trimmedOf(trimmed.sliced(base.name.size()), QStringLiteral("/")) : trimmed;
+    const QString rest = named != sources.end() ? TextTrim::trimmedOf(trimmed.sliced(base.name.size()), u"/") : trimmed;
     return listKnowledgeFolder(base.root, base.name, rest.isEmpty() ? std::nullopt : std::optional(rest));
 }
 

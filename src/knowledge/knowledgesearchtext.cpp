@@ -5,6 +5,7 @@
 #include "knowledgefiletext.h"
 #include "knowledgepath.h"
 #include "textlines.h"
+#include "texttrim.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -20,27 +21,6 @@ constexpr qsizetype grepMatches = 20;
 QString quoted(const QString &query)
 {
     return QLatin1Char('"') + query + QLatin1Char('"');
-}
-
-QStringView trimmedOfBlanks(QStringView text)
-{
-    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (!text.isEmpty() && blank(text.front()))
-        text = text.sliced(1);
-    while (!text.isEmpty() && blank(text.back()))
-        text.chop(1);
-    return text;
-}
-
-QString trimmedOfDots(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin] == QLatin1Char('.'))
-        ++begin;
-    while (end > begin && text[end - 1] == QLatin1Char('.'))
-        --end;
-    return text.mid(begin, end - begin);
 }
 
 }  // namespace
@@ -86,7 +66,7 @@ QString grepKnowledgeBase(const QString &root, const QString &query, const std::
     if (!QFileInfo(folder).isDir() || !QFileInfo(folder).isReadable())
         return QStringLiteral("Error: could not enumerate knowledge base");
     const QString filter = pathFilter ? pathFilter->toLower() : QString();
-    const QString filterExtension = trimmedOfDots(filter);
+    const QString filterExtension = TextTrim::trimmedOf(filter, u".");
     const QString needle = query.toLower();
 
     QStringList paths = FolderScan::scan(folder).keys();
@@ -109,7 +89,7 @@ QString grepKnowledgeBase(const QString &root, const QString &query, const std::
         for (qsizetype i = 0; i < lines.size() && matches.size() < grepMatches; ++i) {
             if (lines[i].toString().toLower().contains(needle)) {
                 matches.append(path + QLatin1Char(':') + QString::number(i + 1) + QStringLiteral(": ")
-                               + trimmedOfBlanks(lines[i]).toString());
+                               + TextTrim::trimmedOf(lines[i], u" \t"));
             }
         }
     }

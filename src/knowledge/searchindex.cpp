@@ -11,6 +11,7 @@
 #include "searchdatabase.h"
 #include "searchranking.h"
 #include "searchterms.h"
+#include "texttrim.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -46,16 +47,7 @@ QStringList sourceIds(const QList<SearchIndex::Source> &sources)
 // A path as models write it: in quotes or back-quotes, or with a space too many.
 QString unquotedPath(const QString &text)
 {
-    const auto wrapping = [](QChar c) {
-        return c.isSpace() || c == QLatin1Char('`') || c == QLatin1Char('\'') || c == QLatin1Char('"');
-    };
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && wrapping(text[begin]))
-        ++begin;
-    while (end > begin && wrapping(text[end - 1]))
-        --end;
-    return text.mid(begin, end - begin);
+    return TextTrim::trimmedOf(text, u" \t\r\n`'\"");
 }
 
 bool climbs(const QString &path)
@@ -88,16 +80,7 @@ QString foldedPathFilter(const std::optional<QString> &filter)
 {
     if (!filter)
         return {};
-    const QString folded = IndexTokenizer::fold(*filter);
-    const auto trimmed
-        = [](QChar c) { return c == QLatin1Char('.') || c == QLatin1Char('*') || c == QLatin1Char(' '); };
-    qsizetype begin = 0;
-    qsizetype end = folded.size();
-    while (begin < end && trimmed(folded[begin]))
-        ++begin;
-    while (end > begin && trimmed(folded[end - 1]))
-        --end;
-    return folded.mid(begin, end - begin);
+    return TextTrim::trimmedOf(IndexTokenizer::fold(*filter), u".* ");
 }
 
 }  // namespace
