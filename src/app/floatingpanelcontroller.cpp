@@ -221,11 +221,25 @@ bool FloatingPanelController::eventFilter(QObject *watched, QEvent *event)
     state.showFollowUps = m_viewModel->showFollowUps();
     state.isStreaming = m_viewModel->isStreaming();
     state.isPinned = m_viewModel->isPinned();
+    state.focusTakesEscape = key->key() == Qt::Key_Escape && state.inPanel && focusTakesEscape(*key);
     // Asked only with Ctrl held: the first question reads the keyboard's key names.
     const int place = key->modifiers() & Qt::ControlModifier ? DigitRowKeys::placeOf(key->nativeScanCode()) : 0;
     const PanelKeys::Decision decision = PanelKeys::decide(key->key(), key->modifiers(), state, place);
     apply(decision);
     return decision.consumed;
+}
+
+bool FloatingPanelController::focusTakesEscape(const QKeyEvent &key) const
+{
+    // A control claims a key for itself by accepting its shortcut override, as Qt asks of
+    // shortcuts.
+    QQuickItem *focus = m_panel->activeFocusItem();
+    if (!focus)
+        return false;
+    QKeyEvent probe(QEvent::ShortcutOverride, key.key(), key.modifiers(), key.text());
+    probe.ignore();
+    QCoreApplication::sendEvent(focus, &probe);
+    return probe.isAccepted();
 }
 
 void FloatingPanelController::apply(const PanelKeys::Decision &decision)

@@ -16,6 +16,7 @@ class KnowledgeStore;
 class Labs;
 class MemoryStore;
 class PanelRouter;
+class QKeyEvent;
 class SettingsStore;
 class SkillStore;
 class SlashCommandListModel;
@@ -87,6 +88,8 @@ private:
     // What hiding does besides taking the window off the screen.
     void settleHidden();
     void screenDidChange(PanelScreen screen);
+    // Whether the panel's focused control takes this Escape itself.
+    bool focusTakesEscape(const QKeyEvent &key) const;
     void apply(const PanelKeys::Decision &decision);
     void openThread(int position);
 

@@ -5,15 +5,17 @@
 #include <Qt>
 
 // The panel's own keys. Escape goes through one fixed order, the first rule that applies winning:
-// the cheat sheet, the chat switcher, the source preview, the follow-up questions, a running answer,
-// the pin, and last the panel itself. Ctrl with a digit 1-9 opens one of the nine newest chats; the
-// digit is that of the key's place in the digit row where it is known, so that layouts whose digits
-// need Shift (French, say) work the same.
+// a focused control that takes Escape itself (a rename field), the cheat sheet, the chat switcher,
+// the source preview, the follow-up questions, a running answer, the pin, and last the panel
+// itself. Popovers and menus are windows of their own and close on their own Escape. Ctrl with a digit 1-9 opens one of
+// the nine newest chats; the digit is that of the key's place in the digit row where it is known, so that layouts whose
+// digits need Shift (French, say) work the same.
 class PanelKeys {
 public:
     struct State {
         PanelScreen screen = PanelScreen::Chat;
         bool inPanel = false;  // the key went to the panel's window
+        bool focusTakesEscape = false;  // the focused control claims Escape (a rename field)
         bool showCheatSheet = false;
         bool showSwitcher = false;
         bool showPreview = false;

@@ -389,7 +389,8 @@ private Q_SLOTS:
         QVERIFY2(shown.bottom() <= input.top(),
                  qPrintable(QStringLiteral("%1 > %2").arg(shown.bottom()).arg(input.top())));
         QVERIFY(window.contains(sceneRect(screen.item("sendButton"))));
-        QCOMPARE(screen.item("chatTitle")->parentItem()->height(), 36.0);
+        QQuickItem *header = screen.item("chatHeader");
+        QCOMPARE(header->height(), header->implicitHeight());
         // A few rows, the rest scrolled to.
         QQuickItem *list = screen.item("paletteList");
         QVERIFY(list->height() > 30);

@@ -21,9 +21,25 @@ Item {
     property var slashCommands: null
 
     // Slots for the views built elsewhere, shown while the view model asks for them.
-    property Component sidebar: null
+    property Component sidebar: Component {
+        ThreadSidebarView {
+            viewModel: root.viewModel
+            threadStore: root.threadStore
+            popupRadius: root.cornerRadius > 0 ? 8 : 0
+        }
+    }
     property Component sourcePreview: null
-    property Component chatSwitcher: null
+    property Component chatSwitcher: Component {
+        ChatSwitcherView {
+            threadStore: root.threadStore
+            // Closed first, then the chat changes.
+            onOpenChat: chatId => {
+                root.viewModel.showSwitcher = false
+                navigation.open(chatId)
+            }
+            onCloseRequested: root.viewModel.showSwitcher = false
+        }
+    }
     property Component todoList: null
     property Component cheatSheet: null
 
@@ -36,8 +52,9 @@ Item {
     readonly property alias input: inputField
     readonly property alias transcript: scroll
 
-    // The close action of the panel, for the chat header.
+    // The close action of the panel, and the settings screen, for the chat header.
     signal closeRequested()
+    signal settingsRequested()
 
     // On the next turn of the event loop; the timer goes with the view.
     function focusInput() {
@@ -65,6 +82,12 @@ Item {
     CommandBarActions {
         id: actions
         viewModel: root.viewModel
+    }
+
+    ChatNavigation {
+        id: navigation
+        viewModel: root.viewModel
+        threadStore: root.threadStore
     }
 
     Connections {
@@ -147,9 +170,17 @@ Item {
 
                 // With little room the transcript gives way first, then the palette (the rows that
                 // do not fill keep their height).
-                ChatHeader {
+                ChatHeaderView {
+                    id: header
+                    objectName: "chatHeader"
                     Layout.fillWidth: true
-                    title: values.activeThreadTitle
+                    Layout.preferredHeight: implicitHeight
+                    viewModel: root.viewModel
+                    threadStore: root.threadStore
+                    popupRadius: root.cornerRadius > 0 ? 10 : 0
+                    onSettingsRequested: root.settingsRequested()
+                    onCloseRequested: root.closeRequested()
+                    onRenameEnded: root.focusInput()
                 }
 
                 ChatScrollView {
@@ -286,10 +317,22 @@ Item {
             sourceComponent: root.sourcePreview
         }
 
-        Loader {
+        // Fades in and out; made anew at each opening, so it starts with an empty query.
+        Item {
+            id: switcherSlot
             anchors.fill: parent
-            active: root.viewModel && root.viewModel.showSwitcher && root.chatSwitcher !== null
-            sourceComponent: root.chatSwitcher
+            opacity: root.viewModel && root.viewModel.showSwitcher ? 1 : 0
+            visible: opacity > 0
+            Behavior on opacity {
+                NumberAnimation { duration: 100; easing.type: Easing.OutQuad }
+            }
+
+            Loader {
+                objectName: "switcherSlot"
+                anchors.fill: parent
+                active: switcherSlot.visible && root.chatSwitcher !== null
+                sourceComponent: root.chatSwitcher
+            }
         }
     }
 

@@ -18,6 +18,7 @@ PanelRootView {
             slashCommands: root.slashCommands
             cornerRadius: root.cornerRadius
             onCloseRequested: root.closeRequested()
+            onSettingsRequested: root.router.screen = PanelScreen.Settings
         }
     }
 }
