@@ -175,6 +175,15 @@ private Q_SLOTS:
             << QStringLiteral("…") + QStringLiteral("👍🏽").repeated(38) + QStringLiteral("e\u0301 hit");
     }
 
+    void snippetOfLongCharacters()
+    {
+        // Forty characters of thirty code units each reach further back than a first look does.
+        const QString accented = QStringLiteral("a") + QStringLiteral("\u0301").repeated(29);
+        const QString text = accented.repeated(45) + QStringLiteral(" hit");
+        QCOMPARE(ChatSearch::snippet(text, text.indexOf(QStringLiteral("hit"))),
+                 QStringLiteral("…") + accented.repeated(39) + QStringLiteral(" hit"));
+    }
+
     void snippet()
     {
         QFETCH(QString, text);

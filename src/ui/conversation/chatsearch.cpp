@@ -35,6 +35,45 @@ bool isBlank(QStringView grapheme)
                               : char32_t(grapheme.at(0).unicode()));
 }
 
+// Text in which every code unit is a character of its own: ASCII without carriage returns (a CR LF
+// pair is one character).
+bool isPlain(QStringView text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80 && c != u'\r'; });
+}
+
+QString cleaned(QStringView piece, bool cut)
+{
+    QString text = piece.toString();
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    text.removeIf([](QChar c) { return c == u'*' || c == u'`' || c == u'#' || c == u'>'; });
+    return cut ? QStringLiteral("…") + text : text;
+}
+
+// The same walk as over characters, by index.
+std::optional<QString> plainSnippetWithin(QStringView window, bool openStart, bool openEnd, qsizetype hit)
+{
+    qsizetype start = hit - ChatSearch::snippetLead;
+    if (start <= 0 && openStart)
+        return std::nullopt;
+    start = std::max<qsizetype>(start, 0);
+    if (start > 0 || openStart) {
+        const qsizetype last = start + ChatSearch::snippetWordReach;
+        if (last >= window.size() && openEnd)
+            return std::nullopt;
+        for (qsizetype at = start; at <= last && at < window.size(); ++at) {
+            if (window.at(at).isSpace()) {
+                start = at + 1;
+                break;
+            }
+        }
+    }
+    const qsizetype end = start + ChatSearch::snippetLength;
+    if (end > window.size() && openEnd)
+        return std::nullopt;
+    return cleaned(window.sliced(start, std::min(end, window.size()) - start), start > 0 || openStart);
+}
+
 }  // namespace
 
 ChatSearch::ChatSearch(QString threadsFolder) : m_folder(std::move(threadsFolder)) {}
@@ -62,17 +101,39 @@ QList<ChatSearch::Match> ChatSearch::search(const QString &query, const QList<Th
     QList<QByteArray> needles;
     for (const QString &token : tokens)
         needles.append(token.toUtf8());
-    for (const ThreadIndexEntry *entry : std::as_const(rest)) {
-        const Text &text = textOf(*entry);
-        const qsizetype first = find(text.folded.utf8, needles.constFirst());
-        if (first < 0)
-            continue;
-        const bool all = std::all_of(needles.cbegin() + 1, needles.cend(),
-                                     [&](const QByteArray &needle) { return find(text.folded.utf8, needle) >= 0; });
-        if (all)
-            matches.append({entry->id, snippet(text.text, text.folded.originalIndex(text.text, first))});
-    }
+    // The texts are all cached now and only read: the chats are matched in slices at once, and the
+    // slices' matches joined in order.
+    constexpr qsizetype sliceSize = 256;
+    QList<std::pair<qsizetype, qsizetype>> slices;
+    for (qsizetype from = 0; from < rest.size(); from += sliceSize)
+        slices.append({from, std::min(rest.size(), from + sliceSize)});
+    const auto matchSlice = [&](const std::pair<qsizetype, qsizetype> &slice) {
+        QList<Match> found;
+        for (qsizetype i = slice.first; i < slice.second; ++i) {
+            const Text &text = *m_cache.constFind(rest.at(i)->id);
+            if (const std::optional<qsizetype> hit = contentHit(text, needles))
+                found.append({rest.at(i)->id, snippet(text.text, text.folded.originalIndex(text.text, *hit))});
+        }
+        return found;
+    };
+    const QList<QList<Match>> found = QtConcurrent::blockingMapped<QList<QList<Match>>>(slices, matchSlice);
+    for (const QList<Match> &slice : found)
+        matches.append(slice);
     return matches;
+}
+
+std::optional<qsizetype> ChatSearch::contentHit(const Text &text, const QList<QByteArray> &needles)
+{
+    const bool possible = std::all_of(needles.cbegin(), needles.cend(),
+                                      [&](const QByteArray &needle) { return text.grams.mayContain(needle); });
+    if (!possible)
+        return std::nullopt;
+    const qsizetype first = find(text.folded.utf8, needles.constFirst());
+    if (first < 0)
+        return std::nullopt;
+    const bool all = std::all_of(needles.cbegin() + 1, needles.cend(),
+                                 [&](const QByteArray &needle) { return find(text.folded.utf8, needle) >= 0; });
+    return all ? std::optional<qsizetype>(first) : std::nullopt;
 }
 
 QString ChatSearch::cachedText(const ThreadIndexEntry &entry)
@@ -104,6 +165,7 @@ ChatSearch::Text ChatSearch::readText(const ThreadIndexEntry &entry) const
     }
     Text text{entry.updatedAt, parts.join(QLatin1Char('\n')), {}};
     text.folded = SearchFolding::foldText(text.text);
+    text.grams = GramFilter(text.folded.utf8);
     return text;
 }
 
@@ -118,9 +180,8 @@ void ChatSearch::prepareTexts(const QList<const ThreadIndexEntry *> &entries)
             missing.append(entry);
         }
     }
-    if (missing.size() < 2)
-        return;  // textOf() reads a single one itself
-    // Reading and folding are independent per chat; the cache is only touched here.
+    // Reading and folding are independent per chat; the cache is only touched here. A chat listed
+    // twice has one text.
     const QList<Text> texts = QtConcurrent::blockingMapped<QList<Text>>(
         missing, [this](const ThreadIndexEntry *entry) { return readText(*entry); });
     for (qsizetype i = 0; i < missing.size(); ++i)
@@ -137,35 +198,61 @@ const QStringList &ChatSearch::titleWords(const ThreadIndexEntry &entry)
 
 QString ChatSearch::snippet(const QString &text, qsizetype hit)
 {
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    hit = std::clamp<qsizetype>(hit, 0, text.size());
+    // Characters are found in a window around the hit, not the whole text: the finder analyses all
+    // it is given. The window grows when a walk reaches one of its inner edges.
+    for (qsizetype reach = 256;; reach *= 4) {
+        const qsizetype from = std::max<qsizetype>(0, hit - reach);
+        const qsizetype to = std::min<qsizetype>(text.size(), hit + 2 * reach);
+        const std::optional<QString> piece = snippetWithin(text, from, to, hit);
+        if (piece)
+            return *piece;
+    }
+}
+
+std::optional<QString> ChatSearch::snippetWithin(const QString &text, qsizetype from, qsizetype to, qsizetype hit)
+{
+    const QStringView window = QStringView(text).sliced(from, to - from);
+    if (isPlain(window))
+        return plainSnippetWithin(window, from > 0, to < text.size(), hit - from);
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, window.data(), int(window.size()));
+    const bool openStart = from > 0;
+    const bool openEnd = to < text.size();
+
     // Up to snippetLead characters back from the hit.
-    graphemes.setPosition(std::clamp<qsizetype>(hit, 0, text.size()));
+    graphemes.setPosition(hit - from);
     qsizetype start = graphemes.isAtBoundary() ? graphemes.position() : graphemes.toPreviousBoundary();
     for (qsizetype i = 0; i < snippetLead && start > 0; ++i)
         start = graphemes.toPreviousBoundary();
+    if (start <= 0 && openStart)
+        return std::nullopt;
     start = std::max<qsizetype>(start, 0);
 
     // Begin after a blank close by rather than inside a word.
-    if (start > 0) {
+    if (start > 0 || openStart) {
         graphemes.setPosition(start);
         qsizetype at = start;
-        for (qsizetype i = 0; i <= snippetWordReach && at < text.size(); ++i) {
+        for (qsizetype i = 0; i <= snippetWordReach && at < window.size(); ++i) {
             const qsizetype next = graphemes.toNextBoundary();
-            if (isBlank(QStringView(text).sliced(at, next - at))) {
+            if (next < 0)
+                break;
+            if (isBlank(window.sliced(at, next - at))) {
                 start = next;
                 break;
             }
             at = next;
         }
+        if (at >= window.size() && openEnd)
+            return std::nullopt;
     }
 
     graphemes.setPosition(start);
     qsizetype end = start;
-    for (qsizetype i = 0; i < snippetLength && end < text.size(); ++i)
+    qsizetype counted = 0;
+    for (; counted < snippetLength && end < window.size(); ++counted)
         end = graphemes.toNextBoundary();
+    if (counted < snippetLength && openEnd)
+        return std::nullopt;
 
-    QString piece = text.sliced(start, end - start);
-    piece.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    piece.removeIf([](QChar c) { return c == u'*' || c == u'`' || c == u'#' || c == u'>'; });
-    return start > 0 ? QStringLiteral("…") + piece : piece;
+    return cleaned(window.sliced(start, end - start), start > 0 || openStart);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gramfilter.h"
 #include "searchfolding.h"
 #include "threadindexentry.h"
 
@@ -54,12 +55,19 @@ private:
         QDateTime updated;
         QString text;
         SearchFolding::FoldedText folded;
+        GramFilter grams;  // of the folded text
     };
 
+    // The snippet found within text[from, to), or none when a walk reached an edge of the window
+    // that is not an end of the text.
+    static std::optional<QString> snippetWithin(const QString &text, qsizetype from, qsizetype to, qsizetype hit);
     const Text &textOf(const ThreadIndexEntry &entry);
+    // Where the first word first occurs in the folded text, when every word occurs in it.
+    static std::optional<qsizetype> contentHit(const Text &text, const QList<QByteArray> &needles);
     Text readText(const ThreadIndexEntry &entry) const;
     const QStringList &titleWords(const ThreadIndexEntry &entry);
     // Builds the texts of `entries` that are not cached for their `updatedAt`, several at once.
+    // Searches and the reading of texts use the process's thread pool.
     void prepareTexts(const QList<const ThreadIndexEntry *> &entries);
 
     QString m_folder;

@@ -77,23 +77,29 @@ FoldedText foldText(QStringView text)
 {
     FoldedText folded;
     folded.utf8.reserve(text.size());
-    folded.marks.append({0, 0});
+    QList<std::pair<qsizetype, qsizetype>> marks{{0, 0}};
     qsizetype nextMark = markSpacing;
     forEachCodePoint(text, [&](char32_t c, qsizetype start, qsizetype) {
         if (folded.utf8.size() >= nextMark) {
-            folded.marks.append({folded.utf8.size(), start});
+            marks.append({folded.utf8.size(), start});
             nextMark = folded.utf8.size() + markSpacing;
         }
-        if (c < 0x80)
+        if (c < 0x80) {
             folded.utf8.append(asciiLower(char16_t(c)));
-        else
+        } else {
             folded.utf8.append(foldedNonAscii(c).utf8);
+            folded.ascii = false;
+        }
     });
+    if (!folded.ascii)
+        folded.marks = std::move(marks);
     return folded;
 }
 
 qsizetype FoldedText::originalIndex(QStringView original, qsizetype offset) const
 {
+    if (ascii)
+        return std::min(offset, original.size());
     const auto after = std::upper_bound(marks.cbegin(), marks.cend(), offset,
                                         [](qsizetype value, const auto &mark) { return value < mark.first; });
     auto [folded, index] = after == marks.cbegin() ? std::pair<qsizetype, qsizetype>{0, 0} : *(after - 1);

@@ -16,15 +16,17 @@ namespace SearchFolding {
 struct FoldedText {
     QByteArray utf8;
     // (folded byte offset, original code-unit index) at code-point starts, in order; the first is
-    // (0, 0), then one about every `markSpacing` folded bytes.
+    // (0, 0), then one about every `markSpacing` folded bytes. None where the original was ASCII
+    // throughout, so that offsets and indexes are the same.
     QList<std::pair<qsizetype, qsizetype>> marks;
+    bool ascii = true;
 
     // The code-unit index in `original` (the text this was folded from) of the code point whose
     // folded form holds the byte at `offset`.
     qsizetype originalIndex(QStringView original, qsizetype offset) const;
 };
 
-inline constexpr qsizetype markSpacing = 4096;
+inline constexpr qsizetype markSpacing = 512;
 
 QString fold(QStringView text);
 FoldedText foldText(QStringView text);
