@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Velnora.Conversation
 import Velnora.CommandBar
@@ -64,7 +65,11 @@ Item {
     Timer {
         id: focusLater
         interval: 0
-        onTriggered: inputField.focusEditor()
+        // A rename under way keeps the keyboard.
+        onTriggered: {
+            if (!(root.Window.activeFocusItem instanceof TextField))
+                inputField.focusEditor()
+        }
     }
 
     CommandBarValues {
@@ -317,22 +322,12 @@ Item {
             sourceComponent: root.sourcePreview
         }
 
-        // Fades in and out; made anew at each opening, so it starts with an empty query.
-        Item {
-            id: switcherSlot
+        // Made anew at each opening, so it starts with an empty query.
+        Loader {
+            objectName: "switcherSlot"
             anchors.fill: parent
-            opacity: root.viewModel && root.viewModel.showSwitcher ? 1 : 0
-            visible: opacity > 0
-            Behavior on opacity {
-                NumberAnimation { duration: 100; easing.type: Easing.OutQuad }
-            }
-
-            Loader {
-                objectName: "switcherSlot"
-                anchors.fill: parent
-                active: switcherSlot.visible && root.chatSwitcher !== null
-                sourceComponent: root.chatSwitcher
-            }
+            active: root.viewModel && root.viewModel.showSwitcher && root.chatSwitcher !== null
+            sourceComponent: root.chatSwitcher
         }
     }
 

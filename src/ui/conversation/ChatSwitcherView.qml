@@ -17,6 +17,13 @@ Item {
     signal openChat(string chatId)
     signal closeRequested()
 
+    NumberAnimation on opacity {
+        from: 0
+        to: 1
+        duration: 100
+        easing.type: Easing.OutQuad
+    }
+
     ChatSwitcherModel {
         id: results
         threadStore: switcher.threadStore
@@ -178,8 +185,9 @@ Item {
                             ? Qt.rgba(ChatPalette.accentColor.r, ChatPalette.accentColor.g, ChatPalette.accentColor.b, 0.2)
                             : "transparent"
 
-                        TapHandler {
-                            onTapped: results.open(row.index)
+                        MouseArea {
+                            anchors.fill: parent
+                            onClicked: results.open(row.index)
                         }
 
                         Column {

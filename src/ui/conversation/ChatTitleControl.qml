@@ -69,15 +69,30 @@ Item {
         ToolTip.delay: 800
         ToolTip.text: "Click to switch chat, double-click to rename"
 
-        TapHandler {
-            acceptedButtons: Qt.LeftButton
-            onSingleTapped: control.clicked()
-            onDoubleTapped: control.doubleClicked()
+        // A click waits out the double-click interval, so that a double click only renames.
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.LeftButton | Qt.RightButton
+            onClicked: mouse => {
+                if (mouse.button === Qt.RightButton)
+                    control.contextMenuRequested(mapToGlobal(mouse.x, mouse.y))
+                else
+                    singleClick.restart()
+            }
+            onDoubleClicked: mouse => {
+                if (mouse.button !== Qt.LeftButton)
+                    return
+                singleClick.stop()
+                control.doubleClicked()
+            }
         }
-        TapHandler {
-            acceptedButtons: Qt.RightButton
-            onTapped: eventPoint => control.contextMenuRequested(
-                          button.mapToGlobal(eventPoint.position.x, eventPoint.position.y))
+        Timer {
+            id: singleClick
+            // The style hints are QtGui's, which qmllint does not know.
+            // qmllint disable property
+            interval: Qt.styleHints.mouseDoubleClickInterval
+            // qmllint enable property
+            onTriggered: control.clicked()
         }
     }
 

@@ -28,8 +28,9 @@ Rectangle {
     HoverHandler {
         id: hover
     }
-    TapHandler {
-        onTapped: row.chosen()
+    MouseArea {
+        anchors.fill: parent
+        onClicked: row.chosen()
     }
 
     Column {

@@ -45,17 +45,30 @@ Rectangle {
     HoverHandler {
         id: hover
     }
-    TapHandler {
-        acceptedButtons: Qt.LeftButton
-        onSingleTapped: {
-            if (!row.isEditing)
-                row.chosen()
+    // A click waits out the double-click interval, so that a double click only renames.
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        onClicked: mouse => {
+            if (mouse.button === Qt.RightButton)
+                row.contextMenuRequested(mapToGlobal(mouse.x, mouse.y))
+            else if (!row.isEditing)
+                singleClick.restart()
         }
-        onDoubleTapped: row.beginRename()
+        onDoubleClicked: mouse => {
+            if (mouse.button !== Qt.LeftButton)
+                return
+            singleClick.stop()
+            row.beginRename()
+        }
     }
-    TapHandler {
-        acceptedButtons: Qt.RightButton
-        onTapped: eventPoint => row.contextMenuRequested(row.mapToGlobal(eventPoint.position.x, eventPoint.position.y))
+    Timer {
+        id: singleClick
+        // The style hints are QtGui's, which qmllint does not know.
+        // qmllint disable property
+        interval: Qt.styleHints.mouseDoubleClickInterval
+        // qmllint enable property
+        onTriggered: row.chosen()
     }
 
     Text {

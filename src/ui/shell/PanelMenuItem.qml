@@ -44,8 +44,10 @@ Rectangle {
         id: hover
     }
 
-    TapHandler {
-        onTapped: {
+    MouseArea {
+        anchors.fill: parent
+        enabled: item.enabled
+        onClicked: {
             item.Window.window.close()
             item.triggered()
         }
