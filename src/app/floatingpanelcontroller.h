@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commandbarservices.h"
+#include "commandbarstores.h"
 #include "panelkeys.h"
 #include "panelscreen.h"
 
@@ -12,16 +13,9 @@
 
 class CommandBarViewModel;
 class FloatingPanel;
-class KnowledgeStore;
-class Labs;
-class MemoryStore;
 class PanelRouter;
-class QKeyEvent;
-class SettingsStore;
-class SkillStore;
+class SettingsEnvironment;
 class SlashCommandListModel;
-class ThreadStore;
-class TodoStore;
 class UserDefaults;
 
 // Owns the floating panel, the command bar's view model and the panel router. It shows, hides and
@@ -33,9 +27,8 @@ class FloatingPanelController : public QObject {
     Q_OBJECT
 public:
     // The stores and the defaults must outlive the controller.
-    FloatingPanelController(SettingsStore &settingsStore, TodoStore &todoStore, ThreadStore &threadStore,
-                            MemoryStore &memoryStore, KnowledgeStore &knowledgeStore, SkillStore &skillStore,
-                            Labs &labs, UserDefaults &defaults, CommandBarServices services, QObject *parent = nullptr);
+    FloatingPanelController(CommandBarStores stores, UserDefaults &defaults, CommandBarServices services,
+                            QObject *parent = nullptr);
     ~FloatingPanelController() override;
 
     FloatingPanel &panel() const
@@ -88,18 +81,15 @@ private:
     // What hiding does besides taking the window off the screen.
     void settleHidden();
     void screenDidChange(PanelScreen screen);
-    // Whether the panel's focused control takes this Escape itself.
-    bool focusTakesEscape(const QKeyEvent &key) const;
     void apply(const PanelKeys::Decision &decision);
     void openThread(int position);
 
-    SettingsStore &m_settingsStore;
-    ThreadStore &m_threadStore;
-    KnowledgeStore &m_knowledgeStore;
+    CommandBarStores m_stores;
     UserDefaults &m_defaults;
     PanelRouter *m_router = nullptr;  // a child
     CommandBarViewModel *m_viewModel = nullptr;  // a child
     SlashCommandListModel *m_slashCommands = nullptr;  // a child, the palette's rows
+    SettingsEnvironment *m_settingsEnvironment = nullptr;  // a child, what the settings screen works with
     QList<QMetaObject::Connection> m_connections;  // the view model's subscriptions
     std::unique_ptr<FloatingPanel> m_panel;  // goes before the objects its views bind to
     bool m_isVisible = false;

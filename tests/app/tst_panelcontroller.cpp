@@ -64,9 +64,8 @@ private Q_SLOTS:
         CommandBarServices services;
         const std::shared_ptr<ScriptedAIService> backend = m_service;
         services.makeService = [backend] { return backend; };
-        m_controller
-            = std::make_unique<FloatingPanelController>(*m_settings, *m_todos, *m_threads, *m_memories, *m_knowledge,
-                                                        *m_skills, *m_labs, *m_defaults, std::move(services));
+        const CommandBarStores stores{*m_settings, *m_threads, *m_memories, *m_knowledge, *m_skills, *m_todos, *m_labs};
+        m_controller = std::make_unique<FloatingPanelController>(stores, *m_defaults, std::move(services));
         m_controller->setSelectionReader([this] { return m_selection; });
         QVERIFY(m_controller->panel().rootObject());
     }
@@ -290,7 +289,7 @@ private Q_SLOTS:
         QTRY_COMPARE(m_controller->screen(), PanelScreen::Chat);
         QTRY_COMPARE(panel().geometry(), chat);
         QVERIFY(!m_defaults->contains(PanelGeometry::widthKey));
-        // So does the placeholder's button.
+        // So does "Chat" in the sidebar.
         m_controller->router().setScreen(PanelScreen::Settings);
         QTRY_COMPARE(m_controller->screen(), PanelScreen::Settings);
         QTRY_VERIFY(item("backToChat"));

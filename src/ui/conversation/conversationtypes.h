@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commandbarviewmodel.h"
+#include "querymode.h"
 #include "threadstore.h"
 
 #include <QObject>
@@ -21,4 +22,13 @@ struct ThreadStoreForeign {
     QML_FOREIGN(ThreadStore)
     QML_NAMED_ELEMENT(ThreadStore)
     QML_UNCREATABLE("The application owns the thread store.")
+};
+
+// Known to QML by its values only. The query modes' names are lower-case, which QML cannot name
+// as enum values: the views hand the view model's mode to ChatPalette's functions and never name
+// one themselves.
+struct QueryModesForeign {
+    Q_GADGET
+    QML_FOREIGN(QueryModes)
+    QML_ANONYMOUS
 };

@@ -1,15 +1,23 @@
 import QtQuick
 import Velnora.CommandBar
+import Velnora.Conversation
+import Velnora.Settings
 import Velnora.Shell
 
-// The panel's root view with the command bar as its chat screen.
+// The panel's root view with the command bar as its chat screen and the settings screen.
 PanelRootView {
     id: root
 
-    required property QtObject threadStore
+    required property CommandBarViewModel viewModel
+    required property ThreadStore threadStore
+    required property TodoStore todoStore
     // The slash commands that match the input, for the palette.
-    required property var slashCommands
+    required property SlashCommandListModel slashCommands
+    required property SettingsEnvironment settingsEnvironment
 
+    // The root view's Loader makes the screens in a context of their own, where Qt 6.4 refuses
+    // bound components: they reach the root by its id, which qmllint cannot follow.
+    // qmllint disable unqualified
     chatScreen: Component {
         CommandBarView {
             viewModel: root.viewModel
@@ -21,4 +29,15 @@ PanelRootView {
             onSettingsRequested: root.router.screen = PanelScreen.Settings
         }
     }
+
+    settingsScreen: Component {
+        SettingsView {
+            environment: root.settingsEnvironment
+            section: root.router.settingsSection
+            radius: root.cornerRadius
+            onSectionChosen: section => root.router.settingsSection = section
+            onBackToChat: root.router.screen = PanelScreen.Chat
+        }
+    }
+    // qmllint enable unqualified
 }
