@@ -397,7 +397,7 @@ private Q_SLOTS:
         const QRect start = panel().geometry();
         QPointF grip;
         if (where == QLatin1String("header")) {
-            grip = QPointF(start.width() - 60, 18);
+            grip = QPointF(start.width() / 2, 18);  // between the title and the toolbar
         } else if (where == QLatin1String("transcript")) {
             QQuickItem *transcript = item("chatScrollView");
             grip = transcript->mapToScene(QPointF(60, transcript->height() - 30));

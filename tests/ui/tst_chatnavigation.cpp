@@ -63,6 +63,16 @@ QStringList texts(QQuickItem *from, const char *name)
     return list;
 }
 
+// The row whose title item reads `title`; delegates made anew sit anywhere in the tree.
+QQuickItem *rowTitled(QQuickItem *from, const char *rowName, const char *titleName, const QString &title)
+{
+    for (QQuickItem *row : itemsIn(from, rowName)) {
+        if (findItem(row, QLatin1String(titleName))->property("text").toString() == title)
+            return row;
+    }
+    qFatal("no row titled %s", qPrintable(title));
+}
+
 QQuickWindow *popup(const ChatScreen &screen, const char *name)
 {
     return screen.root->findChild<QQuickWindow *>(QLatin1String(name));
@@ -228,10 +238,10 @@ private Q_SLOTS:
         QVERIFY(picker->isVisible());
 
         // Choosing a chat closes the picker first; the chat changes on the next turn.
-        click(picker, itemsIn(content, "pickerRow").at(7));
+        click(picker, rowTitled(content, "pickerRow", "pickerRowTitle", QStringLiteral("Chat 4")));
         QVERIFY(!picker->isVisible());
         QCOMPARE(screen.engine.activeChatId(), chats.at(2).id);
-        QTRY_COMPARE(screen.engine.activeChatId(), chats.at(8).id);
+        QTRY_COMPARE(screen.engine.activeChatId(), chats.at(4).id);
     }
 
     void anEmptyPickerSaysSo()
@@ -320,7 +330,8 @@ private Q_SLOTS:
         // The 50 newest, the first nine with their Ctrl+digit.
         QTRY_COMPARE(list->property("count").toInt(), 50);
         QCOMPARE(texts(list, "switcherRowTitle").value(0), QStringLiteral("Chat 0"));
-        QCOMPARE(
+        // The rows beyond the first few come once the list has grown to its height.
+        QTRY_COMPARE(
             texts(list, "switcherRowHint").mid(0, 9),
             (QStringList{"Ctrl+1", "Ctrl+2", "Ctrl+3", "Ctrl+4", "Ctrl+5", "Ctrl+6", "Ctrl+7", "Ctrl+8", "Ctrl+9"}));
 

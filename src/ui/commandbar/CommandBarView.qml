@@ -66,7 +66,8 @@ Item {
         interval: 0
         // A rename under way keeps the keyboard.
         onTriggered: {
-            if (!(root.Window.activeFocusItem instanceof TextField))
+            const focused = root.Window.activeFocusItem
+            if (!(focused instanceof TextField && focused.visible))
                 inputField.focusEditor()
         }
     }
