@@ -292,6 +292,8 @@ private Q_SLOTS:
         field = findItem(rows.at(1), QLatin1String("sidebarRowField"));
         QTRY_VERIFY(field->hasActiveFocus());
         typeText(&screen.view, QStringLiteral("Weeds"));
+        // No delete control on a row being renamed, even under the pointer.
+        QTRY_VERIFY(!findItem(rows.at(1), QLatin1String("sidebarRowDelete"))->isVisible());
         screen.shoot(QStringLiteral("chat-sidebar-rename"));
         QTest::keyClick(&screen.view, Qt::Key_Escape);
         QTRY_VERIFY(!field->isVisible());

@@ -21,7 +21,7 @@ Item {
     signal committed()
     signal cancelled()
 
-    implicitWidth: editing ? Math.min(280, Math.max(field.implicitWidth, 160)) : label.implicitWidth + 16
+    implicitWidth: editing ? Math.min(280, Math.max(field.implicitWidth, 160)) : label.implicitWidth + 4 + chevron.width + 16
     implicitHeight: Math.max(label.implicitHeight, field.implicitHeight)
 
     Rectangle {
@@ -32,34 +32,29 @@ Item {
         radius: 6
         color: Qt.rgba(1, 1, 1, control.isPickerOpen ? 0.08 : 0)
 
-        Row {
+        Text {
             id: label
+            objectName: "chatTitle"
             x: 8
             anchors.verticalCenter: parent.verticalCenter
-            width: Math.min(implicitWidth, control.width - 16)
-            spacing: 4
+            width: Math.min(implicitWidth, control.width - 16 - chevron.width - 4)
             topPadding: 4
             bottomPadding: 4
-
-            Text {
-                objectName: "chatTitle"
-                anchors.verticalCenter: parent.verticalCenter
-                width: Math.min(implicitWidth, label.width - chevron.width - label.spacing)
-                text: control.title
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                maximumLineCount: 1
-                font.pixelSize: 13
-                font.weight: Font.Medium
-                color: Qt.rgba(1, 1, 1, 0.95)
-            }
-            SymbolIcon {
-                id: chevron
-                anchors.verticalCenter: parent.verticalCenter
-                name: SymbolNames.iconFor("chevron.down")
-                size: 9
-                color: Qt.rgba(1, 1, 1, 0.55)
-            }
+            text: control.title
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            font.pixelSize: 13
+            font.weight: Font.Medium
+            color: Qt.rgba(1, 1, 1, 0.95)
+        }
+        SymbolIcon {
+            id: chevron
+            x: label.x + label.width + 4
+            anchors.verticalCenter: parent.verticalCenter
+            name: SymbolNames.iconFor("chevron.down")
+            size: 9
+            color: Qt.rgba(1, 1, 1, 0.55)
         }
 
         HoverHandler {
