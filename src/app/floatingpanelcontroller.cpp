@@ -205,6 +205,12 @@ void FloatingPanelController::show()
     m_viewModel->setIsPanelVisible(true);
 }
 
+void FloatingPanelController::toggleSwitcher()
+{
+    if (screen() == PanelScreen::Chat)
+        m_viewModel->setShowSwitcher(!m_viewModel->showSwitcher());
+}
+
 void FloatingPanelController::hide()
 {
     if (!m_isVisible || screen() == PanelScreen::Onboarding)
