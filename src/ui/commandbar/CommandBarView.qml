@@ -20,7 +20,9 @@ Item {
     // The slash commands that match the input; no palette without them.
     property SlashCommandListModel slashCommands: null
 
-    // Slots for the views built elsewhere, shown while the view model asks for them.
+    // Slots for the views built elsewhere, shown while the view model asks for them. The sidebar
+    // and the switcher reach the root by its id, which qmllint cannot follow in Qt 6.4.
+    // qmllint disable unqualified
     property Component sidebar: Component {
         ThreadSidebarView {
             viewModel: root.viewModel
@@ -40,6 +42,7 @@ Item {
             onCloseRequested: root.viewModel.showSwitcher = false
         }
     }
+    // qmllint enable unqualified
     property Component todoList: null
     property Component cheatSheet: null
 

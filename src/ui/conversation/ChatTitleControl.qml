@@ -84,9 +84,9 @@ Item {
         Timer {
             id: singleClick
             // The style hints are QtGui's, which qmllint does not know.
-            // qmllint disable property
+            // qmllint disable type
             interval: Qt.styleHints.mouseDoubleClickInterval
-            // qmllint enable property
+            // qmllint enable type
             onTriggered: control.clicked()
         }
     }

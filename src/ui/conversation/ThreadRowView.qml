@@ -65,9 +65,9 @@ Rectangle {
     Timer {
         id: singleClick
         // The style hints are QtGui's, which qmllint does not know.
-        // qmllint disable property
+        // qmllint disable type
         interval: Qt.styleHints.mouseDoubleClickInterval
-        // qmllint enable property
+        // qmllint enable type
         onTriggered: row.chosen()
     }
 
