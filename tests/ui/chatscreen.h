@@ -9,18 +9,22 @@
 #include <QList>
 #include <QMimeData>
 #include <QQmlComponent>
+#include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QString>
 #include <QUrl>
+#include <QVariantMap>
 #include <QtTest>
 #include <memory>
 
 // The chat screen in a window of its own, over a view model of real stores with a scripted
 // backend that answers every question with "Fine." unless a test queues something else.
 struct ChatScreen {
-    ChatScreen()
+    // `extra`: more of the view's properties, as the panel hands them in.
+    explicit ChatScreen(const QVariantMap &extra = {})
     {
         commands.follow(*engine.viewModel, engine.skills);
         engine.service->setFallback([](int) { return ScriptedReply().text(QStringLiteral("Fine.")).turnComplete(); });
@@ -31,11 +35,13 @@ struct ChatScreen {
         component.setData("import Velnora.CommandBar\nCommandBarView {}", QUrl());
         if (component.isError())
             qFatal("%s", qPrintable(component.errorString()));
-        root.reset(qobject_cast<QQuickItem *>(component.createWithInitialProperties({
+        QVariantMap properties{
             {QStringLiteral("viewModel"), QVariant::fromValue<QObject *>(engine.viewModel.get())},
             {QStringLiteral("threadStore"), QVariant::fromValue<QObject *>(&engine.threads)},
             {QStringLiteral("slashCommands"), QVariant::fromValue<QObject *>(&commands)},
-        })));
+        };
+        properties.insert(extra);
+        root.reset(qobject_cast<QQuickItem *>(component.createWithInitialProperties(properties)));
         if (!root)
             qWarning() << component.errors();
         if (root) {
@@ -81,6 +87,18 @@ struct ChatScreen {
     {
         root.get()->forceActiveFocus();
         QVERIFY(!editor()->hasActiveFocus());
+    }
+    // A QML expression in the scope of a named item.
+    QVariant evaluate(const char *name, const char *expression)
+    {
+        QQuickItem *target = item(name);
+        return target ? QQmlExpression(qmlContext(target), target, QLatin1String(expression)).evaluate() : QVariant();
+    }
+    void click(const char *name)
+    {
+        QQuickItem *target = item(name);
+        QVERIFY2(target && target->isVisible(), name);
+        QTest::mouseClick(&view, Qt::LeftButton, {}, target->mapToScene(target->boundingRect().center()).toPoint());
     }
     bool drop(const QList<QUrl> &urls, bool asText = false)
     {

@@ -66,6 +66,11 @@ QString SymbolNames::iconFor(const QString &symbol)
         {QStringLiteral("chevron.down"), QStringLiteral("chevron-down")},
         {QStringLiteral("trash"), QStringLiteral("trash-2")},
         {QStringLiteral("bubble.left.and.bubble.right"), QStringLiteral("messages-square")},
+        {QStringLiteral("mic"), QStringLiteral("mic")},
+        {QStringLiteral("stop.circle.fill"), QStringLiteral("circle-stop")},
+        {QStringLiteral("xmark.circle.fill"), QStringLiteral("circle-x")},
+        {QStringLiteral("chevron.right"), QStringLiteral("chevron-right")},
+        {QStringLiteral("arrow.down.circle"), QStringLiteral("circle-arrow-down")},
     };
     return icons.value(symbol, symbol);
 }
