@@ -109,6 +109,7 @@ int main(int argc, char *argv[])
     std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem *>(component.createWithInitialProperties({
         {QStringLiteral("viewModel"), QVariant::fromValue<QObject *>(engine.viewModel.get())},
         {QStringLiteral("threadStore"), QVariant::fromValue<QObject *>(&engine.threads)},
+        {QStringLiteral("knowledgeStore"), QVariant::fromValue<QObject *>(&engine.knowledge)},
     })));
     if (!root) {
         std::fprintf(stderr, "the chat screen did not load: %s\n", qPrintable(component.errorString()));
