@@ -162,8 +162,23 @@ std::optional<QString> KnowledgeStore::yourNotesSection() const
 
 std::optional<QString> KnowledgeStore::noteLanguagesSection() const
 {
-    // Needs the languages detected while indexing; none are detected yet.
-    return std::nullopt;
+    if (m_noteLanguages.size() < 2)
+        return std::nullopt;
+    QStringList names;
+    for (const QString &code : m_noteLanguages)
+        names.append(code == QLatin1String("de") ? QStringLiteral("German") : QStringLiteral("English"));
+    return QStringLiteral("## Note languages\nThe user's notes are written in ") + names.join(QStringLiteral(" and "))
+        + QStringLiteral(", whatever language the question is in. A search only finds the words a note actually "
+                         "uses, so when a search does not find the answer, search once more with the keywords "
+                         "translated into the other language.");
+}
+
+void KnowledgeStore::setNoteLanguages(const QStringList &languages)
+{
+    if (m_noteLanguages == languages)
+        return;
+    m_noteLanguages = languages;
+    Q_EMIT noteLanguagesChanged();
 }
 
 void KnowledgeStore::updateWiki(const QString &, const QString &, SettingsStore &)
@@ -207,9 +222,12 @@ void KnowledgeStore::syncIndex(const std::optional<QList<KnowledgeBase>> &bases)
         sources.append(sourceOf(base));
     if (sources.isEmpty())
         return;
+    QList<SearchIndex::Source> everyBase;
+    for (const KnowledgeBase &base : std::as_const(m_bases))
+        everyBase.append(sourceOf(base));
     QPointer<KnowledgeStore> self(this);
     std::shared_ptr<SearchIndex> index = m_index;
-    indexSyncQueue().submit([self, index, sources] {
+    indexSyncQueue().submit([self, index, sources, everyBase] {
         for (const SearchIndex::Source &source : sources) {
             const QString name = source.name;
             const auto progress = [self, name](int done, int total) {
@@ -226,7 +244,12 @@ void KnowledgeStore::syncIndex(const std::optional<QList<KnowledgeBase>> &bases)
                 onStore(self, [id, scanned](KnowledgeStore &store) { store.setFileCount(id, scanned); });
             }
         }
-        onStore(self, [](KnowledgeStore &store) { store.setIndexStatus(std::nullopt); });
+        // The languages of every base's notes, not only of those synchronised now.
+        const QStringList languages = index->detectLanguages(everyBase);
+        onStore(self, [languages](KnowledgeStore &store) {
+            store.setIndexStatus(std::nullopt);
+            store.setNoteLanguages(languages);
+        });
     });
 }
 

@@ -84,6 +84,13 @@ public:
         return m_indexStatus;
     }
 
+    // The languages ("en", "de") the notes of all bases are written in, found after each
+    // synchronisation.
+    QStringList noteLanguages() const
+    {
+        return m_noteLanguages;
+    }
+
     // One source per knowledge base, the active one first; empty when there is none.
     QList<SearchIndex::Source> searchSources() const;
     SearchIndex &searchIndex() const;
@@ -134,6 +141,7 @@ Q_SIGNALS:
     void isIngestingChanged();
     void ingestProgressChanged();
     void indexStatusChanged();
+    void noteLanguagesChanged();
 
 private:
     QCoro::Task<> ingestFromPicker(Pick kind);
@@ -142,6 +150,7 @@ private:
     void writeList() const;
     void setIngesting(bool ingesting, const QString &progress);
     void setIndexStatus(const std::optional<QString> &status);
+    void setNoteLanguages(const QStringList &languages);
     void activeBaseChanged();
     void watchRoots();
     void loadList();
@@ -157,4 +166,5 @@ private:
     bool m_isIngesting = false;
     QString m_ingestProgress;
     std::optional<QString> m_indexStatus;
+    QStringList m_noteLanguages;
 };

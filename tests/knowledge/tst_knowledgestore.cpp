@@ -254,6 +254,28 @@ private Q_SLOTS:
         QCOMPARE(store->bases().constFirst().fileCount, files);
     }
 
+    void theNotesLanguagesAreFoundAfterASynchronisation()
+    {
+        Fixture fixture;
+        NotesFolder notes;
+        for (int i = 0; i < 30; ++i)
+            notes.write(QStringLiteral("en%1.md").arg(i),
+                        "This is what the team said, and it was not what we had hoped for with the plan.");
+        for (int i = 0; i < 20; ++i)
+            notes.write(QStringLiteral("de%1.md").arg(i),
+                        "Das ist nicht das, was die Gruppe und der Chef mit dem Plan wollten, aber es ist gut.");
+        const auto store = fixture.store();
+        QVERIFY(!store->noteLanguagesSection());
+        addFolder(*store, notes.root());
+        QTRY_COMPARE_WITH_TIMEOUT(store->noteLanguages(), QStringList({QStringLiteral("en"), QStringLiteral("de")}),
+                                  bound);
+        QCOMPARE(*store->noteLanguagesSection(),
+                 QStringLiteral("## Note languages\nThe user's notes are written in English and German, whatever "
+                                "language the question is in. A search only finds the words a note actually uses, so "
+                                "when a search does not find the answer, search once more with the keywords "
+                                "translated into the other language."));
+    }
+
     void fileCountsChangeOnlyWhenTheyDiffer()
     {
         Fixture fixture;
