@@ -18,6 +18,8 @@ Item {
     property TodoStore todoStore: null
     // The slash commands that match the input; no palette without them.
     property SlashCommandListModel slashCommands: null
+    // The settings the model picker reads and writes; no picker without them.
+    property SettingsStore settingsStore: null
 
     // Slots for the views built elsewhere, shown while the view model asks for them.
     property Component sidebar: null
@@ -260,6 +262,7 @@ Item {
                 InputRow {
                     viewModel: root.viewModel
                     actions: actions
+                    settingsStore: root.settingsStore
                     Layout.fillWidth: true
                     Layout.leftMargin: 14
                     Layout.rightMargin: 14

@@ -3,13 +3,16 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Velnora.CommandBar
 import Velnora.Conversation
+import Velnora.Shell
 
-// The row under the input: attach on the left, send on the right.
+// The row under the input: attach and the model picker on the left, send on the right.
 RowLayout {
     id: row
 
     required property CommandBarViewModel viewModel
     required property CommandBarActions actions
+    // Without one the row offers no model picker.
+    property SettingsStore settingsStore: null
 
     spacing: 12
 
@@ -34,6 +37,13 @@ RowLayout {
                 color: Qt.rgba(1, 1, 1, 0.65)
             }
         }
+    }
+
+    ModelPickerButton {
+        objectName: "modelPickerButton"
+        visible: row.settingsStore !== null
+        Layout.maximumWidth: 220
+        settingsStore: row.settingsStore
     }
 
     Item {

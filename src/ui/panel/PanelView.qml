@@ -24,6 +24,7 @@ PanelRootView {
             threadStore: root.threadStore
             todoStore: root.todoStore
             slashCommands: root.slashCommands
+            settingsStore: root.settingsEnvironment.settingsStore
             cornerRadius: root.cornerRadius
             onCloseRequested: root.closeRequested()
         }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Velnora.Settings
+import Velnora.Shell
 
 // The General page: launching at login, whether other applications' selected text can be read
 // here (looked at again every second while the page shows), the setup wizard, the memory tips,

@@ -5,6 +5,7 @@
 #include "memorystore.h"
 #include "selectionaccess.h"
 #include "settingsstore.h"
+#include "workspaceprovisioner.h"
 
 #include <QObject>
 #include <QString>
@@ -15,9 +16,9 @@
 class UserDefaults;
 
 // What the settings screen works with: the stores its pages edit, whether other applications'
-// selected text can be read here, the credentials the keyring refused, the version, and the way to
-// the setup wizard. The panel makes one for its whole life and hands it to the settings screen,
-// which reads everything from it. GUI thread.
+// selected text can be read here, the credentials the keyring refused, the team workspace, the
+// version, and the way to the setup wizard. The panel makes one for its whole life and hands it
+// to the settings screen, which reads everything from it. GUI thread.
 class SettingsEnvironment : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -27,6 +28,7 @@ class SettingsEnvironment : public QObject {
     Q_PROPERTY(Labs *labs READ labs CONSTANT)
     Q_PROPERTY(SelectionAccess *selectionAccess READ selectionAccess CONSTANT)
     Q_PROPERTY(CredentialRefusals *credentialRefusals READ credentialRefusals CONSTANT)
+    Q_PROPERTY(WorkspaceProvisioner *workspace READ workspace CONSTANT)
     Q_PROPERTY(QString version READ version CONSTANT)
 
 public:
@@ -54,6 +56,11 @@ public:
     CredentialRefusals *credentialRefusals() const
     {
         return m_refusals;
+    }
+    // The application's one team workspace.
+    static WorkspaceProvisioner *workspace()
+    {
+        return &WorkspaceProvisioner::shared();
     }
     // The application's version; "—" when it has none.
     static QString version();
