@@ -56,6 +56,11 @@ AbstractButton {
 
         models: models
         transientParent: button.Window.window
+        // The keyboard goes back to the panel, where the input still has the focus.
+        onVisibleChanged: {
+            if (!visible && button.Window.window)
+                button.Window.window.requestActivate()
+        }
     }
 
     contentItem: RowLayout {

@@ -24,9 +24,11 @@ Rectangle {
 
         Repeater {
             model: picker.choice.backendLabels
+            // Equal segments, whatever their labels' widths.
             delegate: BackendSegment {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
+                Layout.preferredWidth: 1
             }
 
             onItemAdded: (index, item) => {
