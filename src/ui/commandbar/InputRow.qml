@@ -5,7 +5,8 @@ import Velnora.CommandBar
 import Velnora.Conversation
 import Velnora.Shell
 
-// The row under the input: attach and the model picker on the left, send on the right.
+// The row under the input: attach and the model picker on the left, the microphone and send on
+// the right.
 RowLayout {
     id: row
 
@@ -13,6 +14,7 @@ RowLayout {
     required property CommandBarActions actions
     // Without one the row offers no model picker.
     property SettingsStore settingsStore: null
+    property VoiceRecorder voiceRecorder: null
 
     spacing: 12
 
@@ -49,6 +51,11 @@ RowLayout {
     Item {
         Layout.fillWidth: true
         Layout.minimumWidth: 4
+    }
+
+    MicButton {
+        objectName: "micButton"
+        voice: row.voiceRecorder
     }
 
     SendButton {
