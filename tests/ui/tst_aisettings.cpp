@@ -238,6 +238,33 @@ private Q_SLOTS:
         QCOMPARE(KeychainHelper::load(QStringLiteral("groqApiKey")), QString());
     }
 
+    // A key still being typed is kept when another backend is chosen or the page goes; each
+    // backend's field shows its own key.
+    void aPendingKeyIsNotLost()
+    {
+        auto page = std::make_unique<Page>(aiPage, *m_server);
+        QVERIFY(page->ready && page->shown());
+        QVERIFY(page->click(page->item("backend.Claude")));
+        QVERIFY(page->click(page->item("apiKeyField")));
+        type(page->view, QStringLiteral("sk-ant-1"));
+        QVERIFY(page->click(page->item("backend.OpenAI")));
+        QCOMPARE(page->settings.claudeApiKey(), QStringLiteral("sk-ant-1"));
+        QTRY_COMPARE(page->item("apiKeyField")->property("text").toString(), QString());
+
+        QVERIFY(page->click(page->item("apiKeyField")));
+        type(page->view, QStringLiteral("sk-proj-2"));
+        QVERIFY(page->click(page->item("backend.Claude")));
+        QTRY_COMPARE(page->item("apiKeyField")->property("text").toString(), QStringLiteral("sk-ant-1"));
+        QCOMPARE(page->settings.openAIApiKey(), QStringLiteral("sk-proj-2"));
+
+        QVERIFY(page->click(page->item("apiKeyField")));
+        type(page->view, QStringLiteral("x"));
+        page->root.reset();
+        QCOMPARE(page->settings.claudeApiKey(), QStringLiteral("sk-ant-1x"));
+        QCOMPARE(KeychainHelper::load(QStringLiteral("claudeApiKey")), QStringLiteral("sk-ant-1x"));
+        QCOMPARE(KeychainHelper::load(QStringLiteral("openAIApiKey")), QStringLiteral("sk-proj-2"));
+    }
+
     void aHostedBackendShowsItsModelsAndKeyPage_data()
     {
         QTest::addColumn<QString>("backend");
