@@ -30,6 +30,7 @@ PanelRootView {
             knowledgeStore: root.knowledgeStore
             todoStore: root.todoStore
             slashCommands: root.slashCommands
+            settingsStore: root.settingsEnvironment.settingsStore
             voiceRecorder: root.voiceRecorder
             updates: root.updates
             cornerRadius: root.cornerRadius
