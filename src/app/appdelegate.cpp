@@ -9,7 +9,9 @@
 #include "labs.h"
 #include "logging.h"
 #include "panelrouter.h"
+#include "selectioncapture.h"
 #include "servicefactory.h"
+#include "shortcutmanager.h"
 #include "shortcutnames.h"
 #include "shortcutstore.h"
 #include "statusitem.h"
@@ -45,6 +47,7 @@ void AppDelegate::applicationDidFinishLaunching()
     // Notifications: the view model's completion signal waits for the notification service.
     serveSessionBus();
     refreshConnectorSchemas();
+    setupPanelShortcuts();
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
             applicationDidBecomeActive();
@@ -83,6 +86,10 @@ void AppDelegate::setupPanel()
     m_panelController = std::make_unique<FloatingPanelController>(m_settingsStore, m_todoStore, m_threadStore,
                                                                   m_memoryStore, m_knowledgeStore, m_skillStore,
                                                                   Labs::shared(), m_defaults, std::move(services));
+    m_selection = SelectionCapture::create();
+    m_panelController->setSelectionCapture(m_selection.get());
+    connect(&m_panelController->viewModel(), &CommandBarViewModel::closePanelAndPasteRequested, this,
+            &AppDelegate::handleInsertAtCursor);
 }
 
 void AppDelegate::bindToggleShortcut()

@@ -7,7 +7,9 @@
 #include "memorystore.h"
 #include "onboardingviewmodel.h"
 #include "panelrouter.h"
+#include "selectioncapture.h"
 #include "settingsstore.h"
+#include "shortcutmanager.h"
 #include "skillstore.h"
 #include "slashcommandlistmodel.h"
 #include "svgiconprovider.h"
@@ -22,6 +24,23 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cmath>
+
+namespace {
+// Runs `then` with the future's result on the GUI thread: at once when it is there already, else
+// when it comes, unless `context` is gone by then.
+template <typename T, typename Then>
+void whenReady(QFuture<T> future, QObject *context, Then then)
+{
+    if (future.isFinished()) {
+        if constexpr (std::is_void_v<T>)
+            then();
+        else
+            then(future.result());
+        return;
+    }
+    future.then(context, std::move(then));
+}
+}  // namespace
 
 // The modules the panel's view is drawn with, linked in statically.
 Q_IMPORT_QML_PLUGIN(Velnora_PanelPlugin)
@@ -157,21 +176,69 @@ bool FloatingPanelController::proceedUnlessOnboarding()
 
 void FloatingPanelController::showWithSelection()
 {
-    // Read while the other application is still in front.
-    const QString selection = m_selectionReader ? m_selectionReader() : QString();
-    if (!selection.isEmpty())
-        m_viewModel->setContext(selection);
+    if (!m_selection) {
+        showChatWithContext(QString());
+        return;
+    }
+    if (m_capturing)
+        return;
+    m_capturing = true;
+    whenReady(m_selection->selectedTextViaAccessibility(), this, [this](const SelectionCapture::Reading &reading) {
+        if (!reading.text.isEmpty() || !reading.canCopy) {
+            m_capturing = false;
+            showChatWithContext(reading.text);
+            return;
+        }
+        const SelectionCapture::Copy copy = m_selection->selectedTextViaCopy(reading.window);
+        whenReady(copy.typed, this, [this] {
+            m_capturing = false;
+            showChatWithContext(QString());
+        });
+        const quint64 showing = m_showing;
+        whenReady(copy.copied, this, [this, showing](const QString &text) {
+            if (!text.isEmpty() && m_isVisible && showing == m_showing)
+                m_viewModel->setContext(text);
+        });
+    });
+}
+
+void FloatingPanelController::showChatWithContext(const QString &context)
+{
+    if (!context.isEmpty())
+        m_viewModel->setContext(context);
     else
         m_viewModel->clearContext();
     m_router->setScreen(PanelScreen::Chat);
     show();
 }
 
+void FloatingPanelController::setShortcutManager(ShortcutManager *manager)
+{
+    if (m_shortcuts)
+        m_shortcuts->detach();
+    m_shortcuts = manager;
+    updateShortcutAttachment();
+}
+
+void FloatingPanelController::updateShortcutAttachment()
+{
+    if (!m_shortcuts)
+        return;
+    if (m_isVisible && screen() == PanelScreen::Chat)
+        m_shortcuts->attach(m_panel.get());
+    else
+        m_shortcuts->detach();
+}
+
 void FloatingPanelController::show()
 {
+    // The window in front before the panel takes its place.
+    if (!m_isVisible && m_selection)
+        m_pasteTarget = m_selection->activeWindow();
     m_panel->present();
     m_isVisible = true;
     m_viewModel->setIsPanelVisible(true);
+    updateShortcutAttachment();
 }
 
 void FloatingPanelController::hide()
@@ -187,6 +254,8 @@ void FloatingPanelController::settleHidden()
     if (!m_isVisible)
         return;
     m_isVisible = false;
+    ++m_showing;
+    updateShortcutAttachment();
     m_viewModel->setIsPanelVisible(false);
     m_viewModel->setIsPinned(false);
     m_viewModel->setPreviewCitation(std::nullopt);
@@ -203,6 +272,7 @@ void FloatingPanelController::settleHidden()
 void FloatingPanelController::screenDidChange(PanelScreen screen)
 {
     m_panel->applyScreen(screen);
+    updateShortcutAttachment();
 }
 
 bool FloatingPanelController::eventFilter(QObject *watched, QEvent *event)

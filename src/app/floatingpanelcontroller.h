@@ -12,6 +12,8 @@
 
 class CommandBarViewModel;
 class FloatingPanel;
+class SelectionCapture;
+class ShortcutManager;
 class KnowledgeStore;
 class Labs;
 class MemoryStore;
@@ -57,11 +59,20 @@ public:
     // event loop.
     PanelScreen screen() const;
 
-    // Reads the text selected in the application in front, for showWithSelection(); empty when there
-    // is none. Without a reader the chat opens without a context.
-    void setSelectionReader(std::function<QString()> reader)
+    // Reads the text selected in the application in front for showWithSelection(), and knows the
+    // window to paste into later. Without one the chat opens without a context. Not owned; it must
+    // outlive the controller.
+    void setSelectionCapture(SelectionCapture *capture)
     {
-        m_selectionReader = std::move(reader);
+        m_selection = capture;
+    }
+    // The panel's shortcuts, served while the panel shows the chat. Not owned; it must outlive the
+    // controller.
+    void setShortcutManager(ShortcutManager *manager);
+    // The window that was in front when the panel last opened, for pasting an answer into; 0 for none.
+    quint32 pasteTarget() const
+    {
+        return m_pasteTarget;
     }
 
     // Unless onboarding is under way: the text replaces the chat input, and the chat shows.
@@ -70,7 +81,9 @@ public:
     void showOnboardingIfNeeded();
     // False, after bringing the onboarding forward, while an onboarding is under way.
     bool proceedUnlessOnboarding();
-    // Takes the current selection as context and shows the chat.
+    // Takes the current selection as context and shows the chat. The selection is read while the
+    // other application is still in front; a synthetic copy has typed its keys before the panel
+    // shows, and its text becomes the context when it comes, unless the panel was hidden meanwhile.
     void showWithSelection();
 
 public Q_SLOTS:
@@ -87,6 +100,9 @@ private:
     // What hiding does besides taking the window off the screen.
     void settleHidden();
     void screenDidChange(PanelScreen screen);
+    // Serves the panel's shortcuts exactly while the panel shows the chat.
+    void updateShortcutAttachment();
+    void showChatWithContext(const QString &context);
     void apply(const PanelKeys::Decision &decision);
     void openThread(int position);
 
@@ -100,5 +116,11 @@ private:
     QList<QMetaObject::Connection> m_connections;  // the view model's subscriptions
     std::unique_ptr<FloatingPanel> m_panel;  // goes before the objects its views bind to
     bool m_isVisible = false;
-    std::function<QString()> m_selectionReader;
+    SelectionCapture *m_selection = nullptr;
+    ShortcutManager *m_shortcuts = nullptr;
+    quint32 m_pasteTarget = 0;
+    // A selection is being read; the hot key waits for it.
+    bool m_capturing = false;
+    // Counts the showings, so that a copy that comes late finds out whether its showing still lasts.
+    quint64 m_showing = 0;
 };

@@ -5,6 +5,7 @@
 #include "knowledgestore.h"
 #include "labs.h"
 #include "memorystore.h"
+#include "nullselectioncapture.h"
 #include "onboardingviewmodel.h"
 #include "panelgeometry.h"
 #include "panelrouter.h"
@@ -39,6 +40,18 @@ ScriptedReply answer(const QString &text)
 {
     return ScriptedReply().text(text).turnComplete();
 }
+
+// The application in front has `selected` selected, and nothing to copy or paste into.
+class ScriptedSelection : public NullSelectionCapture {
+public:
+    QString selected;
+
+    QFuture<Reading> selectedTextViaAccessibility() override
+    {
+        return QtFuture::makeReadyFuture(
+            Reading{selected, selected.isEmpty() ? Source::None : Source::Primary, 0, false});
+    }
+};
 }  // namespace
 
 // The panel controller over real stores in the test's own home, with a scripted backend, on a
@@ -67,7 +80,7 @@ private Q_SLOTS:
         m_controller
             = std::make_unique<FloatingPanelController>(*m_settings, *m_todos, *m_threads, *m_memories, *m_knowledge,
                                                         *m_skills, *m_labs, *m_defaults, std::move(services));
-        m_controller->setSelectionReader([this] { return m_selection; });
+        m_controller->setSelectionCapture(&m_selection);
         QVERIFY(m_controller->panel().rootObject());
     }
 
@@ -79,7 +92,7 @@ private Q_SLOTS:
     void cleanup()
     {
         // Back to a hidden, unpinned chat with nothing captured.
-        m_selection.clear();
+        m_selection.selected.clear();
         m_controller->viewModel().setIsPinned(false);
         // The window manager is given the time a person would: a panel shown and hidden again
         // within the same instant may be left unmapped by it.
@@ -175,7 +188,7 @@ private Q_SLOTS:
     {
         CommandBarViewModel &vm = m_controller->viewModel();
         vm.startNewChat(false);
-        m_selection = QStringLiteral("selected words");
+        m_selection.selected = QStringLiteral("selected words");
         m_controller->toggle();
         QCOMPARE(vm.contextText(), std::optional<QString>(QStringLiteral("selected words")));
         QCOMPARE(vm.state(), BarState::withContext(QStringLiteral("selected words")));
@@ -185,7 +198,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!panel().isVisible());
 
         // Reopened without a selection: the context goes, an empty bar stays empty.
-        m_selection.clear();
+        m_selection.selected.clear();
         m_controller->toggle();
         QCOMPARE(vm.contextText(), std::nullopt);
         QCOMPARE(vm.state().kind(), BarState::Kind::Empty);
@@ -527,8 +540,8 @@ private:
     std::unique_ptr<SkillStore> m_skills;
     std::unique_ptr<Labs> m_labs;
     std::shared_ptr<ScriptedAIService> m_service;
+    ScriptedSelection m_selection;
     std::unique_ptr<FloatingPanelController> m_controller;
-    QString m_selection;
 };
 
 QTEST_MAIN(TestPanelController)
