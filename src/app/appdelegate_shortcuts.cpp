@@ -9,6 +9,7 @@
 #include "selectioncapture.h"
 #include "shortcutmanager.h"
 #include "shortcutnames.h"
+#include "whenfinished.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -79,7 +80,7 @@ void AppDelegate::pasteClipboardAsContext()
     if (!m_selection)
         return;
     QPointer<AppDelegate> self(this);
-    m_selection->clipboardText().then(this, [self](const std::optional<QString> &text) {
+    whenFinished(m_selection->clipboardText(), this, [self](const std::optional<QString> &text) {
         if (self && self->m_panelController && text && !text->isEmpty())
             self->m_panelController->viewModel().setContext(*text);
     });

@@ -15,6 +15,7 @@
 #include "svgiconprovider.h"
 #include "threadstore.h"
 #include "todostore.h"
+#include "whenfinished.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -24,23 +25,6 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cmath>
-
-namespace {
-// Runs `then` with the future's result on the GUI thread: at once when it is there already, else
-// when it comes, unless `context` is gone by then.
-template <typename T, typename Then>
-void whenReady(QFuture<T> future, QObject *context, Then then)
-{
-    if (future.isFinished()) {
-        if constexpr (std::is_void_v<T>)
-            then();
-        else
-            then(future.result());
-        return;
-    }
-    future.then(context, std::move(then));
-}
-}  // namespace
 
 // The modules the panel's view is drawn with, linked in statically.
 Q_IMPORT_QML_PLUGIN(Velnora_PanelPlugin)
@@ -183,33 +167,34 @@ void FloatingPanelController::showWithSelection()
     if (m_capturing)
         return;
     m_capturing = true;
-    whenReady(m_selection->selectedTextViaAccessibility(), this, [this](const SelectionCapture::Reading &reading) {
+    whenFinished(m_selection->selectedTextViaAccessibility(), this, [this](const SelectionCapture::Reading &reading) {
         if (!reading.text.isEmpty() || !reading.canCopy) {
             m_capturing = false;
             showChatWithContext(reading.text);
             return;
         }
         const SelectionCapture::Copy copy = m_selection->selectedTextViaCopy(reading.window);
-        whenReady(copy.typed, this, [this] {
+        whenFinished(copy.typed, this, [this](quint32 time) {
             m_capturing = false;
-            showChatWithContext(QString());
+            // The window in front has just had keys: activating ours needs a later time.
+            showChatWithContext(QString(), time);
         });
         const quint64 showing = m_showing;
-        whenReady(copy.copied, this, [this, showing](const QString &text) {
+        whenFinished(copy.copied, this, [this, showing](const QString &text) {
             if (!text.isEmpty() && m_isVisible && showing == m_showing)
                 m_viewModel->setContext(text);
         });
     });
 }
 
-void FloatingPanelController::showChatWithContext(const QString &context)
+void FloatingPanelController::showChatWithContext(const QString &context, quint32 userTime)
 {
     if (!context.isEmpty())
         m_viewModel->setContext(context);
     else
         m_viewModel->clearContext();
     m_router->setScreen(PanelScreen::Chat);
-    show();
+    present(userTime);
 }
 
 void FloatingPanelController::setShortcutManager(ShortcutManager *manager)
@@ -232,10 +217,15 @@ void FloatingPanelController::updateShortcutAttachment()
 
 void FloatingPanelController::show()
 {
+    present(0);
+}
+
+void FloatingPanelController::present(quint32 userTime)
+{
     // The window in front before the panel takes its place.
     if (!m_isVisible && m_selection)
         m_pasteTarget = m_selection->activeWindow();
-    m_panel->present();
+    m_panel->present(userTime);
     m_isVisible = true;
     m_viewModel->setIsPanelVisible(true);
     updateShortcutAttachment();

@@ -102,7 +102,9 @@ private:
     void screenDidChange(PanelScreen screen);
     // Serves the panel's shortcuts exactly while the panel shows the chat.
     void updateShortcutAttachment();
-    void showChatWithContext(const QString &context);
+    void showChatWithContext(const QString &context, quint32 userTime = 0);
+    // show(), with the X server time of the user's action where it is known.
+    void present(quint32 userTime);
     void apply(const PanelKeys::Decision &decision);
     void openThread(int position);
 

@@ -10,7 +10,7 @@ QFuture<SelectionCapture::Reading> NullSelectionCapture::selectedTextViaAccessib
 
 SelectionCapture::Copy NullSelectionCapture::selectedTextViaCopy(quint32)
 {
-    return {QtFuture::makeReadyFuture(), QtFuture::makeReadyFuture(QString())};
+    return {QtFuture::makeReadyFuture(quint32(0)), QtFuture::makeReadyFuture(QString())};
 }
 
 quint32 NullSelectionCapture::activeWindow()

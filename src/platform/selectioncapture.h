@@ -30,9 +30,10 @@ public:
     };
 
     // What a synthetic copy does, in two steps: its keys have been typed (the window in front may
-    // change from then on), and the copied text has come, empty when nothing was copied in time.
+    // change from then on), with the X server's time after them for activating a window of ours
+    // (0 where unknown); and the copied text has come, empty when nothing was copied in time.
     struct Copy {
-        QFuture<void> typed;
+        QFuture<quint32> typed;
         QFuture<QString> copied;
     };
 

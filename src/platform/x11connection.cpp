@@ -82,7 +82,34 @@ X11Connection::Event X11Connection::waitFor(const std::function<bool(const xcb_g
     }
 }
 
+void X11Connection::discard(const std::function<bool(const xcb_generic_event_t *)> &match)
+{
+    readEvents();
+    m_pending.removeIf([&](xcb_generic_event_t *event) {
+        if (!match(event))
+            return false;
+        std::free(event);
+        return true;
+    });
+}
+
 void X11Connection::sync()
 {
     std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+}
+
+xcb_timestamp_t X11Connection::serverTime()
+{
+    // A change of nothing to a property of our own window: its notice carries the time.
+    const xcb_atom_t property = m_atoms("_VELNORA_TIME");
+    xcb_change_property(m_connection, XCB_PROP_MODE_APPEND, m_window, property, XCB_ATOM_STRING, 8, 0, nullptr);
+    const Event notice = waitFor(
+        [&](const xcb_generic_event_t *event) {
+            if ((event->response_type & ~0x80) != XCB_PROPERTY_NOTIFY)
+                return false;
+            const auto *notify = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+            return notify->window == m_window && notify->atom == property;
+        },
+        QDeadlineTimer(500));
+    return notice ? reinterpret_cast<const xcb_property_notify_event_t *>(notice.get())->time : 0;
 }

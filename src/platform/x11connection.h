@@ -56,8 +56,12 @@ public:
     // The next event `match` accepts, waiting at most until the deadline; none when none came (or the
     // connection broke). Events it does not accept stay for later waits.
     Event waitFor(const std::function<bool(const xcb_generic_event_t *)> &match, QDeadlineTimer deadline);
+    // Forgets the events `match` accepts that no wait has taken yet.
+    void discard(const std::function<bool(const xcb_generic_event_t *)> &match);
     // Sends what is queued and waits until the server has handled it.
     void sync();
+    // The server's time now, later than every event it has handled; 0 when it did not say in time.
+    xcb_timestamp_t serverTime();
 
 private:
     X11Connection(xcb_connection_t *connection, int screen);

@@ -3,6 +3,7 @@
 #include "atspiselectionreader.h"
 #include "clipboardsnapshot.h"
 #include "pastekeys.h"
+#include "whenfinished.h"
 #include "x11application.h"
 #include "x11connection.h"
 #include "x11keysender.h"
@@ -122,7 +123,7 @@ struct X11SelectionCapture::Worker {
         return reading;
     }
 
-    CopyOutcome copy(xcb_window_t window, QPromise<void> &typed)
+    CopyOutcome copy(xcb_window_t window, QPromise<quint32> &typed)
     {
         CopyOutcome outcome;
         if (!ready() || frontWindow() != window)
@@ -135,8 +136,12 @@ struct X11SelectionCapture::Worker {
             return outcome;
         keys->releaseHeldModifiers();
         const bool sent = keys->sendChord({XK_Control_L}, XK_c);
+        typed.addResult(x->serverTime());
         typed.finish();
-        const bool copied = sent && transfer->awaitNewOwner(clipboard, QDeadlineTimer(copyMs));
+        // Only the window's own copy counts; the clipboard may change hands otherwise meanwhile.
+        const bool copied = sent
+            && transfer->awaitNewOwner(clipboard, windows->clientOf(window), windows->resourceMask(),
+                                       QDeadlineTimer(copyMs));
         transfer->watchOwner(clipboard, false);
         // Nothing copied: the clipboard was not touched.
         if (!copied)
@@ -209,19 +214,26 @@ QFuture<SelectionCapture::Reading> X11SelectionCapture::selectedTextViaAccessibi
 
 SelectionCapture::Copy X11SelectionCapture::selectedTextViaCopy(quint32 window)
 {
-    auto typed = std::make_shared<QPromise<void>>();
+    auto typed = std::make_shared<QPromise<quint32>>();
     typed->start();
     Copy copy;
     copy.typed = typed->future();
     QFuture<CopyOutcome> outcome = QtConcurrent::run(&m_pool, [worker = m_worker, window, typed] {
         CopyOutcome result = worker->copy(window, *typed);
+        if (typed->future().resultCount() == 0)
+            typed->addResult(0);
         typed->finish();
         return result;
     });
-    copy.copied = outcome.then(this, [this](const CopyOutcome &result) {
+    auto copied = std::make_shared<QPromise<QString>>();
+    copied->start();
+    copy.copied = copied->future();
+    // The clipboard is put back on this thread, which serves it.
+    whenFinished(outcome, this, [this, copied](const CopyOutcome &result) {
         if (result.snapshot && result.snapshot->hadOwner)
             restore(*result.snapshot);
-        return result.text;
+        copied->addResult(result.text);
+        copied->finish();
     });
     return copy;
 }

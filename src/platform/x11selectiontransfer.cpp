@@ -147,10 +147,15 @@ bool X11SelectionTransfer::watchOwner(xcb_atom_t selection, bool watch)
     xcb_xfixes_select_selection_input(m_x.get(), m_x.window(), selection,
                                       watch ? XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER : 0);
     m_x.sync();
+    if (watch) {
+        const quint8 type = m_x.xfixesFirstEvent() + XCB_XFIXES_SELECTION_NOTIFY;
+        m_x.discard([type](const xcb_generic_event_t *e) { return (e->response_type & ~0x80) == type; });
+    }
     return true;
 }
 
-bool X11SelectionTransfer::awaitNewOwner(xcb_atom_t selection, QDeadlineTimer deadline)
+bool X11SelectionTransfer::awaitNewOwner(xcb_atom_t selection, quint32 client, quint32 clientMask,
+                                         QDeadlineTimer deadline)
 {
     const quint8 type = m_x.xfixesFirstEvent() + XCB_XFIXES_SELECTION_NOTIFY;
     const X11Connection::Event event = m_x.waitFor(
@@ -158,7 +163,8 @@ bool X11SelectionTransfer::awaitNewOwner(xcb_atom_t selection, QDeadlineTimer de
             if ((e->response_type & ~0x80) != type)
                 return false;
             const auto *notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t *>(e);
-            return notify->selection == selection && notify->owner != XCB_WINDOW_NONE;
+            return notify->selection == selection && notify->owner != XCB_WINDOW_NONE
+                && (notify->owner & ~clientMask) == client;
         },
         deadline);
     return event != nullptr;

@@ -31,9 +31,11 @@ public:
     std::optional<ClipboardSnapshot> snapshot(xcb_atom_t selection, QDeadlineTimer deadline, qsizetype maxBytes);
 
     // Starts or stops hearing of new owners of the selection; false when the server cannot tell.
+    // Starting forgets what was heard before.
     bool watchOwner(xcb_atom_t selection, bool watch);
-    // Whether the selection got an owner (a new one, or the same one anew) before the deadline.
-    bool awaitNewOwner(xcb_atom_t selection, QDeadlineTimer deadline);
+    // Whether a window of `client` took the selection (anew, if it held it already) before the
+    // deadline; others taking it meanwhile do not count.
+    bool awaitNewOwner(xcb_atom_t selection, quint32 client, quint32 clientMask, QDeadlineTimer deadline);
     // Leaves the selection without an owner, as if nothing had ever been put there.
     void clear(xcb_atom_t selection);
 

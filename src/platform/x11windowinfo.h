@@ -31,6 +31,11 @@ public:
     {
         return resource & ~m_resourceMask;
     }
+    // The bits of a resource id that a client chooses itself.
+    quint32 resourceMask() const
+    {
+        return m_resourceMask;
+    }
     // Asks the window manager to activate the window on the user's behalf; without one, gives it
     // the keyboard focus.
     void activate(xcb_window_t window);
