@@ -324,6 +324,27 @@ private Q_SLOTS:
         m_front.resume();
     }
 
+    // Neither PRIMARY nor a copy tells it: the focused text's selection on the accessibility bus does.
+    void aSelectionIsReadOverTheAccessibilityBus()
+    {
+        // The desktop's accessibility bus, as a session that offers it runs it.
+        QVERIFY(!run(QStringLiteral("gdbus"),
+                     {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
+                      QStringLiteral("org.a11y.Bus"), QStringLiteral("--object-path"), QStringLiteral("/org/a11y/bus"),
+                      QStringLiteral("--method"), QStringLiteral("org.a11y.Bus.GetAddress")})
+                     .isEmpty());
+        FrontApp accessible;
+        QVERIFY(accessible.start({QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1")}));
+        const QString selected = QStringLiteral("Told by the accessibility bus.");
+        QVERIFY(accessible.setText(selected));
+        QVERIFY(accessible.send("no-copy"));
+        QVERIFY(accessible.send("select-quietly"));
+        QVERIFY(m_primary.hold(QStringLiteral("primary"), "stale words"));
+        QVERIFY(accessible.activate());
+        openPanel();
+        QCOMPARE(askAndReadContext(QStringLiteral("Question six")), selected);
+    }
+
 private:
     void openPanel()
     {
