@@ -4,6 +4,7 @@
 // printed per quarter of the answer: it should stay flat as the answer grows.
 //
 // Run: QT_QPA_PLATFORM=offscreen build/bench/bench_streaming
+#include "chatscreenbench.h"
 #include "engineharness.h"
 #include "uitestsetup.h"
 
@@ -47,14 +48,6 @@ QString answerText()
     return text.left(answerLength);
 }
 
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, size_t(p * double(values.size())))];
-}
-
 double mean(const std::vector<double> &values, size_t from, size_t to)
 {
     double sum = 0;
@@ -67,13 +60,8 @@ double mean(const std::vector<double> &values, size_t from, size_t to)
 
 int main(int argc, char *argv[])
 {
-    // A home of its own, so the run stores its chat in a folder it throws away.
     QTemporaryDir home;
-    for (const char *name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
-        qputenv(name, home.path().toUtf8());
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/velnora-no-bus");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    isolateBenchHome(home);
     QGuiApplication app(argc, argv);
     prepareUiTests();
 

@@ -7,7 +7,9 @@
 #include "memorystore.h"
 #include "onboardingviewmodel.h"
 #include "panelrouter.h"
+#include "selectionaccess.h"
 #include "selectioncapture.h"
+#include "settingsenvironment.h"
 #include "settingsstore.h"
 #include "shortcutmanager.h"
 #include "skillstore.h"
@@ -26,9 +28,34 @@
 
 #include <cmath>
 
+namespace {
+
+// A text field with the keyboard, or an open list (a pop-up other than a tool tip), undoes or
+// closes itself on Escape before the panel acts on it.
+bool controlTakesEscape(const QQuickWindow &window)
+{
+    if (const QQuickItem *focus = window.activeFocusItem();
+        focus && focus->isVisible() && (focus->inherits("QQuickTextInput") || focus->inherits("QQuickTextEdit")))
+        return true;
+    const QList<QQuickItem *> layers = window.contentItem()->childItems();
+    for (const QQuickItem *layer : layers) {
+        if (!layer->inherits("QQuickOverlay"))
+            continue;
+        const QList<QQuickItem *> popups = layer->childItems();
+        for (const QQuickItem *popup : popups) {
+            if (popup->isVisible() && popup->parent() && !popup->parent()->inherits("QQuickToolTip"))
+                return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 // The modules the panel's view is drawn with, linked in statically.
 Q_IMPORT_QML_PLUGIN(Velnora_PanelPlugin)
 Q_IMPORT_QML_PLUGIN(Velnora_CommandBarPlugin)
+Q_IMPORT_QML_PLUGIN(Velnora_SettingsPlugin)
 Q_IMPORT_QML_PLUGIN(Velnora_ConversationPlugin)
 Q_IMPORT_QML_PLUGIN(Velnora_AnswerPlugin)
 Q_IMPORT_QML_PLUGIN(Velnora_ShellPlugin)
@@ -48,6 +75,12 @@ FloatingPanelController::FloatingPanelController(SettingsStore &settingsStore, T
                                           todoStore, labs, std::move(services), this);
     m_slashCommands = new SlashCommandListModel(this);
     m_slashCommands->follow(*m_viewModel, skillStore);
+    m_settingsEnvironment
+        = new SettingsEnvironment(settingsStore, memoryStore, labs, defaults, SelectionAccess::create(), this);
+    connect(m_settingsEnvironment, &SettingsEnvironment::setupWizardRequested, this, [this] {
+        m_router->startOnboarding(&m_settingsStore, &m_knowledgeStore, m_defaults);
+        show();
+    });
     m_panel = std::make_unique<FloatingPanel>(defaults);
     m_viewModel->bindActiveKnowledgeBase(m_connections);
     // Ctrl+V with files or an image on the clipboard attaches them.
@@ -70,6 +103,7 @@ FloatingPanelController::FloatingPanelController(SettingsStore &settingsStore, T
         {QStringLiteral("todoStore"), QVariant::fromValue<QObject *>(&todoStore)},
         {QStringLiteral("threadStore"), QVariant::fromValue<QObject *>(&threadStore)},
         {QStringLiteral("slashCommands"), QVariant::fromValue<QObject *>(m_slashCommands)},
+        {QStringLiteral("settingsEnvironment"), QVariant::fromValue<QObject *>(m_settingsEnvironment)},
         // Without a compositor the corners outside a rounded shape would show black.
         {QStringLiteral("cornerRadius"), m_panel->isCompositing() ? 16 : 0},
     });
@@ -281,6 +315,7 @@ bool FloatingPanelController::eventFilter(QObject *watched, QEvent *event)
     state.showFollowUps = m_viewModel->showFollowUps();
     state.isStreaming = m_viewModel->isStreaming();
     state.isPinned = m_viewModel->isPinned();
+    state.controlTakesEscape = controlTakesEscape(*m_panel);
     // Asked only with Ctrl held: the first question reads the keyboard's key names.
     const int place = key->modifiers() & Qt::ControlModifier ? DigitRowKeys::placeOf(key->nativeScanCode()) : 0;
     const PanelKeys::Decision decision = PanelKeys::decide(key->key(), key->modifiers(), state, place);

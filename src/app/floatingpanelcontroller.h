@@ -18,6 +18,7 @@ class KnowledgeStore;
 class Labs;
 class MemoryStore;
 class PanelRouter;
+class SettingsEnvironment;
 class SettingsStore;
 class SkillStore;
 class SlashCommandListModel;
@@ -115,6 +116,7 @@ private:
     PanelRouter *m_router = nullptr;  // a child
     CommandBarViewModel *m_viewModel = nullptr;  // a child
     SlashCommandListModel *m_slashCommands = nullptr;  // a child, the palette's rows
+    SettingsEnvironment *m_settingsEnvironment = nullptr;  // a child, what the settings screen works with
     QList<QMetaObject::Connection> m_connections;  // the view model's subscriptions
     std::unique_ptr<FloatingPanel> m_panel;  // goes before the objects its views bind to
     bool m_isVisible = false;

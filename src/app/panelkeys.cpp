@@ -56,6 +56,8 @@ PanelKeys::Decision PanelKeys::decide(int key, Qt::KeyboardModifiers modifiers, 
     case PanelScreen::Chat:
         return escapeOnChat(state);
     case PanelScreen::Settings:
+        if (state.controlTakesEscape)
+            return {};
         return consume(Action::BackToChat);
     case PanelScreen::Onboarding:
         break;

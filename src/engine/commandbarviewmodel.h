@@ -68,6 +68,11 @@ class CommandBarViewModel : public QObject {
     Q_PROPERTY(QueryMode activeMode READ activeMode WRITE setActiveMode NOTIFY activeModeChanged)
     Q_PROPERTY(bool showCheatSheet READ showCheatSheet WRITE setShowCheatSheet NOTIFY showCheatSheetChanged)
     Q_PROPERTY(QString placeholder READ placeholder NOTIFY placeholderChanged)
+    // Whether the last answer can be read aloud, saved to the knowledge base, and have its
+    // suggested to-dos added; the action row offers each only while it is on.
+    Q_PROPERTY(bool canSpeak READ canSpeak NOTIFY actionAvailabilityChanged)
+    Q_PROPERTY(bool canAddToKB READ canAddToKB NOTIFY actionAvailabilityChanged)
+    Q_PROPERTY(bool canAddTodos READ canAddTodos NOTIFY actionAvailabilityChanged)
 
 public:
     enum class QueryMode { normal, planning, brainstorming, explore, verify };
@@ -169,6 +174,20 @@ public:
         return m_showCheatSheet;
     }
     void setShowCheatSheet(bool show);
+
+    // None of these operations exists yet.
+    bool canSpeak() const
+    {
+        return false;
+    }
+    bool canAddToKB() const
+    {
+        return false;
+    }
+    bool canAddTodos() const
+    {
+        return false;
+    }
 
     // The panel was hidden while an answer streamed; the panel sets it, the answer clears it.
     bool isInBackground() const
@@ -295,6 +314,7 @@ Q_SIGNALS:
     void activeModeChanged();
     void showCheatSheetChanged();
     void placeholderChanged();
+    void actionAvailabilityChanged();
 
     // A file could not be attached, for a reason worth telling the user.
     void attachmentRefused(const QString &message);

@@ -128,11 +128,14 @@ bool writeLocalModelSettings(const QString &baseUrl)
     return settings.status() == QSettings::NoError;
 }
 
-QStringList storedMessages()
+namespace {
+
+// Every message of every stored chat, as stored.
+QList<QJsonObject> storedMessageObjects()
 {
     const QDir threads(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
                        + QStringLiteral("/Velnora/threads"));
-    QStringList messages;
+    QList<QJsonObject> messages;
     for (const QFileInfo &info : threads.entryInfoList({QStringLiteral("*.json")}, QDir::Files)) {
         if (info.fileName() == QStringLiteral("index.json"))
             continue;
@@ -141,12 +144,32 @@ QStringList storedMessages()
             continue;
         const QJsonArray stored
             = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("messages")).toArray();
-        for (const QJsonValue &message : stored) {
-            messages << message.toObject().value(QStringLiteral("role")).toString() + QStringLiteral(": ")
-                    + message.toObject().value(QStringLiteral("content")).toString();
-        }
+        for (const QJsonValue &message : stored)
+            messages << message.toObject();
     }
     return messages;
+}
+
+}  // namespace
+
+QStringList storedMessages()
+{
+    QStringList messages;
+    for (const QJsonObject &message : storedMessageObjects()) {
+        messages << message.value(QStringLiteral("role")).toString() + QStringLiteral(": ")
+                + message.value(QStringLiteral("content")).toString();
+    }
+    return messages;
+}
+
+QStringList storedContexts()
+{
+    QStringList contexts;
+    for (const QJsonObject &message : storedMessageObjects()) {
+        if (message.contains(QStringLiteral("contextText")))
+            contexts << message.value(QStringLiteral("contextText")).toString();
+    }
+    return contexts;
 }
 
 AppProcess::~AppProcess()

@@ -43,6 +43,8 @@ bool writeReturningUserSettings();
 bool writeLocalModelSettings(const QString &baseUrl);
 // Every message of every stored chat, as "role: content".
 QStringList storedMessages();
+// The context that went with each stored question that had one, in order.
+QStringList storedContexts();
 
 // The real program: started and waited for until its tray icon is docked, stopped with SIGTERM.
 class AppProcess {

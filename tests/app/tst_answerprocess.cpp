@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSettings>
 #include <QTest>
 
 #include <cstdlib>
@@ -21,7 +22,56 @@ namespace {
 bool isUserQuestion(const RecordedRequest &request)
 {
     const QString question = lastQuestion(request);
-    return question == QStringLiteral("Capital of France?") || question == QStringLiteral("And of Italy?");
+    return question == QStringLiteral("Capital of France?") || question == QStringLiteral("And of Italy?")
+        || question == QStringLiteral("Where does the release stand?")
+        || question == QStringLiteral("Shorter, please.");
+}
+
+// The tint of a card's fill over the panel's dark backdrop, told apart by the colour it adds.
+enum class Tint { None, Summary, Quote, Note, Draft };
+
+Tint tintAt(const QImage &panel, int x, int y, const QColor &backdrop)
+{
+    const QColor c = panel.pixelColor(x, y);
+    const int r = c.red() - backdrop.red();
+    const int g = c.green() - backdrop.green();
+    const int b = c.blue() - backdrop.blue();
+    if (std::max({r, g, b}) < 6 || std::max({r, g, b}) > 60)
+        return Tint::None;  // backdrop, or a glyph
+    if (g > r + 3 && g > b + 1)
+        return Tint::Summary;  // green
+    if (r > b + 8 && r >= g)
+        return Tint::Note;  // amber
+    if (b > r + 10 && g < r + 5)
+        return Tint::Quote;  // violet blue
+    if (b > r + 5 && g > r + 3)
+        return Tint::Draft;  // light blue
+    return Tint::None;
+}
+
+struct Band {
+    Tint tint;
+    int top;
+    int bottom;
+};
+
+// The tinted cards down a column of the panel, top to bottom; runs shorter than a card's frame
+// (a border, a glyph's edge) are not counted.
+QList<Band> tintBands(const QImage &panel, int x, const QColor &backdrop)
+{
+    QList<Band> bands;
+    Tint current = Tint::None;
+    int top = 0;
+    for (int y = 0; y <= panel.height(); ++y) {
+        const Tint tint = y < panel.height() ? tintAt(panel, x, y, backdrop) : Tint::None;
+        if (tint == current)
+            continue;
+        if (current != Tint::None && y - top >= 16)
+            bands.append({current, top, y - 1});
+        current = tint;
+        top = y;
+    }
+    return bands;
 }
 
 int lightness(const QImage &image, int x, int y)
@@ -92,6 +142,25 @@ bool isTinted(const QColor &c)
     return c.red() < 90 && c.red() - c.green() >= 12 && c.red() - c.blue() >= 12 && std::abs(c.green() - c.blue()) <= 8;
 }
 
+// The "Reply" capsule: the box of the accent colour's pixels, when there are enough of them.
+std::optional<QRect> replyCapsule(const QImage &panel)
+{
+    QRect box;
+    int count = 0;
+    for (int y = 0; y < panel.height(); ++y) {
+        for (int x = 0; x < panel.width(); ++x) {
+            const QColor c = panel.pixelColor(x, y);
+            if (std::abs(c.red() - 240) > 12 || std::abs(c.green() - 117) > 12 || std::abs(c.blue() - 107) > 12)
+                continue;
+            box = box.united(QRect(x, y, 1, 1));
+            ++count;
+        }
+    }
+    if (count < 300)
+        return std::nullopt;
+    return box;
+}
+
 // The error card: the box of its tinted pixels, when there are enough of them for a card.
 std::optional<QRect> errorCard(const QImage &panel)
 {
@@ -155,6 +224,12 @@ private Q_SLOTS:
         });
         QVERIFY(writeReturningUserSettings());
         QVERIFY(writeLocalModelSettings(m_server.baseUrl()));
+        // Tall enough for an answer with all its cards.
+        QSettings settings(settingsFile(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("Velnora.panelWidth"), 580);
+        settings.setValue(QStringLiteral("Velnora.panelHeight"), 860);
+        settings.sync();
+        QCOMPARE(settings.status(), QSettings::NoError);
         QDir().mkpath(QStringLiteral(VELNORA_SHOT_DIR));
         QVERIFY(m_app.start());
     }
@@ -235,6 +310,67 @@ private Q_SLOTS:
                  qPrintable(whatTheProgramDid()));
         QVERIFY2(waitUntil([&] { return !tryAgainButton(shot = grab()); }, 10000), "the error bubble stayed");
         save(shot, "answer-retried");
+    }
+
+    void anAnswerShowsItsCardsInOrderAndOffersReply()
+    {
+        QFile fixture(QString::fromLocal8Bit(qgetenv("VELNORA_TEST_DATA")) + QStringLiteral("/answer/cards.md"));
+        QVERIFY(fixture.open(QIODevice::ReadOnly));
+        const QString answer = QString::fromUtf8(fixture.readAll());
+        m_server.enqueue(QStringLiteral("/api/chat"), ndjson({chatLine(answer, true)}));
+        QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"),
+                         QStringLiteral("Where does the release stand?")}));
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+        QVERIFY2(waitUntil([&] { return storedMessages().contains(QStringLiteral("assistant: ") + answer); }, 15000),
+                 qPrintable(whatTheProgramDid()));
+
+        // The cards top to bottom, as the answer has them: summary, quote, note, draft.
+        const QColor backdrop = grab().pixelColor(8, 60);
+        QImage shot;
+        QList<Tint> order;
+        const QList<Tint> expected{Tint::Summary, Tint::Quote, Tint::Note, Tint::Draft};
+        QList<Band> bands;
+        QVERIFY2(waitUntil(
+                     [&] {
+                         bands = tintBands(shot = grab(), 32, backdrop);
+                         order.clear();
+                         for (const Band &band : bands)
+                             order << band.tint;
+                         return order == expected;
+                     },
+                     15000),
+                 qPrintable(QStringLiteral("cards seen: %1").arg(order.size())));
+        save(shot, "answer-cards");
+
+        // A drag over the text under the summary raises "Reply" above it.
+        const int textY = bands.first().bottom + 10 + 12;
+        const QPoint from = m_frame.topLeft() + QPoint(28, textY);
+        const QPoint to = m_frame.topLeft() + QPoint(150, textY);
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
+                         QStringLiteral("mousedown"), QStringLiteral("1")}));
+        for (int x = from.x() + 20; x <= to.x(); x += 20)
+            QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(x), QString::number(to.y())}));
+        QVERIFY(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+        std::optional<QRect> capsule;
+        QVERIFY2(waitUntil([&] { return (capsule = replyCapsule(shot = grab())).has_value(); }, 10000),
+                 "no Reply capsule");
+        QVERIFY2(capsule->bottom() < textY && capsule->top() >= bands.first().top,
+                 "the capsule is not just above the selection");
+        save(shot, "answer-reply");
+
+        // Reply makes the selection the context of the next question.
+        const QPoint target = m_frame.topLeft() + capsule->center();
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(target.x()), QString::number(target.y()),
+                         QStringLiteral("click"), QStringLiteral("1")}));
+        m_server.enqueue(QStringLiteral("/api/chat"), ndjson({chatLine(QStringLiteral("Done."), true)}));
+        QTest::qWait(300);
+        QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"),
+                         QStringLiteral("Shorter, please.")}));
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+        QVERIFY2(waitUntil([] { return !storedContexts().isEmpty(); }, 15000), qPrintable(whatTheProgramDid()));
+        const QString context = storedContexts().constLast();
+        QVERIFY2(!context.isEmpty() && QStringLiteral("Here is where the open items stand:").contains(context),
+                 qPrintable(context));
     }
 
     void cleanupTestCase()

@@ -303,7 +303,7 @@ private Q_SLOTS:
         QTRY_COMPARE(m_controller->screen(), PanelScreen::Chat);
         QTRY_COMPARE(panel().geometry(), chat);
         QVERIFY(!m_defaults->contains(PanelGeometry::widthKey));
-        // So does the placeholder's button.
+        // So does "Chat" in the sidebar.
         m_controller->router().setScreen(PanelScreen::Settings);
         QTRY_COMPARE(m_controller->screen(), PanelScreen::Settings);
         QTRY_VERIFY(item("backToChat"));

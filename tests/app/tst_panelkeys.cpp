@@ -74,6 +74,8 @@ private Q_SLOTS:
         // Escape on the other screens, and outside the panel.
         QTest::newRow("settings: back to the chat")
             << esc << none << on(PanelScreen::Settings) << consumed(Action::BackToChat);
+        QTest::newRow("settings, a field or a list takes it first")
+            << esc << none << with(on(PanelScreen::Settings), &S::controlTakesEscape) << passOn;
         QTest::newRow("onboarding: passed on") << esc << none << on(PanelScreen::Onboarding) << passOn;
         PanelKeys::State elsewhere = chat();
         elsewhere.inPanel = false;

@@ -94,6 +94,19 @@ private Q_SLOTS:
             << Blocks{text("```\r\n<summary>x</summary>\r\n```\r\n"), summary("y")};
         QTest::newRow("inline back quotes are not a fence")
             << "```a``` <summary>s</summary>" << Blocks{text("```a``` "), summary("s")};
+        QTest::newRow("tag inside an inline code span")
+            << "Use a `<summary>` child.\n<note>n</note>"
+            << Blocks{text("Use a `<summary>` child.\n"), note(NoteKind::Info, "n")};
+        QTest::newRow("closing tag inside a code span inside a block")
+            << "<draft>Write `</draft>` last</draft>" << Blocks{draft(none, "Write `</draft>` last")};
+        QTest::newRow("code span of two back quotes")
+            << "``a `<draft>` b`` <summary>s</summary>" << Blocks{text("``a `<draft>` b`` "), summary("s")};
+        QTest::newRow("escaped back quotes open no span")
+            << "\\`<summary>s</summary>\\`" << Blocks{text("\\`"), summary("s"), text("\\`")};
+        QTest::newRow("unclosed back quote is literal")
+            << "a ` <summary>s</summary>" << Blocks{text("a ` "), summary("s")};
+        QTest::newRow("a code span ends with its paragraph")
+            << "a `b\n\n<summary>s</summary> `" << Blocks{text("a `b\n\n"), summary("s"), text(" `")};
     }
 
     void parse()

@@ -20,13 +20,15 @@ private Q_SLOTS:
         QTest::newRow("summary only") << "<summary>\n  The gist\n</summary>"
                                       << "The gist\n";
         QTest::newRow("capitals and attributes") << "<DRAFT title=\"Hi\">Body</Draft>\nafter"
-                                                 << "Bodyafter";
+                                                 << "Body\nafter";
         QTest::newRow("note with kind") << "a <note kind=\"tip\">b</note> c"
-                                        << "a bc";
+                                        << "a b c";
         QTest::newRow("prose is kept") << "<notes> and <summaryx>"
                                        << "<notes> and <summaryx>";
         QTest::newRow("tags inside fenced code stay") << "```html\n<summary>Click</summary>\n```\n<summary>s</summary>"
                                                       << "```html\n<summary>Click</summary>\n```\ns";
+        QTest::newRow("tags inside code spans stay") << "Use a `<summary>` child: <summary>s</summary>"
+                                                     << "Use a `<summary>` child: s";
     }
 
     void stripTags()

@@ -8,6 +8,7 @@
 #include <QCache>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QRegularExpression>
 
 namespace {
 
@@ -63,8 +64,28 @@ QString stripQuoteMarkers(const QString &markdown)
     return any ? lines.join(QLatin1Char('\n')) : markdown;
 }
 
+QString blockSyntaxAsText(const QString &line)
+{
+    // Headings, quotes, list items, rules and fences, as they may open a line.
+    static const QRegularExpression block(
+        QStringLiteral("^[ \\t]*(?:#{1,6}(?:[ \\t]|$)|>|[-+*](?:[ \\t]|$)"
+                       "|(?:[-*_][ \\t]*){3,}$|~{3,}|`{3,}[^`]*$|\\d{1,9}[.)](?:[ \\t]|$))"));
+    const QRegularExpressionMatch match = block.match(line);
+    if (!match.hasMatch())
+        return line;
+    qsizetype i = 0;
+    while (line[i] == u' ' || line[i] == u'\t')
+        ++i;
+    // A list number keeps its digits; its "." or ")" is escaped. Everything else escapes its first mark.
+    while (line[i].isDigit())
+        ++i;
+    return line.left(i) + QLatin1Char('\\') + line.mid(i);
+}
+
 StyledText renderMarkdownUncached(const QString &markdown, const RenderOptions &options, const MarkdownTheme &theme)
 {
+    if (theme.inlineOnly)
+        return FlatAnswerLayout::build(MarkdownRuns::parse(blockSyntaxAsText(markdown)), theme, options);
     if (theme.layout == MarkdownTheme::Layout::Flat)
         return FlatAnswerLayout::build(MarkdownRuns::parse(stripQuoteMarkers(markdown)), theme, options);
     return BlockMarkdownLayout::build(MarkdownRuns::parse(markdown), theme);

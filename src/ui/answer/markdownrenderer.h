@@ -23,3 +23,7 @@ int renderCacheCount();
 // code, so that quotes render as ordinary paragraphs in the flat answer style.
 QString stripQuoteMarkers(const QString &markdown);
 QString stripQuoteMarker(const QString &line, bool *isQuote);
+
+// One line of inline Markdown with the block syntax at its start escaped, so that a table cell
+// such as "1. first" or "# tag" reads as text.
+QString blockSyntaxAsText(const QString &line);

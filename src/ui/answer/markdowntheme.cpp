@@ -84,6 +84,21 @@ MarkdownTheme makeChat()
     return t;
 }
 
+MarkdownTheme makeTableCell()
+{
+    MarkdownTheme t;
+    t.name = QStringLiteral("cell");
+    t.layout = MarkdownTheme::Layout::Flat;
+    t.inlineOnly = true;
+    t.body.pointSize = 12;
+    t.body.foreground = white(0.78);
+    t.link.foreground = qRgba(channel(0.35), channel(0.6), channel(1.0), 255);
+    t.link.underline = true;
+    t.strongWeight = 600;
+    t.strongItalicWeight = 700;
+    return t;
+}
+
 }  // namespace
 
 QRgb accentColor()
@@ -103,7 +118,17 @@ const MarkdownTheme &MarkdownTheme::chat()
     return theme;
 }
 
+const MarkdownTheme &MarkdownTheme::tableCell()
+{
+    static const MarkdownTheme theme = makeTableCell();
+    return theme;
+}
+
 const MarkdownTheme &MarkdownTheme::named(const QString &name)
 {
-    return name == QLatin1String("chat") ? chat() : answer();
+    if (name == QLatin1String("chat"))
+        return chat();
+    if (name == QLatin1String("cell"))
+        return tableCell();
+    return answer();
 }

@@ -7,7 +7,8 @@
 
 // How rendered Markdown looks. `answer()` is the flat style of stored answers (one run of
 // paragraphs, dimmed source lines, linked ticket ids); `chat()` lays out headings, quotes,
-// code blocks, lists and tables as blocks, for the live answer and other chat texts.
+// code blocks, lists and tables as blocks, for the live answer and other chat texts;
+// `tableCell()` is the inline text of one cell of an answer's table.
 struct MarkdownTheme {
     enum class Layout { Flat, Blocks };
 
@@ -31,6 +32,7 @@ struct MarkdownTheme {
     qreal paragraphSpacing = 0;  // after each paragraph
 
     // Flat layout only.
+    bool inlineOnly = false;  // block syntax (headings, lists, quotes, fences) reads as text
     bool dimSourceMentions = false;
     qreal dimmedPointSize = 11;
     QRgb dimmedForeground = 0;
@@ -55,6 +57,8 @@ struct MarkdownTheme {
 
     static const MarkdownTheme &answer();
     static const MarkdownTheme &chat();
+    // A table cell of an answer: inline Markdown only, at the cell's size.
+    static const MarkdownTheme &tableCell();
     // The theme of the given name; the answer theme for any other name.
     static const MarkdownTheme &named(const QString &name);
 };

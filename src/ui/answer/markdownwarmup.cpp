@@ -16,8 +16,14 @@ void warmUpMarkdown(const QStringList &answers, const RenderOptions &options)
                 continue;
             }
             for (const MarkdownSegment &segment : MarkdownSegment::parse(block.content)) {
-                if (segment.kind != MarkdownSegment::Kind::Table)
+                if (segment.kind != MarkdownSegment::Kind::Table) {
                     renderMarkdown(segment.text, options);
+                    continue;
+                }
+                for (const QStringList &row : segment.rows) {
+                    for (const QString &cell : row)
+                        renderMarkdown(cell, options, MarkdownTheme::tableCell());
+                }
             }
         }
     }

@@ -7,7 +7,7 @@
 
 // The thread store's warm-up: renders the stored answers of a loaded chat into the render cache
 // off the GUI thread, so that they draw from the cache. Besides each whole answer it renders the
-// pieces the answer views show: block contents, plain runs and quotes.
+// pieces the answer views show: block contents, plain runs, quotes and table cells.
 using MarkdownWarmUp = std::function<void(const QStringList &answers)>;
 
 // `options` is called on the worker thread for the current render settings (the ERP base URL);

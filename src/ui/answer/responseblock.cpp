@@ -1,6 +1,6 @@
 #include "responseblock.h"
 
-#include "fencedcode.h"
+#include "coderanges.h"
 
 #include <QRegularExpression>
 #include <array>
@@ -10,11 +10,11 @@ namespace {
 const std::array<QLatin1StringView, 4> tagNames
     = {QLatin1StringView("draft"), QLatin1StringView("reply"), QLatin1StringView("summary"), QLatin1StringView("note")};
 
-// Finds opening tags outside fenced code. Remembers where each name occurs next, so that a
+// Finds opening tags outside code. Remembers where each name occurs next, so that a
 // long answer is scanned once per name rather than once per block.
 class OpeningTagFinder {
 public:
-    OpeningTagFinder(const QString &text, const QList<FencedCode::Range> &fences) : m_text(text), m_fences(fences)
+    OpeningTagFinder(const QString &text, const QList<FencedCode::Range> &code) : m_text(text), m_code(code)
     {
         m_next.fill(-2);
     }
@@ -29,7 +29,7 @@ public:
                 continue;  // no more of this name
             if (at < from) {
                 at = m_text.indexOf(needle, from);
-                while (at >= 0 && FencedCode::inAny(m_fences, at))
+                while (at >= 0 && FencedCode::inAny(m_code, at))
                     at = m_text.indexOf(needle, at + 1);
             }
             if (at >= 0 && (!best || at < best->start))
@@ -40,15 +40,14 @@ public:
 
 private:
     const QString &m_text;
-    const QList<FencedCode::Range> &m_fences;
+    const QList<FencedCode::Range> &m_code;
     std::array<qsizetype, 4> m_next;
 };
 
-qsizetype closingTag(const QString &text, const QString &closing, qsizetype from,
-                     const QList<FencedCode::Range> &fences)
+qsizetype closingTag(const QString &text, const QString &closing, qsizetype from, const QList<FencedCode::Range> &code)
 {
     qsizetype at = text.indexOf(closing, from);
-    while (at >= 0 && FencedCode::inAny(fences, at))
+    while (at >= 0 && FencedCode::inAny(code, at))
         at = text.indexOf(closing, at + 1);
     return at;
 }
@@ -121,8 +120,8 @@ std::optional<ResponseBlock::NoteKind> noteKindFromRawValue(const QString &raw)
 
 std::optional<OpeningTag> findNextOpeningTag(const QString &text, qsizetype from)
 {
-    const QList<FencedCode::Range> fences = FencedCode::ranges(text);
-    return OpeningTagFinder(text, fences).next(from);
+    const QList<FencedCode::Range> code = CodeRanges::of(text);
+    return OpeningTagFinder(text, code).next(from);
 }
 
 std::optional<QString> tagAttribute(const QString &name, const QString &openingTag)
@@ -158,8 +157,8 @@ QList<ResponseBlock> parseBlocks(const QString &answer)
     QList<ResponseBlock> blocks;
     if (answer.isEmpty())
         return blocks;
-    const QList<FencedCode::Range> fences = FencedCode::ranges(answer);
-    OpeningTagFinder finder(answer, fences);
+    const QList<FencedCode::Range> code = CodeRanges::of(answer);
+    OpeningTagFinder finder(answer, code);
     qsizetype cursor = 0;
     while (cursor < answer.size()) {
         const std::optional<OpeningTag> tag = finder.next(cursor);
@@ -174,7 +173,7 @@ QList<ResponseBlock> parseBlocks(const QString &answer)
         const QString openingTag = answer.mid(tag->start, tagEnd + 1 - tag->start);
         const qsizetype contentStart = tagEnd + 1;
         const QString closing = QStringLiteral("</") + tag->name + QLatin1Char('>');
-        const qsizetype closeAt = closingTag(answer, closing, contentStart, fences);
+        const qsizetype closeAt = closingTag(answer, closing, contentStart, code);
         if (closeAt < 0) {
             blocks.append(makeResponseBlock(tag->name, openingTag, answer.mid(contentStart)));
             return blocks;

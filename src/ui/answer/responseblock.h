@@ -35,11 +35,11 @@ struct OpeningTag {
     qsizetype nameEnd = 0;  // just after the name
 };
 
-// Cuts an answer into blocks in the order of the text. Never fails; tags inside fenced code are
-// text. An opening tag that never gets its ">" is text too, so no stored text disappears.
+// Cuts an answer into blocks in the order of the text. Never fails; tags inside fenced code or an
+// inline code span are text. An opening tag that never gets its ">" is text too, so no stored text disappears.
 QList<ResponseBlock> parseBlocks(const QString &answer);
 
-// The earliest "<draft", "<reply", "<summary" or "<note" at or after `from` outside fenced code.
+// The earliest "<draft", "<reply", "<summary" or "<note" at or after `from` outside code.
 std::optional<OpeningTag> findNextOpeningTag(const QString &text, qsizetype from);
 // The trimmed value of name="…" in an opening tag, or nothing when missing or blank.
 std::optional<QString> tagAttribute(const QString &name, const QString &openingTag);

@@ -1,6 +1,6 @@
 #include "richcopy.h"
 
-#include "fencedcode.h"
+#include "coderanges.h"
 #include "htmltortf.h"
 #include "markdowntohtml.h"
 #include "markdowntoplaintext.h"
@@ -12,17 +12,22 @@
 
 QString stripTypedBlockTags(const QString &answer)
 {
-    static const QRegularExpression tag(QStringLiteral("</?(reply|draft|summary|note)(\\s+[^>]*)?>\\s*"),
+    static const QRegularExpression tag(QStringLiteral("</?(reply|draft|summary|note)(\\s+[^>]*)?>(\\s*)"),
                                         QRegularExpression::CaseInsensitiveOption);
-    const QList<FencedCode::Range> fences = FencedCode::ranges(answer);
+    const QList<FencedCode::Range> code = CodeRanges::of(answer);
     QString out;
     qsizetype last = 0;
     for (auto it = tag.globalMatch(answer); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
-        if (FencedCode::inAny(fences, m.capturedStart()))
+        if (FencedCode::inAny(code, m.capturedStart()))
             continue;
         out += QStringView(answer).mid(last, m.capturedStart() - last);
         last = m.capturedEnd();
+        // The white space after a closing tag stays where the block ended in a word, so that the
+        // word and the text after the block do not run together.
+        const bool closing = answer.at(m.capturedStart() + 1) == u'/';
+        if (closing && !out.isEmpty() && !out.back().isSpace())
+            out += m.capturedView(3);
     }
     out += QStringView(answer).mid(last);
     return out;

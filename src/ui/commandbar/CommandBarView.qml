@@ -162,6 +162,8 @@ Item {
                     threadStore: root.threadStore
                     viewModel: root.viewModel
                     onRetry: actions.retry()
+                    // The selection is the context now; the question goes into the input.
+                    onReplied: root.focusInput()
                 }
 
                 Divider {

@@ -15,10 +15,18 @@ Item {
     readonly property alias list: list
 
     signal retry()
+    // "Reply" over a selection in an answer made its text the context of the next question.
+    signal replied()
 
     implicitHeight: 140
 
+    // Set when the transcript went to its end for a new message or another chat, until the user
+    // scrolls: rows lay their text out after they are created, and a long answer keeps its end
+    // in view as it takes its final height.
+    property bool followsEnd: false
+
     function scrollToBottom() {
+        root.followsEnd = true
         list.positionViewAtEnd()
     }
     // On the next turn of the event loop; the timer goes with the view.
@@ -30,6 +38,11 @@ Item {
         id: scrollLater
         interval: 0
         onTriggered: root.scrollToBottom()
+    }
+
+    AnswerActions {
+        id: answerActions
+        viewModel: root.viewModel
     }
 
     ChatTranscriptModel {
@@ -63,13 +76,17 @@ Item {
         // With nothing to scroll it is background, and a press there moves the panel.
         interactive: contentHeight + topMargin + bottomMargin > height
         reuseItems: false
+        // Rows are made ahead of the view, 2000 pixels above and below it, so that scrolling
+        // meets rows that are already laid out.
+        cacheBuffer: 2000
 
         // While the answer streams its text lays out a moment after it arrived; keep the end in
         // view as it grows.
         onContentHeightChanged: {
-            if (transcript.liveText.length > 0)
+            if (transcript.liveText.length > 0 || root.followsEnd)
                 root.scrollToBottom()
         }
+        onMovementStarted: root.followsEnd = false
 
         header: Item {
             width: list.width
@@ -85,9 +102,11 @@ Item {
 
         delegate: TranscriptRowView {
             transcript: root.transcript
+            actions: answerActions
             x: 14
             width: list.width - 28
             onRetry: root.retry()
+            onReplied: root.replied()
         }
 
         footer: Item {
@@ -98,6 +117,10 @@ Item {
 
         ScrollBar.vertical: ScrollBar {
             policy: ScrollBar.AsNeeded
+            onPressedChanged: {
+                if (pressed)
+                    root.followsEnd = false
+            }
         }
     }
 

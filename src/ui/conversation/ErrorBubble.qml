@@ -1,4 +1,5 @@
 import QtQuick
+import Velnora.Answer
 import Velnora.Conversation
 import QtQuick.Controls.Basic
 

@@ -1,4 +1,5 @@
 import QtQuick
+import Velnora.Answer
 import QtQuick.Controls.Basic
 
 // The round button over the transcript's bottom-right corner that jumps to the newest message.

@@ -1,4 +1,5 @@
 import QtQuick
+import Velnora.Conversation
 
 // One row of the transcript, by its kind: a stored message, a tool row, nothing for tool results,
 // or the live bubble of the answer in progress.
@@ -14,12 +15,19 @@ Item {
     required property var attachmentNames
     required property string contextText
     required property var toolNames
+    required property string usageText
+    required property var kbSources
+    required property bool hasGrounding
     // The transcript the live bubble reads its text from.
     property QtObject transcript: null
+    // What the last answer's action row offers and does.
+    property AnswerActions actions: null
 
     signal retry()
+    // "Reply" over a selection made its text the context.
+    signal replied()
 
-    implicitHeight: content.item ? content.item.implicitHeight : 0
+    implicitHeight: content.implicitHeight
 
     Loader {
         id: content
@@ -38,12 +46,19 @@ Item {
 
     Component {
         id: messageComponent
-        MessageBubble {
+        ChatBubble {
             width: row.width
+            messageId: row.messageId
             messageRole: row.messageRole
             text: row.text
             attachmentNames: row.attachmentNames
             contextText: row.contextText
+            showActions: row.showActions
+            usageText: row.usageText
+            kbSources: row.kbSources
+            hasGrounding: row.hasGrounding
+            actions: row.actions
+            onReplied: row.replied()
         }
     }
     Component {

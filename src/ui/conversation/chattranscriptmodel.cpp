@@ -87,10 +87,14 @@ QVariant ChatTranscriptModel::data(const QModelIndex &index, int role) const
         case MessageIdRole:
         case MessageRoleRole:
         case ContextTextRole:
+        case UsageTextRole:
             return QString();
         case AttachmentNamesRole:
         case ToolNamesRole:
+        case KBSourcesRole:
             return QStringList();
+        case HasGroundingRole:
+            return false;
         }
         return {};
     }
@@ -113,6 +117,12 @@ QVariant ChatTranscriptModel::data(const QModelIndex &index, int role) const
         return message.contextText;
     case ToolNamesRole:
         return message.toolNames;
+    case UsageTextRole:
+        return message.usageText;
+    case KBSourcesRole:
+        return message.kbSources;
+    case HasGroundingRole:
+        return message.hasGrounding;
     }
     return {};
 }
@@ -128,6 +138,9 @@ QHash<int, QByteArray> ChatTranscriptModel::roleNames() const
         {AttachmentNamesRole, "attachmentNames"},
         {ContextTextRole, "contextText"},
         {ToolNamesRole, "toolNames"},
+        {UsageTextRole, "usageText"},
+        {KBSourcesRole, "kbSources"},
+        {HasGroundingRole, "hasGrounding"},
     };
 }
 

@@ -36,6 +36,9 @@ public:
         AttachmentNamesRole,
         ContextTextRole,
         ToolNamesRole,
+        UsageTextRole,
+        KBSourcesRole,
+        HasGroundingRole,
     };
     Q_ENUM(Role)
 

@@ -15,4 +15,8 @@ public:
     explicit SymbolNames(QObject *parent = nullptr);
 
     Q_INVOKABLE static QString iconFor(const QString &symbol);
+    // The symbol of an attached file, by the extension of its name (lower-cased; none without a dot).
+    Q_INVOKABLE static QString attachmentSymbol(const QString &filename);
+    // Whether an attached file's extension is one of the image ones.
+    Q_INVOKABLE static bool isImageAttachment(const QString &filename);
 };

@@ -1,5 +1,7 @@
 #include "transcriptrow.h"
 
+#include "usagetext.h"
+
 TranscriptRow TranscriptRow::from(const StoredMessage &message)
 {
     TranscriptRow row;
@@ -18,6 +20,9 @@ TranscriptRow TranscriptRow::from(const StoredMessage &message)
     row.text = message.content;
     row.attachmentNames = message.attachmentNames;
     row.contextText = message.contextText.value_or(QString());
+    row.usageText = ::usageText(message);
+    row.kbSources = message.kbSources;
+    row.hasGrounding = message.grounding.has_value();
     return row;
 }
 

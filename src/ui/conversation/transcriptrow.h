@@ -19,6 +19,9 @@ struct TranscriptRow {
     QStringList attachmentNames;
     QString contextText;
     QStringList toolNames;
+    QString usageText;  // answers: the cost or the tokens, for the action row
+    QStringList kbSources;
+    bool hasGrounding = false;
 
     // Tool calls make a tool activity row; a message that only carries tool results draws
     // nothing; every other message is a bubble.

@@ -2,8 +2,8 @@ import QtQuick
 import Velnora.Shell
 
 // The floating panel's one view: the screen the router names. Every screen is drawn dark, whatever
-// the desktop's colour scheme. The chat screen is `chatScreen`, handed in by the module that draws
-// it.
+// the desktop's colour scheme. The chat and settings screens are `chatScreen` and `settingsScreen`,
+// handed in by the modules that draw them.
 Item {
     id: root
 
@@ -12,6 +12,7 @@ Item {
     property QtObject todoStore: null
     property real cornerRadius: 16
     property Component chatScreen: null
+    property Component settingsScreen: null
 
     // The views ask for the panel to close; the controller hides it.
     signal closeRequested()
@@ -26,20 +27,11 @@ Item {
             case PanelScreen.Chat:
                 return root.chatScreen
             case PanelScreen.Settings:
-                return settings
+                return root.settingsScreen
             case PanelScreen.Onboarding:
                 return root.router.onboarding ? onboarding : null
             }
             return null
-        }
-    }
-
-    Component {
-        id: settings
-
-        SettingsPlaceholder {
-            router: root.router
-            radius: root.cornerRadius
         }
     }
 

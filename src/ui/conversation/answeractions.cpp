@@ -1,0 +1,78 @@
+#include "answeractions.h"
+
+#include "chatpalette.h"
+#include "commandbarviewmodel.h"
+#include "objectbinding.h"
+#include "richcopy.h"
+
+AnswerActions::AnswerActions(QObject *parent) : QObject(parent) {}
+
+QObject *AnswerActions::viewModel() const
+{
+    return m_viewModel;
+}
+
+void AnswerActions::setViewModel(QObject *viewModel)
+{
+    const bool changed = rebind(m_viewModel, viewModel, this, [this](CommandBarViewModel *model) {
+        connect(model, &CommandBarViewModel::actionAvailabilityChanged, this, &AnswerActions::availabilityChanged);
+        connect(model, &CommandBarViewModel::suggestedTodosChanged, this, &AnswerActions::suggestedTodosChanged);
+        connect(model, &CommandBarViewModel::activeModeChanged, this, &AnswerActions::modeChanged);
+    });
+    if (!changed)
+        return;
+    Q_EMIT viewModelChanged();
+    Q_EMIT availabilityChanged();
+    Q_EMIT suggestedTodosChanged();
+    Q_EMIT modeChanged();
+}
+
+bool AnswerActions::canSpeak() const
+{
+    return m_viewModel && m_viewModel->canSpeak();
+}
+
+bool AnswerActions::canAddToKB() const
+{
+    return m_viewModel && m_viewModel->canAddToKB();
+}
+
+bool AnswerActions::canAddTodos() const
+{
+    return m_viewModel && m_viewModel->canAddTodos();
+}
+
+QStringList AnswerActions::suggestedTodos() const
+{
+    return m_viewModel ? m_viewModel->suggestedTodos() : QStringList();
+}
+
+QString AnswerActions::nextPhaseLabel() const
+{
+    return m_viewModel ? ChatPalette::handOffLabel(int(m_viewModel->activeMode())) : QString();
+}
+
+QColor AnswerActions::nextPhaseColor() const
+{
+    return ChatPalette::handOffColor(m_viewModel ? int(m_viewModel->activeMode()) : 0);
+}
+
+void AnswerActions::copyLastAnswer()
+{
+    if (!m_viewModel || m_viewModel->state().kind() != BarState::Kind::Done)
+        return;
+    if (const std::optional<QString> answer = m_viewModel->lastAssistantText())
+        copyAsRichText(*answer);
+}
+
+void AnswerActions::handOffToNextMode()
+{
+    if (m_viewModel)
+        m_viewModel->handOffToNextMode();
+}
+
+void AnswerActions::replyWithSelection(const QString &text)
+{
+    if (m_viewModel && !text.isEmpty())
+        m_viewModel->setContext(text);
+}

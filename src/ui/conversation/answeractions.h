@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QtQmlIntegration>
+
+class CommandBarViewModel;
+
+// What the action row under the last answer shows and does, from the view model: which actions
+// are offered, the hand-off to the next query mode, and the operations behind the buttons.
+class AnswerActions : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QObject *viewModel READ viewModel WRITE setViewModel NOTIFY viewModelChanged)
+    Q_PROPERTY(bool canSpeak READ canSpeak NOTIFY availabilityChanged)
+    Q_PROPERTY(bool canAddToKB READ canAddToKB NOTIFY availabilityChanged)
+    Q_PROPERTY(bool canAddTodos READ canAddTodos NOTIFY availabilityChanged)
+    Q_PROPERTY(QStringList suggestedTodos READ suggestedTodos NOTIFY suggestedTodosChanged)
+    // Empty when the active mode hands off to none.
+    Q_PROPERTY(QString nextPhaseLabel READ nextPhaseLabel NOTIFY modeChanged)
+    Q_PROPERTY(QColor nextPhaseColor READ nextPhaseColor NOTIFY modeChanged)
+
+public:
+    explicit AnswerActions(QObject *parent = nullptr);
+
+    QObject *viewModel() const;
+    void setViewModel(QObject *viewModel);
+    bool canSpeak() const;
+    bool canAddToKB() const;
+    bool canAddTodos() const;
+    QStringList suggestedTodos() const;
+    QString nextPhaseLabel() const;
+    QColor nextPhaseColor() const;
+
+    // Copy: the last answer as rich text, once it is done.
+    Q_INVOKABLE void copyLastAnswer();
+    Q_INVOKABLE void handOffToNextMode();
+    // "Reply" over a selection: the selected text becomes the context of the next question.
+    Q_INVOKABLE void replyWithSelection(const QString &text);
+
+Q_SIGNALS:
+    void viewModelChanged();
+    void availabilityChanged();
+    void suggestedTodosChanged();
+    void modeChanged();
+
+private:
+    QPointer<CommandBarViewModel> m_viewModel;
+};

@@ -1,0 +1,241 @@
+#include "engineharness.h"
+#include "quickitems.h"
+#include "testdata.h"
+#include "uitestsetup.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickTextDocument>
+#include <QQuickView>
+#include <QTextDocument>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+#include <algorithm>
+
+Q_IMPORT_QML_PLUGIN(Velnora_CommandBarPlugin)
+Q_IMPORT_QML_PLUGIN(Velnora_ConversationPlugin)
+Q_IMPORT_QML_PLUGIN(Velnora_AnswerPlugin)
+Q_IMPORT_QML_PLUGIN(Velnora_ShellPlugin)
+
+namespace {
+
+// The chat screen over a view model of real stores whose scripted backend answers with the
+// given text; the panel's size, so that a whole answer with its cards fits.
+struct AnsweredScreen {
+    explicit AnsweredScreen(const QString &answer, qint64 inputTokens = 1200, qint64 outputTokens = 300)
+    {
+        engine.service->enqueue(ScriptedReply().text(answer).usage(inputTokens, outputTokens).turnComplete());
+        prepareQmlEngine(*view.engine());
+        view.resize(580, 860);
+        QQmlComponent component(view.engine());
+        component.setData("import Velnora.CommandBar\nCommandBarView {}", QUrl());
+        if (component.isError())
+            qFatal("%s", qPrintable(component.errorString()));
+        root.reset(qobject_cast<QQuickItem *>(component.createWithInitialProperties({
+            {QStringLiteral("viewModel"), QVariant::fromValue<QObject *>(engine.viewModel.get())},
+            {QStringLiteral("threadStore"), QVariant::fromValue<QObject *>(&engine.threads)},
+        })));
+        if (root) {
+            root->setParentItem(view.contentItem());
+            root->setSize(QSizeF(view.size()));
+        }
+        view.show();
+    }
+
+    bool answered()
+    {
+        if (!root || !QTest::qWaitForWindowExposed(&view))
+            return false;
+        engine.ask(QStringLiteral("Where does the release stand?"));
+        if (!engine.waitUntilIdle())
+            return false;
+        const bool shown = QTest::qWaitFor([this] { return item("actionRow") && item("actionRow")->isVisible(); });
+        return shown;
+    }
+
+    // The first of that name that is shown (the question's bubble holds hidden answer parts).
+    QQuickItem *item(const char *name) const
+    {
+        const QList<QQuickItem *> all = items(name);
+        const auto shown = std::find_if(all.begin(), all.end(), [](QQuickItem *i) { return i->isVisible(); });
+        return shown != all.end() ? *shown : (all.isEmpty() ? nullptr : all.first());
+    }
+    QList<QQuickItem *> items(const char *name) const
+    {
+        QList<QQuickItem *> found;
+        if (root)
+            findItems(root.get(), QLatin1String(name), found);
+        return found;
+    }
+    QQuickItem *answerView() const
+    {
+        return item("typedResponse");
+    }
+    // A child of the answer's view, by its place in the answer: its top in the view's coordinates.
+    qreal top(QQuickItem *child) const
+    {
+        return child->mapToItem(answerView(), QPointF(0, 0)).y();
+    }
+    void shoot(const QString &name)
+    {
+        QDir().mkpath(QStringLiteral(VELNORA_SHOT_DIR));
+        view.grabWindow().save(QStringLiteral(VELNORA_SHOT_DIR "/") + name + QStringLiteral(".png"));
+    }
+
+    EngineHarness engine;
+    QQuickView view;
+    std::unique_ptr<QQuickItem> root;
+};
+
+// The text a selectable Markdown view shows, as a person reads it.
+QString shownText(QQuickItem *edit)
+{
+    auto *document = edit->property("textDocument").value<QQuickTextDocument *>();
+    return document ? document->textDocument()->toPlainText() : QString();
+}
+
+}  // namespace
+
+class TestAnswerView : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        prepareUiTests();
+    }
+
+    void cardsFollowTheAnswerWithoutMarkdownMarkers()
+    {
+        AnsweredScreen screen(QString::fromUtf8(TestData::read(QStringLiteral("answer/cards.md"))));
+        QVERIFY(screen.answered());
+        const QStringList order{"summaryCard", "answerText", "tableView", "quoteCard", "noteCard", "draftCard"};
+        qreal previous = -1;
+        for (const QString &name : order) {
+            QQuickItem *child = screen.item(qPrintable(name));
+            QVERIFY2(child, qPrintable(name));
+            QVERIFY2(screen.top(child) > previous, qPrintable(name + QStringLiteral(" is out of order")));
+            previous = screen.top(child);
+        }
+        QCOMPARE(screen.items("tableDivider").size(), 2);
+        QCOMPARE(screen.items("tableHeader").size(), 3);
+
+        QStringList shown;
+        for (const char *name : {"summaryText", "answerText", "quoteText", "noteText", "draftText", "tableCell"}) {
+            for (QQuickItem *edit : screen.items(name))
+                shown << shownText(edit);
+        }
+        const QString all = shown.join(QLatin1Char('\n'));
+        QVERIFY2(all.contains(QStringLiteral("The release is ready")), qPrintable(all));
+        QVERIFY(all.contains(QStringLiteral("Export csv")) || all.contains(QStringLiteral("csv")));
+        for (const QString marker : {"**", "<summary", "</", "<note", "<draft", "| ", "---", "> The", "`"})
+            QVERIFY2(!all.contains(marker), qPrintable(QStringLiteral("%1 shows in:\n%2").arg(marker, all)));
+        QCOMPARE(screen.item("cardLabel")->property("text").toString(), QStringLiteral("STATUS UPDATE"));
+        screen.shoot(QStringLiteral("answerview-cards"));
+    }
+
+    void copyPutsTheAnswerOnTheClipboardAndConfirms()
+    {
+        AnsweredScreen screen(QStringLiteral("<summary>Short</summary>\n\nThe **full** answer."));
+        QVERIFY(screen.answered());
+        QGuiApplication::clipboard()->clear();
+        QQuickItem *copy = screen.item("copyButton");
+        QVERIFY(copy);
+        QMetaObject::invokeMethod(copy, "clicked");
+        const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(data);
+        QCOMPARE(data->text(), QStringLiteral("Short\n\nThe full answer."));
+        QVERIFY(data->hasFormat(QStringLiteral("text/html")));
+        QVERIFY(data->data(QStringLiteral("text/html")).contains("<strong>full</strong>"));
+        QVERIFY(data->data(QStringLiteral("text/rtf")).startsWith("{\\rtf1"));
+
+        QQuickItem *label = findItem(copy, QLatin1String("actionLabel"));
+        QCOMPARE(label->property("text").toString(), QStringLiteral("Copied"));
+        QElapsedTimer shown;
+        shown.start();
+        QTRY_COMPARE_WITH_TIMEOUT(label->property("text").toString(), QStringLiteral("Copy"), 5000);
+        QVERIFY2(shown.elapsed() >= 1150, qPrintable(QString::number(shown.elapsed())));
+    }
+
+    void draftCardCopiesItsOwnBlock()
+    {
+        AnsweredScreen screen(QStringLiteral("Intro.\n<reply>Thanks, **Sam**.</reply>"));
+        QVERIFY(screen.answered());
+        QVERIFY(screen.item("replyCard"));
+        QCOMPARE(screen.item("cardLabel")->property("text").toString(), QStringLiteral("REPLY"));
+        QQuickItem *copy = screen.item("cardCopyButton");
+        QMetaObject::invokeMethod(copy, "clicked");
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Thanks, Sam."));
+        QQuickItem *label = findItem(copy, QLatin1String("copyLabel"));
+        QCOMPARE(label->property("text").toString(), QStringLiteral("Copied"));
+        QTRY_COMPARE_WITH_TIMEOUT(label->property("text").toString(), QStringLiteral("Copy"), 5000);
+    }
+
+    void aSelectionOffersReplyAboveItAndReplyMakesItTheContext()
+    {
+        AnsweredScreen screen(QStringLiteral("<summary>Short</summary>\n\nFirst line of the answer.\n\nThe second "
+                                             "paragraph holds the words to reply to."));
+        QVERIFY(screen.answered());
+        // Made with the first selection.
+        QVERIFY(!screen.item("replyButton"));
+
+        QList<QQuickItem *> texts = screen.items("answerText");
+        QCOMPARE(texts.size(), 1);
+        QQuickItem *text = texts.first();
+        const QString shown = shownText(text);
+        const int start = int(shown.indexOf(QStringLiteral("words to reply")));
+        QVERIFY(start > 0);
+        QMetaObject::invokeMethod(text, "select", Q_ARG(int, start), Q_ARG(int, start + 14));
+        QTRY_VERIFY(screen.item("replyButton"));
+        QQuickItem *reply = screen.item("replyButton");
+        QTRY_VERIFY(reply->isVisible() && reply->opacity() == 1);
+        // Above the selection, within the answer: the selection lies in the text under the summary.
+        const QRectF selection = screen.answerView()->property("selectionRect").toRectF();
+        QVERIFY(selection.y() > screen.top(text));
+        QCOMPARE(reply->y(), qMax(0.0, selection.y() - 30));
+        QCOMPARE(reply->x(), qMax(0.0, selection.x()));
+        screen.shoot(QStringLiteral("answerview-reply"));
+
+        QMetaObject::invokeMethod(reply, "clicked");
+        QCOMPARE(screen.engine.viewModel->contextText(), std::optional(QStringLiteral("words to reply")));
+        QTRY_VERIFY(!reply->isVisible());
+    }
+
+    void aLongStoredAnswerKeepsItsEndInView()
+    {
+        QString answer = QStringLiteral("<summary>Long</summary>\n\n");
+        for (int i = 0; i < 60; ++i)
+            answer
+                += QStringLiteral("Paragraph %1 of a long answer, with enough words to take a line or two.\n\n").arg(i);
+        answer += QStringLiteral("The very last line.");
+        AnsweredScreen screen(answer);
+        QVERIFY(screen.answered());
+        QQuickItem *list = screen.item("transcriptList");
+        const auto atEnd = [list] {
+            const qreal end
+                = list->property("originY").toReal() + list->property("contentHeight").toReal() - list->height();
+            return list->property("contentHeight").toReal() > list->height()
+                && std::abs(list->property("contentY").toReal() - end) <= 1;
+        };
+        // The answer's rows take their height after they are made; the list follows them.
+        QTRY_VERIFY(atEnd());
+        QTest::qWait(300);
+        QVERIFY(atEnd());
+    }
+
+    void usageIsPricedByTheAnswersOwnModel()
+    {
+        // The scripted backend's model has no price: its answer shows its tokens.
+        AnsweredScreen screen(QStringLiteral("Fine."), 400, 450);
+        QVERIFY(screen.answered());
+        QCOMPARE(screen.item("usageText")->property("text").toString(), QStringLiteral("850 tok"));
+    }
+};
+
+QTEST_MAIN(TestAnswerView)
+#include "tst_answerview.moc"
