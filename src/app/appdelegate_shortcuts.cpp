@@ -72,7 +72,7 @@ void AppDelegate::setupPanelShortcuts()
         });
     }
     if (m_panelController)
-        m_panelController->setShortcutManager(m_panelShortcuts.get());
+        m_panelController->setShortcuts(m_panelShortcuts.get(), m_shortcutStore.get(), m_shortcuts.get());
 }
 
 void AppDelegate::pasteClipboardAsContext()

@@ -11,6 +11,7 @@
 #include "selectioncapture.h"
 #include "settingsenvironment.h"
 #include "settingsstore.h"
+#include "shortcutguide.h"
 #include "shortcutmanager.h"
 #include "skillstore.h"
 #include "slashcommandlistmodel.h"
@@ -56,6 +57,7 @@ bool controlTakesEscape(const QQuickWindow &window)
 Q_IMPORT_QML_PLUGIN(Velnora_PanelPlugin)
 Q_IMPORT_QML_PLUGIN(Velnora_CommandBarPlugin)
 Q_IMPORT_QML_PLUGIN(Velnora_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(Velnora_ShortcutsPlugin)
 Q_IMPORT_QML_PLUGIN(Velnora_ConversationPlugin)
 Q_IMPORT_QML_PLUGIN(Velnora_AnswerPlugin)
 Q_IMPORT_QML_PLUGIN(Velnora_ShellPlugin)
@@ -75,8 +77,9 @@ FloatingPanelController::FloatingPanelController(SettingsStore &settingsStore, T
                                           todoStore, labs, std::move(services), this);
     m_slashCommands = new SlashCommandListModel(this);
     m_slashCommands->follow(*m_viewModel, skillStore);
-    m_settingsEnvironment
-        = new SettingsEnvironment(settingsStore, memoryStore, labs, defaults, SelectionAccess::create(), this);
+    m_shortcutGuide = new ShortcutGuide(this);
+    m_settingsEnvironment = new SettingsEnvironment(settingsStore, memoryStore, labs, defaults,
+                                                    SelectionAccess::create(), this, m_shortcutGuide);
     connect(m_settingsEnvironment, &SettingsEnvironment::setupWizardRequested, this, [this] {
         m_router->startOnboarding(&m_settingsStore, &m_knowledgeStore, m_defaults);
         show();
@@ -104,6 +107,7 @@ FloatingPanelController::FloatingPanelController(SettingsStore &settingsStore, T
         {QStringLiteral("threadStore"), QVariant::fromValue<QObject *>(&threadStore)},
         {QStringLiteral("slashCommands"), QVariant::fromValue<QObject *>(m_slashCommands)},
         {QStringLiteral("settingsEnvironment"), QVariant::fromValue<QObject *>(m_settingsEnvironment)},
+        {QStringLiteral("shortcuts"), QVariant::fromValue<QObject *>(m_shortcutGuide)},
         // Without a compositor the corners outside a rounded shape would show black.
         {QStringLiteral("cornerRadius"), m_panel->isCompositing() ? 16 : 0},
     });
@@ -231,11 +235,13 @@ void FloatingPanelController::showChatWithContext(const QString &context, quint3
     present(userTime);
 }
 
-void FloatingPanelController::setShortcutManager(ShortcutManager *manager)
+void FloatingPanelController::setShortcuts(ShortcutManager *manager, ShortcutStore *store,
+                                           GlobalShortcutService *global)
 {
     if (m_shortcuts)
         m_shortcuts->detach();
     m_shortcuts = manager;
+    m_shortcutGuide->setShortcuts(store, global);
     updateShortcutAttachment();
 }
 
@@ -304,6 +310,9 @@ bool FloatingPanelController::eventFilter(QObject *watched, QEvent *event)
     // Each key press reaches the filter once for its window and again for the item or widget that
     // gets it: only the window's turn counts.
     if (event->type() != QEvent::KeyPress || !watched->isWindowType())
+        return false;
+    // A shortcut being recorded takes every key, Escape too.
+    if (m_shortcutGuide->isRecording())
         return false;
     const auto *key = static_cast<QKeyEvent *>(event);
     PanelKeys::State state;

@@ -12,8 +12,11 @@
 
 class CommandBarViewModel;
 class FloatingPanel;
+class GlobalShortcutService;
 class SelectionCapture;
+class ShortcutGuide;
 class ShortcutManager;
+class ShortcutStore;
 class KnowledgeStore;
 class Labs;
 class MemoryStore;
@@ -67,9 +70,10 @@ public:
     {
         m_selection = capture;
     }
-    // The panel's shortcuts, served while the panel shows the chat. Not owned; it must outlive the
+    // The panel's shortcuts, served while the panel shows the chat, and the store and global grabs
+    // that the cheat sheet and the settings show and change. None is owned; each must outlive the
     // controller.
-    void setShortcutManager(ShortcutManager *manager);
+    void setShortcuts(ShortcutManager *manager, ShortcutStore *store, GlobalShortcutService *global);
     // The window that was in front when the panel last opened, for pasting an answer into; 0 for none.
     quint32 pasteTarget() const
     {
@@ -122,6 +126,7 @@ private:
     bool m_isVisible = false;
     SelectionCapture *m_selection = nullptr;
     ShortcutManager *m_shortcuts = nullptr;
+    ShortcutGuide *m_shortcutGuide = nullptr;  // a child
     quint32 m_pasteTarget = 0;
     // A selection is being read; the hot key waits for it.
     bool m_capturing = false;

@@ -45,17 +45,7 @@ void ShortcutManager::detach()
 
 KeyCombination ShortcutManager::combinationOf(const QKeyEvent &event)
 {
-    const Qt::KeyboardModifiers held = event.modifiers();
-    quint32 modifiers = 0;
-    if (held & Qt::ControlModifier)
-        modifiers |= KeyCombination::Control;
-    if (held & Qt::AltModifier)
-        modifiers |= KeyCombination::Alt;
-    if (held & Qt::ShiftModifier)
-        modifiers |= KeyCombination::Shift;
-    if (held & Qt::MetaModifier)
-        modifiers |= KeyCombination::Meta;
-    return KeyCombination{event.nativeScanCode(), modifiers};
+    return KeyCombination{event.nativeScanCode(), KeyCombination::modifiersOf(event.modifiers())};
 }
 
 bool ShortcutManager::handle(const QWindow *window, const QKeyEvent &event)

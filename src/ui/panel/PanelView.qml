@@ -2,8 +2,10 @@ import QtQuick
 import Velnora.CommandBar
 import Velnora.Settings
 import Velnora.Shell
+import Velnora.Shortcuts
 
-// The panel's root view with the command bar as its chat screen and the settings screen.
+// The panel's root view with the command bar as its chat screen, the shortcuts' cheat sheet over it,
+// and the settings screen.
 PanelRootView {
     id: root
 
@@ -11,6 +13,7 @@ PanelRootView {
     // The slash commands that match the input, for the palette.
     required property var slashCommands
     required property SettingsEnvironment settingsEnvironment
+    required property ShortcutGuide shortcuts
 
     chatScreen: Component {
         CommandBarView {
@@ -20,6 +23,12 @@ PanelRootView {
             slashCommands: root.slashCommands
             cornerRadius: root.cornerRadius
             onCloseRequested: root.closeRequested()
+            cheatSheet: Component {
+                ShortcutsCheatSheet {
+                    guide: root.shortcuts
+                    onCloseRequested: root.viewModel.showCheatSheet = false
+                }
+            }
         }
     }
 

@@ -5,6 +5,7 @@
 #include "memorystore.h"
 #include "selectionaccess.h"
 #include "settingsstore.h"
+#include "shortcutguide.h"
 
 #include <QObject>
 #include <QString>
@@ -15,8 +16,8 @@
 class UserDefaults;
 
 // What the settings screen works with: the stores its pages edit, whether other applications'
-// selected text can be read here, the credentials the keyring refused, the version, and the way to
-// the setup wizard. The panel makes one for its whole life and hands it to the settings screen,
+// selected text can be read here, the shortcuts, the credentials the keyring refused, the version,
+// and the way to the setup wizard. The panel makes one for its whole life and hands it to the settings screen,
 // which reads everything from it. GUI thread.
 class SettingsEnvironment : public QObject {
     Q_OBJECT
@@ -27,12 +28,15 @@ class SettingsEnvironment : public QObject {
     Q_PROPERTY(Labs *labs READ labs CONSTANT)
     Q_PROPERTY(SelectionAccess *selectionAccess READ selectionAccess CONSTANT)
     Q_PROPERTY(CredentialRefusals *credentialRefusals READ credentialRefusals CONSTANT)
+    Q_PROPERTY(ShortcutGuide *shortcuts READ shortcuts CONSTANT)
     Q_PROPERTY(QString version READ version CONSTANT)
 
 public:
-    // The stores and the defaults must outlive the environment; it owns `selectionAccess`.
+    // The stores, the defaults and `shortcuts` must outlive the environment; it owns `selectionAccess`.
+    // Without shortcuts their page says they are not there.
     SettingsEnvironment(SettingsStore &settingsStore, MemoryStore &memoryStore, Labs &labs, UserDefaults &defaults,
-                        std::unique_ptr<SelectionAccess> selectionAccess, QObject *parent = nullptr);
+                        std::unique_ptr<SelectionAccess> selectionAccess, QObject *parent = nullptr,
+                        ShortcutGuide *shortcuts = nullptr);
     ~SettingsEnvironment() override;
 
     SettingsStore *settingsStore() const
@@ -55,6 +59,10 @@ public:
     {
         return m_refusals;
     }
+    ShortcutGuide *shortcuts() const
+    {
+        return m_shortcuts;
+    }
     // The application's version; "—" when it has none.
     static QString version();
     // The title of a SettingsSection value, for the pages that show it.
@@ -74,4 +82,5 @@ private:
     UserDefaults &m_defaults;
     std::unique_ptr<SelectionAccess> m_selectionAccess;
     CredentialRefusals *m_refusals = nullptr;  // a child
+    ShortcutGuide *m_shortcuts = nullptr;
 };
