@@ -4,6 +4,7 @@
 #include "bundledfont.h"
 #include "commandbarviewmodel.h"
 #include "connectorschemastore.h"
+#include "fileattachmentpicker.h"
 #include "floatingpanelcontroller.h"
 #include "globalshortcutservice.h"
 #include "labs.h"
@@ -83,9 +84,10 @@ void AppDelegate::setupPanel()
     CustomToolStore *customTools = &m_customToolStore;
     services.customToolDefinitions = [customTools] { return customTools->toolDefinitions(); };
     services.builtinTools.customTools = customTools;
-    m_panelController = std::make_unique<FloatingPanelController>(m_settingsStore, m_todoStore, m_threadStore,
-                                                                  m_memoryStore, m_knowledgeStore, m_skillStore,
-                                                                  Labs::shared(), m_defaults, std::move(services));
+    services.pickFile = &FileAttachmentPicker::pickFile;
+    const CommandBarStores stores{m_settingsStore, m_threadStore, m_memoryStore, m_knowledgeStore,
+                                  m_skillStore,    m_todoStore,   Labs::shared()};
+    m_panelController = std::make_unique<FloatingPanelController>(stores, m_defaults, std::move(services));
     m_selection = SelectionCapture::create();
     m_panelController->setSelectionCapture(m_selection.get());
     connect(&m_panelController->viewModel(), &CommandBarViewModel::closePanelAndPasteRequested, this,

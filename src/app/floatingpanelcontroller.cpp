@@ -22,7 +22,6 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
-#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QtQml/qqmlextensionplugin.h>
@@ -62,26 +61,19 @@ Q_IMPORT_QML_PLUGIN(Velnora_ConversationPlugin)
 Q_IMPORT_QML_PLUGIN(Velnora_AnswerPlugin)
 Q_IMPORT_QML_PLUGIN(Velnora_ShellPlugin)
 
-FloatingPanelController::FloatingPanelController(SettingsStore &settingsStore, TodoStore &todoStore,
-                                                 ThreadStore &threadStore, MemoryStore &memoryStore,
-                                                 KnowledgeStore &knowledgeStore, SkillStore &skillStore, Labs &labs,
-                                                 UserDefaults &defaults, CommandBarServices services, QObject *parent)
-    : QObject(parent),
-      m_settingsStore(settingsStore),
-      m_threadStore(threadStore),
-      m_knowledgeStore(knowledgeStore),
-      m_defaults(defaults)
+FloatingPanelController::FloatingPanelController(CommandBarStores stores, UserDefaults &defaults,
+                                                 CommandBarServices services, QObject *parent)
+    : QObject(parent), m_stores(stores), m_defaults(defaults)
 {
     m_router = new PanelRouter(this);
-    m_viewModel = new CommandBarViewModel(settingsStore, threadStore, memoryStore, knowledgeStore, skillStore,
-                                          todoStore, labs, std::move(services), this);
+    m_viewModel = new CommandBarViewModel(stores, std::move(services), this);
     m_slashCommands = new SlashCommandListModel(this);
-    m_slashCommands->follow(*m_viewModel, skillStore);
+    m_slashCommands->follow(*m_viewModel, stores.skills);
     m_shortcutGuide = new ShortcutGuide(this);
-    m_settingsEnvironment = new SettingsEnvironment(settingsStore, memoryStore, labs, defaults,
+    m_settingsEnvironment = new SettingsEnvironment(stores.settings, stores.memories, stores.labs, defaults,
                                                     SelectionAccess::create(), this, m_shortcutGuide);
     connect(m_settingsEnvironment, &SettingsEnvironment::setupWizardRequested, this, [this] {
-        m_router->startOnboarding(&m_settingsStore, &m_knowledgeStore, m_defaults);
+        m_router->startOnboarding(&m_stores.settings, &m_stores.knowledge, m_defaults);
         show();
     });
     m_panel = std::make_unique<FloatingPanel>(defaults);
@@ -89,22 +81,15 @@ FloatingPanelController::FloatingPanelController(SettingsStore &settingsStore, T
     // Ctrl+V with files or an image on the clipboard attaches them.
     m_panel->installEventFilter(m_viewModel->pasteMonitor());
 
-    // The root view and the environment its screens read.
+    // The root view and what its screens are handed.
     QQmlEngine *engine = m_panel->engine();
     engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine->addImageProvider(QStringLiteral("icon"), new SvgIconProvider);
-    QQmlContext *environment = m_panel->rootContext();
-    environment->setContextProperty(QStringLiteral("panelRouter"), m_router);
-    environment->setContextProperty(QStringLiteral("commandBarViewModel"), m_viewModel);
-    environment->setContextProperty(QStringLiteral("settingsStore"), &settingsStore);
-    environment->setContextProperty(QStringLiteral("memoryStore"), &memoryStore);
-    environment->setContextProperty(QStringLiteral("knowledgeStore"), &knowledgeStore);
-    environment->setContextProperty(QStringLiteral("skillStore"), &skillStore);
     m_panel->setInitialProperties({
         {QStringLiteral("router"), QVariant::fromValue<QObject *>(m_router)},
         {QStringLiteral("viewModel"), QVariant::fromValue<QObject *>(m_viewModel)},
-        {QStringLiteral("todoStore"), QVariant::fromValue<QObject *>(&todoStore)},
-        {QStringLiteral("threadStore"), QVariant::fromValue<QObject *>(&threadStore)},
+        {QStringLiteral("todoStore"), QVariant::fromValue<QObject *>(&stores.todos)},
+        {QStringLiteral("threadStore"), QVariant::fromValue<QObject *>(&stores.threads)},
         {QStringLiteral("slashCommands"), QVariant::fromValue<QObject *>(m_slashCommands)},
         {QStringLiteral("settingsEnvironment"), QVariant::fromValue<QObject *>(m_settingsEnvironment)},
         {QStringLiteral("shortcuts"), QVariant::fromValue<QObject *>(m_shortcutGuide)},
@@ -112,10 +97,9 @@ FloatingPanelController::FloatingPanelController(SettingsStore &settingsStore, T
         {QStringLiteral("cornerRadius"), m_panel->isCompositing() ? 16 : 0},
     });
     m_panel->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Velnora/Panel/PanelView.qml")));
-    if (QQuickItem *root = m_panel->rootObject())
-        connect(root, SIGNAL(closeRequested()), this, SLOT(hide()));
-    else
+    if (!m_panel->rootObject())
         qWarning("The panel's view did not load: %s", qPrintable(m_panel->errors().value(0).toString()));
+    connect(m_router, &PanelRouter::closeRequested, this, &FloatingPanelController::hide);
 
     // The router's screen is followed on the next turn of the event loop, as views write it.
     connect(
@@ -183,7 +167,7 @@ void FloatingPanelController::showOnboardingIfNeeded()
 {
     if (OnboardingViewModel::isCompleted(m_defaults))
         return;
-    m_router->startOnboarding(&m_settingsStore, &m_knowledgeStore, m_defaults);
+    m_router->startOnboarding(&m_stores.settings, &m_stores.knowledge, m_defaults);
     show();
 }
 
@@ -370,7 +354,7 @@ void FloatingPanelController::apply(const PanelKeys::Decision &decision)
 
 void FloatingPanelController::openThread(int position)
 {
-    const QList<ThreadIndexEntry> &index = m_threadStore.index();
+    const QList<ThreadIndexEntry> &index = m_stores.threads.index();
     if (position < 1 || position > index.size())
         return;
     m_viewModel->setShowSwitcher(false);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commandbarservices.h"
+#include "commandbarstores.h"
 #include "panelkeys.h"
 #include "panelscreen.h"
 
@@ -17,16 +18,9 @@ class SelectionCapture;
 class ShortcutGuide;
 class ShortcutManager;
 class ShortcutStore;
-class KnowledgeStore;
-class Labs;
-class MemoryStore;
 class PanelRouter;
 class SettingsEnvironment;
-class SettingsStore;
-class SkillStore;
 class SlashCommandListModel;
-class ThreadStore;
-class TodoStore;
 class UserDefaults;
 
 // Owns the floating panel, the command bar's view model and the panel router. It shows, hides and
@@ -38,9 +32,8 @@ class FloatingPanelController : public QObject {
     Q_OBJECT
 public:
     // The stores and the defaults must outlive the controller.
-    FloatingPanelController(SettingsStore &settingsStore, TodoStore &todoStore, ThreadStore &threadStore,
-                            MemoryStore &memoryStore, KnowledgeStore &knowledgeStore, SkillStore &skillStore,
-                            Labs &labs, UserDefaults &defaults, CommandBarServices services, QObject *parent = nullptr);
+    FloatingPanelController(CommandBarStores stores, UserDefaults &defaults, CommandBarServices services,
+                            QObject *parent = nullptr);
     ~FloatingPanelController() override;
 
     FloatingPanel &panel() const
@@ -113,9 +106,7 @@ private:
     void apply(const PanelKeys::Decision &decision);
     void openThread(int position);
 
-    SettingsStore &m_settingsStore;
-    ThreadStore &m_threadStore;
-    KnowledgeStore &m_knowledgeStore;
+    CommandBarStores m_stores;
     UserDefaults &m_defaults;
     PanelRouter *m_router = nullptr;  // a child
     CommandBarViewModel *m_viewModel = nullptr;  // a child

@@ -38,7 +38,8 @@ struct CommandBarServices {
     std::function<QDateTime()> now;
     // The connector schema digests for the prompt; the process's shared store when not set.
     ConnectorSchemaStore *schemaStore = nullptr;
-    // The attach button's open dialog; the desktop's file dialog when not set.
+    // The attach button's open dialog, which the application provides; nothing is picked when
+    // not set.
     std::function<QCoro::Task<FileAttachment::LoadResult>()> pickFile;
     // Stops dictation when it is recording; nothing to stop when not set.
     std::function<void()> stopDictation;

@@ -3,6 +3,7 @@
 #include "commandbarviewmodel.h"
 
 #include "graphemes.h"
+#include "labs.h"
 
 #include <QGuiApplication>
 
@@ -17,7 +18,7 @@ void CommandBarViewModel::startTodoExtraction(const QString &, const QString &)
     if (m_todoExtractionTask)
         m_todoExtractionTask->cancel();
     setSuggestedTodos({});
-    if (!isFeatureEnabled(Labs::Feature::todos))
+    if (!m_stores.labs.isEnabled(Labs::Feature::todos))
         return;
     // The extraction itself runs with the to-do store.
 }

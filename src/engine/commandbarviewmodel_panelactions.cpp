@@ -7,10 +7,10 @@
 
 void CommandBarViewModel::cycleThread(int offset)
 {
-    const QList<ThreadIndexEntry> &index = m_threadStore.index();
+    const QList<ThreadIndexEntry> &index = m_stores.threads.index();
     if (index.isEmpty())
         return;
-    const std::optional<ChatThread> &active = m_threadStore.activeThread();
+    const std::optional<ChatThread> &active = m_stores.threads.activeThread();
     qsizetype position = 0;
     for (qsizetype i = 0; active && i < index.size(); ++i) {
         if (index.at(i).id == active->id) {

@@ -4,7 +4,7 @@ GroundingTracker::GroundingTracker(QList<SearchIndex::Source> sources) : sources
 
 void GroundingTracker::markSeen(const QString &, const QList<qint64> &, bool)
 {
-    // Only an indexed file can be placed, and the index holds none.
+    // Only a file the index can look up can be placed, and it looks up none yet.
 }
 
 void GroundingTracker::record(const QString &tool, const QString &, const QString &)

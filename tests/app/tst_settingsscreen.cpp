@@ -50,9 +50,8 @@ private Q_SLOTS:
         CommandBarServices services;
         const auto backend = std::make_shared<ScriptedAIService>();
         services.makeService = [backend] { return backend; };
-        m_controller
-            = std::make_unique<FloatingPanelController>(*m_settings, *m_todos, *m_threads, *m_memories, *m_knowledge,
-                                                        *m_skills, *m_labs, *m_defaults, std::move(services));
+        const CommandBarStores stores{*m_settings, *m_threads, *m_memories, *m_knowledge, *m_skills, *m_todos, *m_labs};
+        m_controller = std::make_unique<FloatingPanelController>(stores, *m_defaults, std::move(services));
         QVERIFY(m_controller->panel().rootObject());
     }
 

@@ -56,8 +56,8 @@ EngineHarness::EngineHarness(bool structuredReplay, std::optional<ToolDispatcher
     services.schemaStore = &schemas;
     services.pickFile = [this] { return picked(pickedFile); };
     services.stopDictation = [this] { ++dictationStops; };
-    viewModel = std::make_unique<CommandBarViewModel>(settings, threads, memories, knowledge, skills, todos, labs,
-                                                      std::move(services));
+    viewModel = std::make_unique<CommandBarViewModel>(
+        CommandBarStores{settings, threads, memories, knowledge, skills, todos, labs}, std::move(services));
     QObject::connect(viewModel.get(), &CommandBarViewModel::stateChanged, viewModel.get(),
                      [this] { states.append(viewModel->state()); });
     QObject::connect(viewModel.get(), &CommandBarViewModel::completionNotificationRequested, viewModel.get(),

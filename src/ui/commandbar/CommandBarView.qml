@@ -13,12 +13,11 @@ Item {
     id: root
 
     // Handed in by the panel.
-    property QtObject viewModel
-    property QtObject threadStore
-    property QtObject todoStore
-    // The slash commands that match the input: the view model's SlashCommandListModel, or any
-    // list model with the roles "trigger", "subtitle" and "icon".
-    property var slashCommands: null
+    required property CommandBarViewModel viewModel
+    required property ThreadStore threadStore
+    property TodoStore todoStore: null
+    // The slash commands that match the input; no palette without them.
+    property SlashCommandListModel slashCommands: null
 
     // Slots for the views built elsewhere, shown while the view model asks for them.
     property Component sidebar: null
@@ -220,8 +219,7 @@ Item {
 
                 ModeBadge {
                     objectName: "modeBadge"
-                    visible: root.viewModel !== null && root.viewModel.activeMode !== 0
-                    mode: root.viewModel ? root.viewModel.activeMode : 0
+                    mode: root.viewModel.activeMode
                     Layout.leftMargin: 14
                     Layout.rightMargin: 14
                     Layout.topMargin: 4

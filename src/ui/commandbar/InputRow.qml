@@ -1,14 +1,15 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import Velnora.CommandBar
 import Velnora.Conversation
 
 // The row under the input: attach on the left, send on the right.
 RowLayout {
     id: row
 
-    property QtObject viewModel
-    property QtObject actions
+    required property CommandBarViewModel viewModel
+    required property CommandBarActions actions
 
     spacing: 12
 
@@ -43,7 +44,7 @@ RowLayout {
     SendButton {
         objectName: "sendButton"
         hasText: row.viewModel ? row.viewModel.inputText !== "" : false
-        modeColor: ChatPalette.modeColor(row.viewModel ? row.viewModel.activeMode : 0)
+        modeColor: ChatPalette.modeColor(row.viewModel.activeMode)
         onClicked: row.actions.submit()
     }
 }

@@ -5,11 +5,11 @@ import Velnora.Conversation
 Text {
     id: badge
 
-    property int mode: 0
+    // The view model's query mode.
+    required property int mode
 
-    readonly property var names: ["", "Plan", "Brainstorming", "Explore", "Verify"]
-
-    text: names[mode] ?? ""
+    visible: text !== ""
+    text: ChatPalette.modeName(mode)
     textFormat: Text.PlainText
     font.pixelSize: 11
     font.weight: Font.DemiBold

@@ -19,7 +19,7 @@ Item {
     required property var kbSources
     required property bool hasGrounding
     // The transcript the live bubble reads its text from.
-    property QtObject transcript: null
+    property ChatTranscriptModel transcript: null
     // What the last answer's action row offers and does.
     property AnswerActions actions: null
 
@@ -44,6 +44,9 @@ Item {
         }
     }
 
+    // The Loader makes these in a context of its own, where Qt 6.4 refuses bound components: they
+    // reach the row by its id, which qmllint cannot follow.
+    // qmllint disable unqualified
     Component {
         id: messageComponent
         ChatBubble {
@@ -91,4 +94,5 @@ Item {
             onRetry: row.retry()
         }
     }
+    // qmllint enable unqualified
 }

@@ -7,12 +7,12 @@
 
 AnswerActions::AnswerActions(QObject *parent) : QObject(parent) {}
 
-QObject *AnswerActions::viewModel() const
+CommandBarViewModel *AnswerActions::viewModel() const
 {
     return m_viewModel;
 }
 
-void AnswerActions::setViewModel(QObject *viewModel)
+void AnswerActions::setViewModel(CommandBarViewModel *viewModel)
 {
     const bool changed = rebind(m_viewModel, viewModel, this, [this](CommandBarViewModel *model) {
         connect(model, &CommandBarViewModel::actionAvailabilityChanged, this, &AnswerActions::availabilityChanged);
@@ -49,12 +49,12 @@ QStringList AnswerActions::suggestedTodos() const
 
 QString AnswerActions::nextPhaseLabel() const
 {
-    return m_viewModel ? ChatPalette::handOffLabel(int(m_viewModel->activeMode())) : QString();
+    return m_viewModel ? ChatPalette::handOffLabel(m_viewModel->activeMode()) : QString();
 }
 
 QColor AnswerActions::nextPhaseColor() const
 {
-    return ChatPalette::handOffColor(m_viewModel ? int(m_viewModel->activeMode()) : 0);
+    return ChatPalette::handOffColor(m_viewModel ? m_viewModel->activeMode() : QueryMode::normal);
 }
 
 void AnswerActions::copyLastAnswer()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "commandbarviewmodel.h"
+
 #include <QColor>
 #include <QObject>
 #include <QPointer>
@@ -7,14 +9,12 @@
 #include <QStringList>
 #include <QtQmlIntegration>
 
-class CommandBarViewModel;
-
 // What the action row under the last answer shows and does, from the view model: which actions
 // are offered, the hand-off to the next query mode, and the operations behind the buttons.
 class AnswerActions : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject *viewModel READ viewModel WRITE setViewModel NOTIFY viewModelChanged)
+    Q_PROPERTY(CommandBarViewModel *viewModel READ viewModel WRITE setViewModel NOTIFY viewModelChanged)
     Q_PROPERTY(bool canSpeak READ canSpeak NOTIFY availabilityChanged)
     Q_PROPERTY(bool canAddToKB READ canAddToKB NOTIFY availabilityChanged)
     Q_PROPERTY(bool canAddTodos READ canAddTodos NOTIFY availabilityChanged)
@@ -26,8 +26,8 @@ class AnswerActions : public QObject {
 public:
     explicit AnswerActions(QObject *parent = nullptr);
 
-    QObject *viewModel() const;
-    void setViewModel(QObject *viewModel);
+    CommandBarViewModel *viewModel() const;
+    void setViewModel(CommandBarViewModel *viewModel);
     bool canSpeak() const;
     bool canAddToKB() const;
     bool canAddTodos() const;

@@ -1,5 +1,6 @@
 import QtQuick
 import Velnora.CommandBar
+import Velnora.Conversation
 import Velnora.Settings
 import Velnora.Shell
 import Velnora.Shortcuts
@@ -9,12 +10,17 @@ import Velnora.Shortcuts
 PanelRootView {
     id: root
 
-    required property QtObject threadStore
+    required property CommandBarViewModel viewModel
+    required property ThreadStore threadStore
+    required property TodoStore todoStore
     // The slash commands that match the input, for the palette.
-    required property var slashCommands
+    required property SlashCommandListModel slashCommands
     required property SettingsEnvironment settingsEnvironment
     required property ShortcutGuide shortcuts
 
+    // The root view's Loader makes the screens in a context of their own, where Qt 6.4 refuses
+    // bound components: they reach the root by its id, which qmllint cannot follow.
+    // qmllint disable unqualified
     chatScreen: Component {
         CommandBarView {
             viewModel: root.viewModel
@@ -41,4 +47,5 @@ PanelRootView {
             onBackToChat: root.router.screen = PanelScreen.Chat
         }
     }
+    // qmllint enable unqualified
 }

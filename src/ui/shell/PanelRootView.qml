@@ -7,15 +7,15 @@ import Velnora.Shell
 Item {
     id: root
 
-    required property QtObject router
-    required property QtObject viewModel
-    property QtObject todoStore: null
+    required property PanelRouter router
     property real cornerRadius: 16
     property Component chatScreen: null
     property Component settingsScreen: null
 
-    // The views ask for the panel to close; the controller hides it.
+    // The views ask for the panel to close; the router passes it on to the controller, which
+    // hides it.
     signal closeRequested()
+    onCloseRequested: router.closeRequested()
 
     Loader {
         id: screen
@@ -35,6 +35,9 @@ Item {
         }
     }
 
+    // The Loader makes these in a context of its own, where Qt 6.4 refuses bound components: they
+    // reach the root by its id, which qmllint cannot follow.
+    // qmllint disable unqualified
     Component {
         id: onboarding
 
@@ -43,4 +46,5 @@ Item {
             radius: root.cornerRadius
         }
     }
+    // qmllint enable unqualified
 }

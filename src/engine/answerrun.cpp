@@ -1,15 +1,16 @@
-// The answer loop: model calls and tool batches until the model answers, then storing the answer.
-
-#include "commandbarviewmodel.h"
+#include "answerrun.h"
 
 #include "answerchat.h"
 #include "groundingtracker.h"
 #include "knowledgestore.h"
 #include "logging.h"
 #include "storedtoolcall.h"
+#include "streamretrypolicy.h"
 #include "threadstore.h"
 #include "toolactivitylabel.h"
 #include "toolbatch.h"
+#include "tooldispatcher.h"
+#include "toolresultcache.h"
 
 #include <QRegularExpression>
 
@@ -63,17 +64,84 @@ bool isWorthStoring(const Grounding &grounding)
 
 }  // namespace
 
-QCoro::Task<> CommandBarViewModel::runAgentLoop(QList<ChatMessage> messages, AIServicePtr service,
-                                                QList<AIToolDefinition> tools, QList<SearchIndex::Source> sources,
-                                                CancelToken token)
+AnswerRun::AnswerRun(ThreadStore &threads, KnowledgeStore &knowledge, std::shared_ptr<Clock> clock,
+                     std::shared_ptr<ToolExecutor> tools, QObject *parent)
+    : QObject(parent), m_threads(threads), m_knowledge(knowledge), m_clock(std::move(clock)), m_tools(std::move(tools))
+{}
+
+AnswerRun::~AnswerRun()
+{
+    // A suspended answer resumes later, finds its token cancelled and touches nothing of ours.
+    stop();
+}
+
+void AnswerRun::start(QList<ChatMessage> messages, AIServicePtr service, QList<AIToolDefinition> tools,
+                      QList<SearchIndex::Source> sources)
+{
+    const CancelToken token;
+    m_task = token;
+    const std::optional<ChatThread> &thread = m_threads.activeThread();
+    m_chatId = thread ? std::optional<QUuid>(thread->id) : std::nullopt;
+    loop(std::move(messages), std::move(service), std::move(tools), std::move(sources), token);
+}
+
+void AnswerRun::stop()
+{
+    const std::optional<CancelToken> task = std::exchange(m_task, std::nullopt);
+    m_chatId.reset();
+    if (task)
+        task->cancel();
+}
+
+QString AnswerRun::toolCallSignature(const AIToolCall &call)
+{
+    return ToolResultCache::signature(call);
+}
+
+QCoro::Task<QString> AnswerRun::executeTool(QString name, QString inputJSON)
+{
+    // Keep the runner alive for the call even if the run goes meanwhile.
+    const std::shared_ptr<ToolExecutor> tools = m_tools;
+    co_return co_await tools->execute(std::move(name), std::move(inputJSON));
+}
+
+QCoro::Task<QString> AnswerRun::executeOfferedTool(AIToolCall call, QSet<QString> offeredNames)
+{
+    // A model steered by a fetched page or a note must not reach a tool the user has not
+    // switched on, such as the ERP writes or a user-defined tool that carries secrets.
+    if (!offeredNames.contains(call.name))
+        co_return ToolDispatcher::unknownToolText(call.name);
+    co_return co_await executeTool(call.name, call.inputJSON);
+}
+
+QCoro::Task<AnswerRun::StreamFailure> AnswerRun::handleStreamError(std::exception_ptr error, int attempt,
+                                                                   CancelToken token)
+{
+    const StreamRetryPolicy::Decision decision = StreamRetryPolicy::decide(error, attempt);
+    if (!decision.wait) {
+        Q_EMIT failed(decision.message);
+        co_return StreamFailure::Ended;
+    }
+    qCCritical(apiLogger).noquote() << decision.logLine;
+    Q_EMIT progressed(BarState::loading(decision.status));
+    const std::shared_ptr<Clock> clock = m_clock;
+    co_await clock->sleep(*decision.wait, token);
+    // A question stopped during the wait sends nothing more.
+    if (token.isCancelled())
+        co_return StreamFailure::Ended;
+    co_return StreamFailure::Retry;
+}
+
+QCoro::Task<> AnswerRun::loop(QList<ChatMessage> messages, AIServicePtr service, QList<AIToolDefinition> tools,
+                              QList<SearchIndex::Source> sources, CancelToken token)
 {
     const QString question = questionOf(messages);
-    AnswerChat chat(m_threadStore);
+    AnswerChat chat(m_threads);
     GroundingTracker tracker(sources);
-    for (const QString &path : m_knowledgeStore.cachedInlinedPaths())
+    for (const QString &path : m_knowledge.cachedInlinedPaths())
         tracker.markSeen(path, {}, true);
     const QStringList rareTerms
-        = sources.isEmpty() ? QStringList() : m_knowledgeStore.searchIndex().rareTerms(question, sources, 3);
+        = sources.isEmpty() ? QStringList() : m_knowledge.searchIndex().rareTerms(question, sources, 3);
 
     QList<ChatMessage> conversation = std::move(messages);
     ToolResultCache cache;
@@ -92,7 +160,7 @@ QCoro::Task<> CommandBarViewModel::runAgentLoop(QList<ChatMessage> messages, AIS
         qint64 inputTokens = 0;
         qint64 outputTokens = 0;
         QList<AIToolCall> calls;
-        setState(BarState::loading());
+        Q_EMIT progressed(BarState::loading());
 
         for (int attempt = 1;; ++attempt) {
             answer.clear();
@@ -108,7 +176,7 @@ QCoro::Task<> CommandBarViewModel::runAgentLoop(QList<ChatMessage> messages, AIS
                         break;
                     if (const auto *delta = std::get_if<AIServiceEvents::TextDelta>(&*event)) {
                         answer += delta->text;
-                        setState(BarState::loading(answer));
+                        Q_EMIT progressed(BarState::loading(answer));
                     } else if (const auto *request = std::get_if<AIServiceEvents::ToolCallRequested>(&*event)) {
                         calls.append(request->call);
                     } else if (const auto *usage = std::get_if<AIServiceEvents::UsageUpdate>(&*event)) {
@@ -117,7 +185,7 @@ QCoro::Task<> CommandBarViewModel::runAgentLoop(QList<ChatMessage> messages, AIS
                         if (usage->outputTokens > 0)
                             outputTokens = usage->outputTokens;
                         if (inputTokens > 0 || outputTokens > 0)
-                            setLastTokenUsage(TokenUsage{inputTokens, outputTokens});
+                            Q_EMIT tokenUsageChanged(TokenUsage{inputTokens, outputTokens});
                     }
                 }
             } catch (...) {
@@ -163,9 +231,10 @@ QCoro::Task<> CommandBarViewModel::runAgentLoop(QList<ChatMessage> messages, AIS
                 = [this, &offeredNames](const AIToolCall &call) { return executeOfferedTool(call, offeredNames); };
             batch.start(run);
             if (batch.runningCount() >= 2) {
-                setState(BarState::loading(QStringLiteral("Running %1 tools\u2026").arg(batch.runningCount())));
+                Q_EMIT progressed(
+                    BarState::loading(QStringLiteral("Running %1 tools\u2026").arg(batch.runningCount())));
             } else if (const std::optional<AIToolCall> only = batch.onlyRunningCall()) {
-                setState(BarState::loading(toolActivityLabel(only->name, only->inputJSON)));
+                Q_EMIT progressed(BarState::loading(toolActivityLabel(only->name, only->inputJSON)));
             }
 
             const bool finished = co_await batch.finish(token);
@@ -189,7 +258,7 @@ QCoro::Task<> CommandBarViewModel::runAgentLoop(QList<ChatMessage> messages, AIS
             }
 
             if (step >= lastStep) {
-                endWithError(stepLimitError);
+                Q_EMIT failed(stepLimitError);
                 co_return;
             }
             toolsUsed = true;
@@ -201,14 +270,14 @@ QCoro::Task<> CommandBarViewModel::runAgentLoop(QList<ChatMessage> messages, AIS
             if (toolsUsed && !answerReminderSent) {
                 conversation.append(ChatMessage::user(answerReminder));
                 if (step >= lastStep) {
-                    endWithError(stepLimitError);
+                    Q_EMIT failed(stepLimitError);
                     co_return;
                 }
                 answerReminderSent = true;
                 ++step;
                 continue;
             }
-            endWithError(emptyAnswerError);
+            Q_EMIT failed(emptyAnswerError);
             co_return;
         }
 
@@ -239,24 +308,8 @@ QCoro::Task<> CommandBarViewModel::runAgentLoop(QList<ChatMessage> messages, AIS
             answerRecord.grounding = verdict;
         chat.append(answerRecord);
         if (chat.isActive())
-            m_threadStore.save(*m_threadStore.activeThread());
-
-        startTodoExtraction(question, answer);
-        setIsStreaming(false);
-        if (!isApplicationActive() || m_isInBackground) {
-            m_isInBackground = false;
-            postCompletionNotification(answer);
-        }
-        setState(BarState::done());
-        m_knowledgeStore.updateWiki(question, answer, m_settingsStore);
-        startFollowUps(question, answer, answerRecord.id);
+            m_threads.save(*m_threads.activeThread());
+        Q_EMIT answered(question, answer, answerRecord.id);
         co_return;
     }
-}
-
-void CommandBarViewModel::endWithError(const QString &message)
-{
-    setIsStreaming(false);
-    m_isInBackground = false;
-    setState(BarState::error(message));
 }

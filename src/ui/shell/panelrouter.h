@@ -5,15 +5,19 @@
 #include "settingssection.h"
 
 #include <QObject>
+#include <QtQmlIntegration>
 
 class KnowledgeStore;
 class SettingsStore;
 class UserDefaults;
 
 // Which screen the panel shows: the chat, the settings (at a section) or the onboarding. Views
-// navigate by writing `screen`; the panel controller follows it to size the panel.
+// navigate by writing `screen`, and ask for the panel to close; the panel controller follows
+// the screen to size the panel, and hides it.
 class PanelRouter : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The panel controller owns the router.")
     Q_PROPERTY(PanelScreens::Screen screen READ screen WRITE setScreen NOTIFY screenChanged)
     Q_PROPERTY(SettingsSections::Section settingsSection READ settingsSection WRITE setSettingsSection NOTIFY
                    settingsSectionChanged)
@@ -44,6 +48,8 @@ Q_SIGNALS:
     void screenChanged();
     void settingsSectionChanged();
     void onboardingChanged();
+    // A view asks for the panel to be hidden.
+    void closeRequested();
 
 private:
     void completeOnboarding();

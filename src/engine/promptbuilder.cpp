@@ -1,18 +1,19 @@
 // The system prompt of a question: the fixed instructions, the marker, then what this question
 // needs to know. The working modes have prompts of their own.
 
-#include "commandbarviewmodel.h"
+#include "promptbuilder.h"
 
 #include "connectorschemastore.h"
 #include "erprecordlink.h"
 #include "knowledgestore.h"
+#include "labs.h"
 #include "mediumdate.h"
 #include "memorystore.h"
 #include "modeprompts.h"
 #include "promptsections.h"
 #include "settingsstore.h"
 #include "skillstore.h"
-#include "threadstore.h"
+#include "toolcatalogue.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -28,7 +29,19 @@ const QString sectionSeparator = QStringLiteral("\n\n");
 
 }  // namespace
 
-QString CommandBarViewModel::buildSystemPrompt(const QString &question, QueryMode mode) const
+PromptBuilder::PromptBuilder(const CommandBarStores &stores, ConnectorSchemaStore *schemas,
+                             std::function<QDateTime()> now, std::function<QList<AIToolDefinition>()> customTools)
+    : m_stores(stores),
+      m_connectors(stores.settings, stores.labs),
+      m_schemas(schemas),
+      m_now(std::move(now)),
+      m_customTools(std::move(customTools))
+{
+    if (!m_now)
+        m_now = [] { return QDateTime::currentDateTime(); };
+}
+
+QString PromptBuilder::systemPrompt(const QString &question, QueryMode mode) const
 {
     switch (mode) {
     case QueryMode::planning:
@@ -45,30 +58,30 @@ QString CommandBarViewModel::buildSystemPrompt(const QString &question, QueryMod
 
     // Everything after the marker may differ between questions, the date included.
     QStringList sections{PromptSections::mainInstructions(), PromptSections::boundaryMarker(),
-                         QStringLiteral("# Session\n - Date: ") + mediumDate(now().date(), QLocale())};
-    if (const std::optional<QString> memories = m_memoryStore.promptSection())
+                         QStringLiteral("# Session\n - Date: ") + mediumDate(m_now().date(), QLocale())};
+    if (const std::optional<QString> memories = m_stores.memories.promptSection())
         sections.append(*memories);
-    if (isFeatureEnabled(Labs::Feature::company) && !m_settingsStore.companyContext().isEmpty())
+    if (m_stores.labs.isEnabled(Labs::Feature::company) && !m_stores.settings.companyContext().isEmpty())
         sections.append(QStringLiteral("## Company\nApply this to every answer (match the tone, follow the policies, "
                                        "respect escalation rules):\n\n")
-                        + m_settingsStore.companyContext());
-    if (const std::optional<QString> context = m_knowledgeStore.cachedContextBlock())
+                        + m_stores.settings.companyContext());
+    if (const std::optional<QString> context = m_stores.knowledge.cachedContextBlock())
         sections.append(*context);
-    else if (const std::optional<QString> notes = m_knowledgeStore.yourNotesSection())
+    else if (const std::optional<QString> notes = m_stores.knowledge.yourNotesSection())
         sections.append(*notes);
-    if (const std::optional<QString> languages = m_knowledgeStore.noteLanguagesSection())
+    if (const std::optional<QString> languages = m_stores.knowledge.noteLanguagesSection())
         sections.append(*languages);
-    if (isFeatureEnabled(Labs::Feature::skills)) {
-        if (const std::optional<Skill> skill = m_skillStore.activeSkill())
+    if (m_stores.labs.isEnabled(Labs::Feature::skills)) {
+        if (const std::optional<Skill> skill = m_stores.skills.activeSkill())
             sections.append(QStringLiteral("## Active Skill: ") + skill->name + QLatin1Char('\n') + skill->content);
     }
     if (const std::optional<QString> platform = PromptSections::activePlatform(question))
         sections.append(*platform);
 
-    const bool frappe = isFrappeConfigured();
-    const bool notion = !m_settingsStore.notionApiKey().isEmpty();
-    const bool airtable = isAirtableConfigured();
-    const bool linear = isLinearConfigured();
+    const bool frappe = m_connectors.isFrappeConfigured();
+    const bool notion = m_connectors.isNotionConfigured();
+    const bool airtable = m_connectors.isAirtableConfigured();
+    const bool linear = m_connectors.isLinearConfigured();
     const ConnectorSchemaStore &schemas = schemaStore();
     // A digest that is there counts, even when it is empty.
     if (const std::optional<QString> digest = schemas.frappeDigest(); frappe && digest)
@@ -87,11 +100,11 @@ QString CommandBarViewModel::buildSystemPrompt(const QString &question, QueryMod
     return sections.join(sectionSeparator);
 }
 
-std::optional<QString> CommandBarViewModel::recordReferenceSection(const QString &question) const
+std::optional<QString> PromptBuilder::recordReferenceSection(const QString &question) const
 {
     QStringList lines;
-    if (isFrappeConfigured()) {
-        std::optional<ErpRecordLink> record = ErpRecordLink::parseERPLinks(question, m_settingsStore.frappeBaseURL());
+    if (m_connectors.isFrappeConfigured()) {
+        std::optional<ErpRecordLink> record = ErpRecordLink::parseERPLinks(question, m_stores.settings.frappeBaseURL());
         if (!record)
             record = ErpRecordLink::findRecordId(question);
         if (record)
@@ -99,12 +112,11 @@ std::optional<QString> CommandBarViewModel::recordReferenceSection(const QString
                              .arg(record->doctype, record->name));
     }
     const auto mentions = [&question](const QString &domain) { return question.contains(domain); };
-    if (!m_settingsStore.notionApiKey().isEmpty()
-        && std::any_of(notionDomains.cbegin(), notionDomains.cend(), mentions))
+    if (m_connectors.isNotionConfigured() && std::any_of(notionDomains.cbegin(), notionDomains.cend(), mentions))
         lines.append(QStringLiteral("- A Notion page is linked → open it fresh with the Notion tools."));
-    if (isLinearConfigured() && mentions(linearDomain))
+    if (m_connectors.isLinearConfigured() && mentions(linearDomain))
         lines.append(QStringLiteral("- A Linear issue is linked → fetch it fresh with linear_get_issue."));
-    if (isAirtableConfigured() && mentions(airtableDomain))
+    if (m_connectors.isAirtableConfigured() && mentions(airtableDomain))
         lines.append(QStringLiteral("- An Airtable record is linked → fetch it fresh with the Airtable tools."));
     if (lines.isEmpty())
         return std::nullopt;
@@ -113,62 +125,62 @@ std::optional<QString> CommandBarViewModel::recordReferenceSection(const QString
         + QStringLiteral("\nDo not reuse any record discussed earlier in this conversation.");
 }
 
-QString CommandBarViewModel::modePrompt(const QString &fixedText) const
+QString PromptBuilder::modePrompt(const QString &fixedText) const
 {
     QStringList sections{fixedText};
-    if (const std::optional<QString> memories = m_memoryStore.promptSection())
+    if (const std::optional<QString> memories = m_stores.memories.promptSection())
         sections.append(*memories);
     return sections.join(sectionSeparator);
 }
 
-QString CommandBarViewModel::planningPrompt() const
+QString PromptBuilder::planningPrompt() const
 {
     return modePrompt(ModePrompts::planning());
 }
 
-QString CommandBarViewModel::brainstormingPrompt() const
+QString PromptBuilder::brainstormingPrompt() const
 {
     return modePrompt(ModePrompts::brainstorming());
 }
 
-QString CommandBarViewModel::explorePrompt() const
+QString PromptBuilder::explorePrompt() const
 {
     return modePrompt(ModePrompts::explore());
 }
 
-QString CommandBarViewModel::verifyPrompt() const
+QString PromptBuilder::verifyPrompt() const
 {
     return modePrompt(ModePrompts::verify());
 }
 
-QString CommandBarViewModel::placeholder() const
+const ConnectorSchemaStore &PromptBuilder::schemaStore() const
 {
-    switch (m_activeMode) {
-    case QueryMode::planning:
-        return QStringLiteral("Describe what to plan…");
-    case QueryMode::brainstorming:
-        return QStringLiteral("What idea do you want to explore?");
-    case QueryMode::explore:
-        return QStringLiteral("What do you want to investigate?");
-    case QueryMode::verify:
-        return QStringLiteral("What to verify? (or send ↑ to review the plan above)");
-    case QueryMode::normal:
-        break;
+    return m_schemas ? *m_schemas : ConnectorSchemaStore::shared();
+}
+
+QList<AIToolDefinition> PromptBuilder::offeredTools(const QList<SearchIndex::Source> &sources) const
+{
+    QList<AIToolDefinition> tools;
+    const bool todos = m_stores.labs.isEnabled(Labs::Feature::todos);
+    for (const AIToolDefinition &tool : coreToolDefinitions()) {
+        if (tool.name != QLatin1String("create_todo") || todos)
+            tools.append(tool);
     }
-    if (const std::optional<KnowledgeBase> base = m_knowledgeStore.activeKB())
-        return QStringLiteral("Ask about ") + base->name + QStringLiteral("…");
-    const std::optional<ChatThread> &thread = m_threadStore.activeThread();
-    if (thread && !thread->messages.isEmpty())
-        return QStringLiteral("Ask anything…");
-    return QStringLiteral("Ask anything… or type / for commands");
-}
-
-QDateTime CommandBarViewModel::now() const
-{
-    return m_services.now ? m_services.now() : QDateTime::currentDateTime();
-}
-
-ConnectorSchemaStore &CommandBarViewModel::schemaStore() const
-{
-    return m_services.schemaStore ? *m_services.schemaStore : ConnectorSchemaStore::shared();
+    if (!sources.isEmpty()) {
+        QStringList names;
+        for (const SearchIndex::Source &source : sources)
+            names.append(source.name);
+        tools.append(knowledgeToolDefinitions(names));
+    }
+    if (m_connectors.isFrappeConfigured())
+        tools.append(frappeToolDefinitions(m_stores.settings.frappeBaseURL()));
+    if (m_connectors.isNotionConfigured())
+        tools.append(notionToolDefinitions());
+    if (m_connectors.isAirtableConfigured())
+        tools.append(airtableToolDefinitions());
+    if (m_connectors.isLinearConfigured())
+        tools.append(linearToolDefinitions());
+    if (m_stores.labs.isEnabled(Labs::Feature::customTools) && m_customTools)
+        tools.append(m_customTools());
+    return tools;
 }

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QtQmlIntegration>
 
 #include <functional>
 
@@ -14,6 +15,8 @@ class UserDefaults;
 // "Velnora.hasCompletedOnboarding" and calls the completion the panel router set.
 class OnboardingViewModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The panel router starts the onboarding.")
     Q_PROPERTY(Step step READ step NOTIFY stepChanged)
 public:
     enum class Step { Welcome, Accessibility, Provider, Knowledge, Hotkey };

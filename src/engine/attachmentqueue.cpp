@@ -1,8 +1,4 @@
-// Files and images the user attaches: picked, dropped or pasted.
-
-#include "commandbarviewmodel.h"
-
-#include "fileattachmentpicker.h"
+#include "attachmentqueue.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -32,86 +28,105 @@ std::optional<QImage> imageFrom(const QMimeData &data, const QString &format)
 
 }  // namespace
 
-void CommandBarViewModel::pickAttachment()
+AttachmentQueue::AttachmentQueue(Picker pickFile, std::function<QDateTime()> now, QObject *parent)
+    : QObject(parent), m_pickFile(std::move(pickFile)), m_now(std::move(now))
 {
-    pickAttachmentTask();
+    if (!m_now)
+        m_now = [] { return QDateTime::currentDateTime(); };
 }
 
-QCoro::Task<> CommandBarViewModel::pickAttachmentTask()
+void AttachmentQueue::setPending(const QList<FileAttachment> &attachments)
 {
-    QPointer<CommandBarViewModel> self(this);
-    std::function<QCoro::Task<FileAttachment::LoadResult>()> pick = m_services.pickFile;
+    m_pending = attachments;
+    Q_EMIT pendingChanged();
+}
+
+void AttachmentQueue::clearPending()
+{
+    setPending({});
+}
+
+void AttachmentQueue::clear()
+{
+    setPending({});
+    m_queued.clear();
+    ++m_generation;
+}
+
+void AttachmentQueue::pick()
+{
+    pickTask();
+}
+
+QCoro::Task<> AttachmentQueue::pickTask()
+{
+    QPointer<AttachmentQueue> self(this);
+    const Picker pick = m_pickFile;
     if (!pick)
-        pick = &FileAttachmentPicker::pickFile;
+        co_return;
     const FileAttachment::LoadResult result = co_await pick();
     if (!self)
         co_return;
     if (!result.refusal.isEmpty())
-        Q_EMIT attachmentRefused(result.refusal);
+        Q_EMIT refused(result.refusal);
     if (result.attachment)
-        takeAttachment(*result.attachment, false);
+        take(*result.attachment, false);
 }
 
-void CommandBarViewModel::addAttachment(const QUrl &url)
+void AttachmentQueue::add(const QUrl &url)
 {
     if (!url.isLocalFile())
         return;
-    m_queuedAttachments.append(url.toLocalFile());
-    if (!m_loadingAttachments)
-        loadQueuedAttachments();
+    m_queued.append(url.toLocalFile());
+    if (!m_loading)
+        loadQueued();
 }
 
 // One file at a time, so text blocks land in the input in the order the files were given.
-QCoro::Task<> CommandBarViewModel::loadQueuedAttachments()
+QCoro::Task<> AttachmentQueue::loadQueued()
 {
-    QPointer<CommandBarViewModel> self(this);
-    m_loadingAttachments = true;
-    while (!m_queuedAttachments.isEmpty()) {
-        const quint64 generation = m_attachmentGeneration;
-        const QString path = m_queuedAttachments.takeFirst();
+    QPointer<AttachmentQueue> self(this);
+    m_loading = true;
+    while (!m_queued.isEmpty()) {
+        const quint64 generation = m_generation;
+        const QString path = m_queued.takeFirst();
         const FileAttachment::LoadResult result = co_await FileAttachment::loadInBackground(path);
         if (!self)
             co_return;
-        if (generation != m_attachmentGeneration)
+        if (generation != m_generation)
             continue;
         if (!result.refusal.isEmpty())
-            Q_EMIT attachmentRefused(result.refusal);
+            Q_EMIT refused(result.refusal);
         if (result.attachment)
-            takeAttachment(*result.attachment, true);
+            take(*result.attachment, true);
     }
-    m_loadingAttachments = false;
+    m_loading = false;
 }
 
-void CommandBarViewModel::removeAttachment(const QUuid &id)
+void AttachmentQueue::remove(const QUuid &id)
 {
-    QList<FileAttachment> kept = m_attachments;
+    QList<FileAttachment> kept = m_pending;
     if (kept.removeIf([&id](const FileAttachment &attachment) { return attachment.id == id; }) > 0)
-        setAttachments(kept);
+        setPending(kept);
 }
 
-void CommandBarViewModel::takeAttachment(const FileAttachment &attachment, bool textIntoInput)
+void AttachmentQueue::take(const FileAttachment &attachment, bool textIntoInput)
 {
     if (attachment.isImage()) {
-        setAttachments(m_attachments + QList<FileAttachment>{attachment});
+        setPending(m_pending + QList<FileAttachment>{attachment});
         return;
     }
-    const QString block = textBlock(attachment);
-    if (!textIntoInput)
-        setContext(block);
-    else if (m_inputText.isEmpty())
-        setInputText(block);
-    else
-        setInputText(m_inputText + QStringLiteral("\n\n") + block);
+    Q_EMIT textTaken(textBlock(attachment), textIntoInput);
 }
 
-bool CommandBarViewModel::handlePaste()
+bool AttachmentQueue::paste()
 {
     const QClipboard *clipboard
         = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr;
-    return clipboard && handlePaste(clipboard->mimeData());
+    return clipboard && paste(clipboard->mimeData());
 }
 
-bool CommandBarViewModel::handlePaste(const QMimeData *data)
+bool AttachmentQueue::paste(const QMimeData *data)
 {
     if (!data)
         return false;
@@ -122,7 +137,7 @@ bool CommandBarViewModel::handlePaste(const QMimeData *data)
     }
     if (!files.isEmpty()) {
         for (const QUrl &file : files.first(std::min(files.size(), maxPastedFiles)))
-            addAttachment(file);
+            add(file);
         return true;
     }
     // Other programs offer images in many formats; Qt reads any of them when neither TIFF nor
@@ -141,21 +156,21 @@ bool CommandBarViewModel::handlePaste(const QMimeData *data)
     return true;
 }
 
-void CommandBarViewModel::addPastedImage(const QImage &image)
+void AttachmentQueue::addPastedImage(const QImage &image)
 {
     QByteArray png;
     QBuffer buffer(&png);
     if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
         return;
-    const QString filename = QStringLiteral("pasted-image-%1.png").arg(now().toSecsSinceEpoch());
+    const QString filename = QStringLiteral("pasted-image-%1.png").arg(m_now().toSecsSinceEpoch());
     if (png.size() > FileAttachment::maxImageBytes) {
-        Q_EMIT attachmentRefused(QStringLiteral("“%1” is too large to attach: images can be up to %2 MB.")
-                                     .arg(filename)
-                                     .arg(FileAttachment::maxImageBytes / (1024 * 1024)));
+        Q_EMIT refused(QStringLiteral("“%1” is too large to attach: images can be up to %2 MB.")
+                           .arg(filename)
+                           .arg(FileAttachment::maxImageBytes / (1024 * 1024)));
         return;
     }
     const FileAttachment attachment{
         QUuid::createUuid(), filename,
         FileAttachment::Image{QString::fromLatin1(png.toBase64()), QStringLiteral("image/png")}};
-    setAttachments(m_attachments + QList<FileAttachment>{attachment});
+    setPending(m_pending + QList<FileAttachment>{attachment});
 }
