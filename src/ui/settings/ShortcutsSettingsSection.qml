@@ -11,7 +11,6 @@ Item {
     required property string title
     required property string note
     required property ShortcutListModel lines
-    required property ShortcutGuide guide
 
     width: parent ? parent.width : implicitWidth
     implicitHeight: card.implicitHeight
@@ -25,7 +24,6 @@ Item {
             model: section.lines
             delegate: ShortcutSettingRow {
                 Layout.fillWidth: true
-                guide: section.guide
             }
         }
 

@@ -11,8 +11,6 @@ SettingsPage {
 
     Repeater {
         model: page.guide.settingsSections
-        delegate: ShortcutsSettingsSection {
-            guide: page.guide
-        }
+        delegate: ShortcutsSettingsSection {}
     }
 }

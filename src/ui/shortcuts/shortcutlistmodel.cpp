@@ -27,6 +27,8 @@ QVariant ShortcutListModel::data(const QModelIndex &index, int role) const
         return line.name.isEmpty() ? line.fixedKeys : m_guide.keysOf(line.name);
     case ProblemRole:
         return line.name.isEmpty() ? QString() : m_guide.problemOf(line.name);
+    case GuideRole:
+        return QVariant::fromValue(&m_guide);
     default:
         return {};
     }
@@ -34,7 +36,7 @@ QVariant ShortcutListModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> ShortcutListModel::roleNames() const
 {
-    return {{LabelRole, "label"}, {NameRole, "name"}, {KeysRole, "keys"}, {ProblemRole, "problem"}};
+    return {{LabelRole, "label"}, {NameRole, "name"}, {KeysRole, "keys"}, {ProblemRole, "problem"}, {GuideRole, "guide"}};
 }
 
 void ShortcutListModel::refresh()

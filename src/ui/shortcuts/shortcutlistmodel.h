@@ -21,6 +21,7 @@ public:
         NameRole,  // empty for a fixed key
         KeysRole,
         ProblemRole,
+        GuideRole,  // the guide itself, for the rows that record
     };
 
     struct Line {
