@@ -36,7 +36,8 @@ QVariant ShortcutListModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> ShortcutListModel::roleNames() const
 {
-    return {{LabelRole, "label"}, {NameRole, "name"}, {KeysRole, "keys"}, {ProblemRole, "problem"}, {GuideRole, "guide"}};
+    return {
+        {LabelRole, "label"}, {NameRole, "name"}, {KeysRole, "keys"}, {ProblemRole, "problem"}, {GuideRole, "guide"}};
 }
 
 void ShortcutListModel::refresh()
