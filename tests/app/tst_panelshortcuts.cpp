@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QQuickItem>
 #include <QTest>
@@ -40,6 +41,26 @@ QByteArray clipboard(const QString &type)
     return finished && xclip.exitCode() == 0 ? xclip.readAllStandardOutput() : QByteArray();
 }
 
+// X11 keycodes (evdev keymap) of keys whose arrival the test waits for.
+constexpr quint32 nKey = 57;
+constexpr quint32 slashKey = 61;
+constexpr quint32 spaceKey = 65;
+
+// The keycodes of the key presses the panel received, seen before any filter can take them.
+class KeyLog : public QObject {
+public:
+    const QWindow *window = nullptr;
+    QList<quint32> pressed;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && watched == window)
+            pressed.append(static_cast<QKeyEvent *>(event)->nativeScanCode());
+        return false;
+    }
+};
+
 StoredMessage message(StoredMessage::Role role, const QString &text)
 {
     return StoredMessage::make(role, text);
@@ -62,6 +83,9 @@ private Q_SLOTS:
         m_delegate = std::make_unique<AppDelegate>(nullptr);
         m_delegate->applicationDidFinishLaunching();
         QVERIFY(m_delegate->panelController());
+        // Installed last, the log sees each key before the application's own filters.
+        m_keys.window = &panel();
+        qApp->installEventFilter(&m_keys);
         // Two answered chats, the newer first in the list.
         for (int i = 0; i < 2; ++i) {
             ChatThread chat = ChatThread::make();
@@ -75,6 +99,7 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
+        qApp->removeEventFilter(&m_keys);
         m_delegate.reset();
     }
 
@@ -157,24 +182,27 @@ private Q_SLOTS:
         QTRY_COMPARE(controller().screen(), PanelScreen::Settings);
         QTRY_VERIFY(panel().isActive());
         shoot("settings-shortcuts");
-        QVERIFY(press(QStringLiteral("ctrl+n")));
-        QTest::qWait(200);
+        QVERIFY(pressReaching(QStringLiteral("ctrl+n"), nKey));
         QCOMPARE(activeId(), before);
 
         QVERIFY(click(item("recorder.newChat")));
         QTRY_VERIFY(item("recorder.newChat")->hasActiveFocus());
         QVERIFY(press(QStringLiteral("ctrl+shift+j")));
         QTRY_COMPARE(keysOnPage("recorder.newChat"), QStringLiteral("Ctrl+Shift+J"));
+        QTRY_COMPARE(item("recorder.newChat")->property("recordedKey").toInt(), 0);
 
         // The toggle, while it is being recorded, is not grabbed: its old keys are taken as new.
         QVERIFY(click(item("recorder.togglePanel")));
         QTRY_VERIFY(item("recorder.togglePanel")->hasActiveFocus());
         QVERIFY(press(QStringLiteral("ctrl+shift+space")));
         QTRY_COMPARE(keysOnPage("recorder.togglePanel"), QStringLiteral("Ctrl+Shift+Space"));
+        // Recording ends, and the grabs come back, once the keys are up.
+        QTRY_COMPARE(item("recorder.togglePanel")->property("recordedKey").toInt(), 0);
         QVERIFY(panel().isVisible());
         QVERIFY(click(item("recorder.togglePanel")));
         QVERIFY(press(QStringLiteral("ctrl+alt+v")));
         QTRY_COMPARE(keysOnPage("recorder.togglePanel"), QStringLiteral("Ctrl+Alt+V"));
+        QTRY_COMPARE(item("recorder.togglePanel")->property("recordedKey").toInt(), 0);
 
         QVERIFY(click(item("clear.cheatSheet")));
         QTRY_COMPARE(keysOnPage("recorder.cheatSheet"), QStringLiteral("—"));
@@ -182,18 +210,15 @@ private Q_SLOTS:
         QVERIFY(press(QStringLiteral("Escape")));
         QTRY_COMPARE(controller().screen(), PanelScreen::Chat);
         QTRY_VERIFY(panel().isActive());
-        QVERIFY(press(QStringLiteral("ctrl+n")));
-        QTest::qWait(200);
+        QVERIFY(pressReaching(QStringLiteral("ctrl+n"), nKey));
         QCOMPARE(activeId(), before);
         QVERIFY(press(QStringLiteral("ctrl+shift+j")));
         QTRY_VERIFY(activeId() != before);
-        QVERIFY(press(QStringLiteral("ctrl+slash")));
-        QTest::qWait(200);
+        QVERIFY(pressReaching(QStringLiteral("ctrl+slash"), slashKey));
         QVERIFY(!controller().viewModel().showCheatSheet());
 
-        // The new toggle hides the panel; the old one no longer does.
-        QVERIFY(press(QStringLiteral("ctrl+shift+space")));
-        QTest::qWait(300);
+        // The new toggle hides the panel; the old one is no longer grabbed, so the panel gets it.
+        QVERIFY(pressReaching(QStringLiteral("ctrl+shift+space"), spaceKey));
         QVERIFY(panel().isVisible());
         QVERIFY(press(QStringLiteral("ctrl+alt+v")));
         QTRY_VERIFY(!panel().isVisible());
@@ -223,6 +248,14 @@ private:
         return QTest::qWaitForWindowExposed(&panel(), 15000)
             && QTest::qWaitFor([this] { return controller().screen() == PanelScreen::Chat && panel().isActive(); },
                                15000);
+    }
+
+    // Presses the keys and waits until the panel has had the key press: whatever it was going to
+    // do has been done by then.
+    bool pressReaching(const QString &keys, quint32 keyCode)
+    {
+        const qsizetype before = m_keys.pressed.count(keyCode);
+        return press(keys) && QTest::qWaitFor([&] { return m_keys.pressed.count(keyCode) > before; }, 10000);
     }
 
     QQuickItem *item(const char *name) const
@@ -283,6 +316,7 @@ private:
         return count;
     }
 
+    KeyLog m_keys;
     std::unique_ptr<AppDelegate> m_delegate;
 };
 

@@ -281,9 +281,11 @@ private Q_SLOTS:
     {
         const QString pasted = QDir::home().filePath(QStringLiteral("pasted.txt"));
         QProcess terminal;
+        // Without line editing, cat writes out each pasted character as it comes.
         terminal.start(QStringLiteral("xterm"),
                        {QStringLiteral("-geometry"), QStringLiteral("60x10+40+40"), QStringLiteral("-e"),
-                        QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("cat > '%1'").arg(pasted)});
+                        QStringLiteral("sh"), QStringLiteral("-c"),
+                        QStringLiteral("stty -icanon -echo; exec cat > '%1'").arg(pasted)});
         QVERIFY(terminal.waitForStarted(10000));
         QString window;
         QVERIFY(waitUntil(
@@ -302,13 +304,14 @@ private Q_SLOTS:
         QVERIFY(waitUntil(
             [&] { return run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).trimmed() == window; },
             10000));
-        // cat has the line once it ends; the end of input then closes the terminal.
-        QTest::qWait(500);
-        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return"), QStringLiteral("ctrl+d")}));
+        const auto written = [&pasted] {
+            QFile file(pasted);
+            return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        };
+        QVERIFY(waitUntil([&] { return written().size() >= kAnswer.size(); }, 10000));
+        QCOMPARE(written(), kAnswer);
+        terminal.terminate();
         QVERIFY(terminal.waitForFinished(15000));
-        QFile file(pasted);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromUtf8(file.readAll()), kAnswer + QLatin1Char('\n'));
     }
 
     // An owner that never answers costs its bound: the panel opens all the same, without its text.

@@ -6,8 +6,9 @@ import Velnora.Shortcuts
 
 // The recorder of one named shortcut: its current combination as a key cap. A click starts
 // recording: the next key pressed with its modifiers becomes the combination (Escape too), while the
-// global shortcuts are let go; a second click or moving the focus away ends it unchanged. The
-// clear button leaves the name without a combination.
+// global shortcuts are let go until that key is up again, so that holding it does not fire the new
+// combination; a second click or moving the focus away ends it unchanged. The clear button leaves
+// the name without a combination.
 RowLayout {
     id: recorder
 
@@ -28,7 +29,11 @@ RowLayout {
         focusPolicy: Qt.StrongFocus
         Accessible.name: "Record a shortcut"
 
+        // The keycode of the key just recorded, until it is let go; 0 for none.
+        property int recordedKey: 0
+
         function stop() {
+            recordedKey = 0
             if (recorder.guide.recording)
                 recorder.guide.recording = false
         }
@@ -49,13 +54,21 @@ RowLayout {
             if (!recorder.recording)
                 return
             event.accepted = true
-            if (recorder.guide.record(recorder.name, event.nativeScanCode, event.modifiers, event.key, event.text))
+            if (recordedKey === 0
+                    && recorder.guide.record(recorder.name, event.nativeScanCode, event.modifiers, event.key, event.text))
+                recordedKey = event.nativeScanCode
+        }
+        Keys.onReleased: event => {
+            if (!recorder.recording)
+                return
+            event.accepted = true
+            if (recordedKey !== 0 && event.nativeScanCode === recordedKey && !event.isAutoRepeat)
                 stop()
         }
 
         contentItem: RecorderFace {
             keys: recorder.keys
-            recording: recorder.recording
+            recording: recorder.recording && field.recordedKey === 0
         }
         background: Rectangle {
             radius: 6
