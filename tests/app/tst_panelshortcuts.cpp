@@ -186,23 +186,28 @@ private Q_SLOTS:
         QCOMPARE(activeId(), before);
 
         QVERIFY(click(item("recorder.newChat")));
-        QTRY_VERIFY(item("recorder.newChat")->hasActiveFocus());
+        QTRY_VERIFY(hasFocus("recorder.newChat"));
         QVERIFY(press(QStringLiteral("ctrl+shift+j")));
         QTRY_COMPARE(keysOnPage("recorder.newChat"), QStringLiteral("Ctrl+Shift+J"));
-        QTRY_COMPARE(item("recorder.newChat")->property("recordedKey").toInt(), 0);
+        QTRY_COMPARE(recordedKey("recorder.newChat"), 0);
 
         // The toggle, while it is being recorded, is not grabbed: its old keys are taken as new.
         QVERIFY(click(item("recorder.togglePanel")));
-        QTRY_VERIFY(item("recorder.togglePanel")->hasActiveFocus());
-        QVERIFY(press(QStringLiteral("ctrl+shift+space")));
+        QTRY_VERIFY(hasFocus("recorder.togglePanel"));
+        // Held past the key repeat: the toggle, grabbed again only once the keys are up, does not fire.
+        QVERIFY(QProcess::execute(QStringLiteral("sh"),
+                                  {QStringLiteral("-c"),
+                                   QStringLiteral("xdotool keydown ctrl+shift+space; sleep 1; "
+                                                  "xdotool keyup space shift ctrl")})
+                == 0);
         QTRY_COMPARE(keysOnPage("recorder.togglePanel"), QStringLiteral("Ctrl+Shift+Space"));
         // Recording ends, and the grabs come back, once the keys are up.
-        QTRY_COMPARE(item("recorder.togglePanel")->property("recordedKey").toInt(), 0);
+        QTRY_COMPARE(recordedKey("recorder.togglePanel"), 0);
         QVERIFY(panel().isVisible());
         QVERIFY(click(item("recorder.togglePanel")));
         QVERIFY(press(QStringLiteral("ctrl+alt+v")));
         QTRY_COMPARE(keysOnPage("recorder.togglePanel"), QStringLiteral("Ctrl+Alt+V"));
-        QTRY_COMPARE(item("recorder.togglePanel")->property("recordedKey").toInt(), 0);
+        QTRY_COMPARE(recordedKey("recorder.togglePanel"), 0);
 
         QVERIFY(click(item("clear.cheatSheet")));
         QTRY_COMPARE(keysOnPage("recorder.cheatSheet"), QStringLiteral("—"));
@@ -268,6 +273,17 @@ private:
         QQuickItem *line = item(QByteArray("cheatSheetLine.") + label);
         QQuickItem *cap = line ? findItem(line, QLatin1String("keyCap")) : nullptr;
         return cap ? cap->property("label").toString() : QStringLiteral("(no line)");
+    }
+    // The key a recorder has just taken, until it is up; -1 without the recorder.
+    int recordedKey(const char *recorder) const
+    {
+        const QQuickItem *field = item(recorder);
+        return field ? field->property("recordedKey").toInt() : -1;
+    }
+    bool hasFocus(const char *recorder) const
+    {
+        const QQuickItem *field = item(recorder);
+        return field && field->hasActiveFocus();
     }
     // The key cap's text in a recorder of the Shortcuts page.
     QString keysOnPage(const char *recorder) const
