@@ -50,8 +50,7 @@ void AppDelegate::setupPanelShortcuts()
              if (vm.state().kind() == BarState::Kind::Done && answer)
                  copyAsRichText(*answer);
          }},
-        // Nothing speaks answers yet.
-        {ShortcutNames::speakLastResponse(), nullptr, [](AppDelegate &, Panel &, VM &) {}},
+        {ShortcutNames::speakLastResponse(), nullptr, [](AppDelegate &, Panel &, VM &vm) { vm.speakLastResponse(); }},
         {ShortcutNames::insertAtCursor(), nullptr, [](AppDelegate &, Panel &, VM &vm) { vm.closePanelAndPaste(); }},
         {ShortcutNames::togglePin(), nullptr, [](AppDelegate &, Panel &, VM &vm) { vm.setIsPinned(!vm.isPinned()); }},
         {ShortcutNames::toggleSidebar(), nullptr,

@@ -391,13 +391,15 @@ private:
         QImage shot;
         QVERIFY(waitUntil(
             [&] {
-                if (QProcess::execute(QStringLiteral("import"),
-                                      {QStringLiteral("-window"), QStringLiteral("root"), path}))
+                // The panel may still be taking its height.
+                if (!panelShown(&m_frame)
+                    || QProcess::execute(QStringLiteral("import"),
+                                         {QStringLiteral("-window"), QStringLiteral("root"), path}))
                     return false;
                 shot = QImage(path).copy(m_frame);
                 return !shot.isNull() && shot.pixelColor(shot.width() / 2, shot.height() - 30).lightness() < 60;
             },
-            10000));
+            30000));
         QVERIFY(shot.save(QStringLiteral(VELNORA_SHOT_DIR "/%1.png").arg(QLatin1String(name))));
     }
 

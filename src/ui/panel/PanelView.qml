@@ -15,6 +15,10 @@ PanelRootView {
     required property TodoStore todoStore
     // The slash commands that match the input, for the palette.
     required property SlashCommandListModel slashCommands
+    // Dictation for the microphone button; the updater, none when the application checks for no
+    // updates.
+    required property VoiceRecorder voiceRecorder
+    required property UpdateChecker updates
     required property SettingsEnvironment settingsEnvironment
     required property ShortcutGuide shortcuts
 
@@ -27,6 +31,8 @@ PanelRootView {
             threadStore: root.threadStore
             todoStore: root.todoStore
             slashCommands: root.slashCommands
+            voiceRecorder: root.voiceRecorder
+            updates: root.updates
             cornerRadius: root.cornerRadius
             onCloseRequested: root.closeRequested()
             cheatSheet: Component {

@@ -6,6 +6,7 @@
 #include "selectionaccess.h"
 #include "settingsstore.h"
 #include "shortcutguide.h"
+#include "updatechecker.h"
 
 #include <QObject>
 #include <QString>
@@ -17,8 +18,8 @@ class UserDefaults;
 
 // What the settings screen works with: the stores its pages edit, whether other applications'
 // selected text can be read here, the shortcuts, the credentials the keyring refused, the version,
-// and the way to the setup wizard. The panel makes one for its whole life and hands it to the settings screen,
-// which reads everything from it. GUI thread.
+// the updater, and the way to the setup wizard. The panel makes one for its whole life and hands it
+// to the settings screen, which reads everything from it. GUI thread.
 class SettingsEnvironment : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -30,13 +31,15 @@ class SettingsEnvironment : public QObject {
     Q_PROPERTY(CredentialRefusals *credentialRefusals READ credentialRefusals CONSTANT)
     Q_PROPERTY(ShortcutGuide *shortcuts READ shortcuts CONSTANT)
     Q_PROPERTY(QString version READ version CONSTANT)
+    // None when the application checks for no updates.
+    Q_PROPERTY(UpdateChecker *updates READ updates CONSTANT)
 
 public:
-    // The stores, the defaults and `shortcuts` must outlive the environment; it owns `selectionAccess`.
-    // Without shortcuts their page says they are not there.
+    // The stores, the defaults, the updater and `shortcuts` must outlive the environment; it owns
+    // `selectionAccess`. Without shortcuts their page says they are not there.
     SettingsEnvironment(SettingsStore &settingsStore, MemoryStore &memoryStore, Labs &labs, UserDefaults &defaults,
-                        std::unique_ptr<SelectionAccess> selectionAccess, QObject *parent = nullptr,
-                        ShortcutGuide *shortcuts = nullptr);
+                        std::unique_ptr<SelectionAccess> selectionAccess, UpdateChecker *updates = nullptr,
+                        QObject *parent = nullptr, ShortcutGuide *shortcuts = nullptr);
     ~SettingsEnvironment() override;
 
     SettingsStore *settingsStore() const
@@ -63,6 +66,10 @@ public:
     {
         return m_shortcuts;
     }
+    UpdateChecker *updates() const
+    {
+        return m_updates;
+    }
     // The application's version; "—" when it has none.
     static QString version();
     // The title of a SettingsSection value, for the pages that show it.
@@ -82,5 +89,6 @@ private:
     UserDefaults &m_defaults;
     std::unique_ptr<SelectionAccess> m_selectionAccess;
     CredentialRefusals *m_refusals = nullptr;  // a child
+    UpdateChecker *m_updates = nullptr;
     ShortcutGuide *m_shortcuts = nullptr;
 };
