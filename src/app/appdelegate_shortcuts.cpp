@@ -41,8 +41,7 @@ void AppDelegate::setupPanelShortcuts()
          [](AppDelegate &, Panel &, VM &vm) { vm.stopGeneration(); }},
         {ShortcutNames::cycleThreadNext(), nullptr, [](AppDelegate &, Panel &, VM &vm) { vm.cycleThread(1); }},
         {ShortcutNames::cycleThreadPrev(), nullptr, [](AppDelegate &, Panel &, VM &vm) { vm.cycleThread(-1); }},
-        {ShortcutNames::chatSwitcher(), nullptr,
-         [](AppDelegate &, Panel &, VM &vm) { vm.setShowSwitcher(!vm.showSwitcher()); }},
+        {ShortcutNames::chatSwitcher(), nullptr, [](AppDelegate &, Panel &panel, VM &) { panel.toggleSwitcher(); }},
         {ShortcutNames::closePanel(), nullptr, [](AppDelegate &, Panel &panel, VM &) { panel.hide(); }},
         {ShortcutNames::copyLastResponse(), nullptr,
          [](AppDelegate &, Panel &, VM &vm) {

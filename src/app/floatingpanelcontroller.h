@@ -98,6 +98,9 @@ public:
     // other application is still in front; a synthetic copy has typed its keys before the panel
     // shows, and its text becomes the context when it comes, unless the panel was hidden meanwhile.
     void showWithSelection();
+    // Opens the chat switcher over the chat, or closes it when it is open; nothing on the other
+    // screens.
+    void toggleSwitcher();
 
 public Q_SLOTS:
     void toggle();

@@ -35,6 +35,7 @@ PanelRootView {
             updates: root.updates
             cornerRadius: root.cornerRadius
             onCloseRequested: root.closeRequested()
+            onSettingsRequested: root.router.screen = PanelScreen.Settings
             cheatSheet: Component {
                 ShortcutsCheatSheet {
                     guide: root.shortcuts
