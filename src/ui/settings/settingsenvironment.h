@@ -7,6 +7,7 @@
 #include "settingsstore.h"
 #include "shortcutguide.h"
 #include "updatechecker.h"
+#include "workspaceprovisioner.h"
 
 #include <QObject>
 #include <QString>
@@ -17,9 +18,9 @@
 class UserDefaults;
 
 // What the settings screen works with: the stores its pages edit, whether other applications'
-// selected text can be read here, the shortcuts, the credentials the keyring refused, the version,
-// the updater, and the way to the setup wizard. The panel makes one for its whole life and hands it
-// to the settings screen, which reads everything from it. GUI thread.
+// selected text can be read here, the shortcuts, the credentials the keyring refused, the team
+// workspace, the version, the updater, and the way to the setup wizard. The panel makes one for its
+// whole life and hands it to the settings screen, which reads everything from it. GUI thread.
 class SettingsEnvironment : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -30,6 +31,7 @@ class SettingsEnvironment : public QObject {
     Q_PROPERTY(SelectionAccess *selectionAccess READ selectionAccess CONSTANT)
     Q_PROPERTY(CredentialRefusals *credentialRefusals READ credentialRefusals CONSTANT)
     Q_PROPERTY(ShortcutGuide *shortcuts READ shortcuts CONSTANT)
+    Q_PROPERTY(WorkspaceProvisioner *workspace READ workspace CONSTANT)
     Q_PROPERTY(QString version READ version CONSTANT)
     // None when the application checks for no updates.
     Q_PROPERTY(UpdateChecker *updates READ updates CONSTANT)
@@ -69,6 +71,11 @@ public:
     UpdateChecker *updates() const
     {
         return m_updates;
+    }
+    // The application's one team workspace.
+    static WorkspaceProvisioner *workspace()
+    {
+        return &WorkspaceProvisioner::shared();
     }
     // The application's version; "—" when it has none.
     static QString version();
