@@ -10,6 +10,7 @@
 #include "settingsstore.h"
 #include "skillstore.h"
 #include "slashcommandlistmodel.h"
+#include "slicedincubationcontroller.h"
 #include "svgiconprovider.h"
 #include "threadstore.h"
 #include "todostore.h"
@@ -54,6 +55,7 @@ FloatingPanelController::FloatingPanelController(SettingsStore &settingsStore, T
     QQmlEngine *engine = m_panel->engine();
     engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine->addImageProvider(QStringLiteral("icon"), new SvgIconProvider);
+    SlicedIncubationController::install(*engine);
     QQmlContext *environment = m_panel->rootContext();
     environment->setContextProperty(QStringLiteral("panelRouter"), m_router);
     environment->setContextProperty(QStringLiteral("commandBarViewModel"), m_viewModel);

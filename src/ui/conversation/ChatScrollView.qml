@@ -45,6 +45,10 @@ Item {
         viewModel: root.viewModel
     }
 
+    TranscriptRowHeights {
+        id: rowHeights
+    }
+
     ChatTranscriptModel {
         id: transcript
         threadStore: root.threadStore
@@ -76,8 +80,8 @@ Item {
         // With nothing to scroll it is background, and a press there moves the panel.
         interactive: contentHeight + topMargin + bottomMargin > height
         reuseItems: false
-        // Rows are made ahead of the view, 2000 pixels above and below it, so that scrolling
-        // meets rows that are already laid out.
+        // Rows are made ahead of the view, 2000 pixels above and below it and a little each turn,
+        // so that scrolling meets rows that are already laid out.
         cacheBuffer: 2000
 
         // While the answer streams its text lays out a moment after it arrived; keep the end in
@@ -103,6 +107,7 @@ Item {
         delegate: TranscriptRowView {
             transcript: root.transcript
             actions: answerActions
+            heights: rowHeights
             x: 14
             width: list.width - 28
             onRetry: root.retry()

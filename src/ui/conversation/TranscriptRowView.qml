@@ -2,7 +2,9 @@ import QtQuick
 import Velnora.Conversation
 
 // One row of the transcript, by its kind: a stored message, a tool row, nothing for tool results,
-// or the live bubble of the answer in progress.
+// or the live bubble of the answer in progress. A stored answer that the list makes ahead of its
+// view is made in the background, a little each turn of the event loop, while the row holds the
+// answer's expected height; as soon as any of the row is in view the rest is made at once.
 Item {
     id: row
 
@@ -22,16 +24,72 @@ Item {
     property QtObject transcript: null
     // What the last answer's action row offers and does.
     property AnswerActions actions: null
+    // The heights answers took before; without it every row is made at once.
+    property TranscriptRowHeights heights: null
 
     signal retry()
     // "Reply" over a selection made its text the context.
     signal replied()
 
-    implicitHeight: content.implicitHeight
+    readonly property ListView view: ListView.view as ListView
+    // Set once any of the row has been in view. Kept as a latch rather than a binding: making the
+    // rest at once changes the row's height, which would feed back into the test.
+    property bool shown: false
+    function checkShown() {
+        if (!row.shown && (row.view === null || (row.y + row.height > row.view.contentY
+                                                 && row.y < row.view.contentY + row.view.height)))
+            row.shown = true
+    }
+    onYChanged: checkShown()
+    onHeightChanged: checkShown()
+    Connections {
+        target: row.view
+        enabled: !row.shown
+        function onContentYChanged() { row.checkShown() }
+        function onHeightChanged() { row.checkShown() }
+    }
+    readonly property bool madeAhead: heights !== null && kind === "message" && messageRole !== "user"
+
+    implicitHeight: content.item !== null || !madeAhead ? content.implicitHeight
+                                                        : heights.expected(messageId, text, width)
+
+    // Keeps the height an answer took, for when its row is made again.
+    function rememberHeight() {
+        if (row.madeAhead && content.item !== null)
+            row.heights.remember(row.messageId, row.width, row.implicitHeight)
+    }
+    onImplicitHeightChanged: rememberHeight()
+    property bool created: false
+    Component.onCompleted: created = true
+    // Once the list has placed the row: it is made at the top of the list and moved after.
+    Timer {
+        interval: 0
+        running: true
+        onTriggered: row.checkShown()
+    }
 
     Loader {
         id: content
         width: row.width
+        asynchronous: row.madeAhead && !row.shown
+        // An answer that starts above the view and takes its height would move everything below
+        // it, the rows in view among them, so the view moves with it. The list does so itself
+        // for its first row once that row is wholly above the view.
+        property real heightBefore: 0
+        onStatusChanged: {
+            if (status === Loader.Loading)
+                heightBefore = row.height
+        }
+        onLoaded: {
+            row.rememberHeight()
+            // Made with the row: the list places the row with its final height.
+            const view = row.view
+            if (!row.created || view === null || row.y >= view.contentY)
+                return
+            const first = view.itemAtIndex(row.index - 1) === null
+            if (!(first && row.y + heightBefore <= view.contentY))
+                view.contentY += row.height - heightBefore
+        }
         sourceComponent: {
             switch (row.kind) {
             case "message": return messageComponent
@@ -44,6 +102,9 @@ Item {
         }
     }
 
+    // The Loader makes these in a context of its own, where Qt 6.4 refuses bound components: they
+    // reach the row by its id, which qmllint cannot follow.
+    // qmllint disable unqualified
     Component {
         id: messageComponent
         ChatBubble {
@@ -91,4 +152,5 @@ Item {
             onRetry: row.retry()
         }
     }
+    // qmllint enable unqualified
 }
