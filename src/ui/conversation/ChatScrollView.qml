@@ -25,6 +25,35 @@ Item {
     // in view as it takes its final height.
     property bool followsEnd: false
 
+    // Rows above the view take their height a moment after they are made; meanwhile the first row
+    // that starts in view stays where it is. (The list does so itself only for the first row it
+    // holds.) A row that reaches into the view from above takes its height upwards.
+    property Item anchorRow: null
+    property real anchorOffset: 0
+    function anchorTopRow() {
+        let top = list.itemAt(list.width / 2, list.contentY + 1)
+        if (top !== null && top.y < list.contentY) {
+            const next = list.itemAt(list.width / 2, top.y + top.height + list.spacing + 1)
+            if (next !== null && next.y < list.contentY + list.height)
+                top = next
+        }
+        root.anchorRow = top
+        root.anchorOffset = top !== null ? top.y - list.contentY : 0
+    }
+    // The list places the rows a move reaches just after it tells of the move.
+    Timer {
+        id: anchorLater
+        interval: 0
+        onTriggered: root.anchorTopRow()
+    }
+    Connections {
+        target: root.anchorRow
+        function onYChanged() {
+            if (!root.followsEnd && transcript.liveText.length === 0)
+                list.contentY = root.anchorRow.y - root.anchorOffset
+        }
+    }
+
     function scrollToBottom() {
         root.followsEnd = true
         list.positionViewAtEnd()
@@ -91,6 +120,10 @@ Item {
                 root.scrollToBottom()
         }
         onMovementStarted: root.followsEnd = false
+        onContentYChanged: {
+            root.anchorTopRow()
+            anchorLater.restart()
+        }
 
         header: Item {
             width: list.width

@@ -7,6 +7,7 @@ import Velnora.Conversation
 // answer's expected height; as soon as any of the row is in view the rest is made at once.
 Item {
     id: row
+    objectName: "transcriptRow"
 
     required property int index
     required property string kind
@@ -50,17 +51,29 @@ Item {
     }
     readonly property bool madeAhead: heights !== null && kind === "message" && messageRole !== "user"
 
-    implicitHeight: content.item !== null || !madeAhead ? content.implicitHeight
-                                                        : heights.expected(messageId, text, width)
+    implicitHeight: laidOut || !madeAhead ? content.implicitHeight : heights.expected(messageId, text, width)
+
+    // Set once the answer is made and laid out: its views lay themselves out when they next polish,
+    // and until then the answer is a few points high.
+    property bool laidOut: false
+    Connections {
+        target: content.item
+        enabled: !row.laidOut
+        function onImplicitHeightChanged() { row.laidOut = true }
+    }
+    Connections {
+        target: row.Window.window
+        enabled: !row.laidOut && content.item !== null
+        function onFrameSwapped() { row.laidOut = true }
+    }
 
     // Keeps the height an answer took, for when its row is made again.
     function rememberHeight() {
-        if (row.madeAhead && content.item !== null)
+        if (row.madeAhead && row.laidOut)
             row.heights.remember(row.messageId, row.width, row.implicitHeight)
     }
     onImplicitHeightChanged: rememberHeight()
-    property bool created: false
-    Component.onCompleted: created = true
+
     // Once the list has placed the row: it is made at the top of the list and moved after.
     Timer {
         interval: 0
@@ -72,24 +85,6 @@ Item {
         id: content
         width: row.width
         asynchronous: row.madeAhead && !row.shown
-        // An answer that starts above the view and takes its height would move everything below
-        // it, the rows in view among them, so the view moves with it. The list does so itself
-        // for its first row once that row is wholly above the view.
-        property real heightBefore: 0
-        onStatusChanged: {
-            if (status === Loader.Loading)
-                heightBefore = row.height
-        }
-        onLoaded: {
-            row.rememberHeight()
-            // Made with the row: the list places the row with its final height.
-            const view = row.view
-            if (!row.created || view === null || row.y >= view.contentY)
-                return
-            const first = view.itemAtIndex(row.index - 1) === null
-            if (!(first && row.y + heightBefore <= view.contentY))
-                view.contentY += row.height - heightBefore
-        }
         sourceComponent: {
             switch (row.kind) {
             case "message": return messageComponent
