@@ -4,6 +4,7 @@
 #include "bundledfont.h"
 #include "commandbarviewmodel.h"
 #include "connectorschemastore.h"
+#include "fileattachmentpicker.h"
 #include "floatingpanelcontroller.h"
 #include "globalshortcutservice.h"
 #include "labs.h"
@@ -26,6 +27,7 @@ AppDelegate::AppDelegate(AppBusService *bus, QObject *parent)
       m_settingsStore(m_defaults),
       m_todoStore(m_defaults),
       m_skillStore(m_defaults),
+      m_updaterController(m_defaults, QCoreApplication::applicationVersion()),
       m_renderWarmUp(m_settingsStore),
       m_shortcutDefaults(UserDefaults::standardFilePath(), QSettings::IniFormat)
 {}
@@ -80,9 +82,13 @@ void AppDelegate::setupPanel()
     CustomToolStore *customTools = &m_customToolStore;
     services.customToolDefinitions = [customTools] { return customTools->toolDefinitions(); };
     services.builtinTools.customTools = customTools;
-    m_panelController = std::make_unique<FloatingPanelController>(m_settingsStore, m_todoStore, m_threadStore,
-                                                                  m_memoryStore, m_knowledgeStore, m_skillStore,
-                                                                  Labs::shared(), m_defaults, std::move(services));
+    services.pickFile = &FileAttachmentPicker::pickFile;
+    const CommandBarStores stores{m_settingsStore, m_threadStore, m_memoryStore, m_knowledgeStore,
+                                  m_skillStore,    m_todoStore,   Labs::shared()};
+    PanelDesktop desktop;
+    desktop.updates = m_updaterController.standardController();
+    m_panelController
+        = std::make_unique<FloatingPanelController>(stores, m_defaults, std::move(services), std::move(desktop));
 }
 
 void AppDelegate::bindToggleShortcut()

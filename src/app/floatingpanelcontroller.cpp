@@ -7,6 +7,8 @@
 #include "memorystore.h"
 #include "onboardingviewmodel.h"
 #include "panelrouter.h"
+#include "selectionaccess.h"
+#include "settingsenvironment.h"
 #include "settingsstore.h"
 #include "skillstore.h"
 #include "slashcommandlistmodel.h"
@@ -14,69 +16,116 @@
 #include "svgiconprovider.h"
 #include "threadstore.h"
 #include "todostore.h"
+#include "updatechecker.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
-#include <QQmlContext>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cmath>
 
+namespace {
+
+// A text field with the keyboard, or an open list (a pop-up other than a tool tip), undoes or
+// closes itself on Escape before the panel acts on it.
+bool controlTakesEscape(const QQuickWindow &window)
+{
+    if (const QQuickItem *focus = window.activeFocusItem();
+        focus && focus->isVisible() && (focus->inherits("QQuickTextInput") || focus->inherits("QQuickTextEdit")))
+        return true;
+    const QList<QQuickItem *> layers = window.contentItem()->childItems();
+    for (const QQuickItem *layer : layers) {
+        if (!layer->inherits("QQuickOverlay"))
+            continue;
+        const QList<QQuickItem *> popups = layer->childItems();
+        for (const QQuickItem *popup : popups) {
+            if (popup->isVisible() && popup->parent() && !popup->parent()->inherits("QQuickToolTip"))
+                return true;
+        }
+    }
+    return false;
+}
+
+// On the chat the input always has the keyboard; a control claims a key for itself by accepting its
+// shortcut override, as Qt asks of shortcuts.
+bool focusClaims(const QQuickWindow &window, const QKeyEvent &key)
+{
+    QQuickItem *focus = window.activeFocusItem();
+    if (!focus)
+        return false;
+    QKeyEvent probe(QEvent::ShortcutOverride, key.key(), key.modifiers(), key.text());
+    probe.ignore();
+    QCoreApplication::sendEvent(focus, &probe);
+    return probe.isAccepted();
+}
+
+}  // namespace
+
 // The modules the panel's view is drawn with, linked in statically.
 Q_IMPORT_QML_PLUGIN(Velnora_PanelPlugin)
 Q_IMPORT_QML_PLUGIN(Velnora_CommandBarPlugin)
+Q_IMPORT_QML_PLUGIN(Velnora_SettingsPlugin)
 Q_IMPORT_QML_PLUGIN(Velnora_ConversationPlugin)
 Q_IMPORT_QML_PLUGIN(Velnora_AnswerPlugin)
 Q_IMPORT_QML_PLUGIN(Velnora_ShellPlugin)
 
-FloatingPanelController::FloatingPanelController(SettingsStore &settingsStore, TodoStore &todoStore,
-                                                 ThreadStore &threadStore, MemoryStore &memoryStore,
-                                                 KnowledgeStore &knowledgeStore, SkillStore &skillStore, Labs &labs,
-                                                 UserDefaults &defaults, CommandBarServices services, QObject *parent)
-    : QObject(parent),
-      m_settingsStore(settingsStore),
-      m_threadStore(threadStore),
-      m_knowledgeStore(knowledgeStore),
-      m_defaults(defaults)
+FloatingPanelController::FloatingPanelController(CommandBarStores stores, UserDefaults &defaults,
+                                                 CommandBarServices services, PanelDesktop desktop, QObject *parent)
+    : QObject(parent), m_stores(stores), m_defaults(defaults)
 {
     m_router = new PanelRouter(this);
-    m_viewModel = new CommandBarViewModel(settingsStore, threadStore, memoryStore, knowledgeStore, skillStore,
-                                          todoStore, labs, std::move(services), this);
+    m_voiceRecorder = new VoiceRecorder(std::move(desktop.dictation), this);
+    if (!services.stopDictation) {
+        QPointer<VoiceRecorder> recorder(m_voiceRecorder);
+        services.stopDictation = [recorder] {
+            if (recorder
+                && (recorder->state() == VoiceRecorder::State::Recording
+                    || recorder->state() == VoiceRecorder::State::Requesting))
+                recorder->stop();
+        };
+    }
+    m_viewModel = new CommandBarViewModel(stores, std::move(services), this);
+    // Each recognised text replaces the input, once the recorder's own change is over.
+    connect(
+        m_voiceRecorder, &VoiceRecorder::transcriptChanged, m_viewModel,
+        [this] { m_viewModel->takeDictationTranscript(m_voiceRecorder->transcript()); }, Qt::QueuedConnection);
     m_slashCommands = new SlashCommandListModel(this);
-    m_slashCommands->follow(*m_viewModel, skillStore);
+    m_slashCommands->follow(*m_viewModel, stores.skills);
+    m_settingsEnvironment = new SettingsEnvironment(stores.settings, stores.memories, stores.labs, defaults,
+                                                    SelectionAccess::create(), desktop.updates, this);
+    connect(m_settingsEnvironment, &SettingsEnvironment::setupWizardRequested, this, [this] {
+        m_router->startOnboarding(&m_stores.settings, &m_stores.knowledge, m_defaults);
+        show();
+    });
     m_panel = std::make_unique<FloatingPanel>(defaults);
     m_viewModel->bindActiveKnowledgeBase(m_connections);
     // Ctrl+V with files or an image on the clipboard attaches them.
     m_panel->installEventFilter(m_viewModel->pasteMonitor());
 
-    // The root view and the environment its screens read.
+    // The root view and what its screens are handed.
     QQmlEngine *engine = m_panel->engine();
     engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine->addImageProvider(QStringLiteral("icon"), new SvgIconProvider);
     SlicedIncubationController::install(*engine);
-    QQmlContext *environment = m_panel->rootContext();
-    environment->setContextProperty(QStringLiteral("panelRouter"), m_router);
-    environment->setContextProperty(QStringLiteral("commandBarViewModel"), m_viewModel);
-    environment->setContextProperty(QStringLiteral("settingsStore"), &settingsStore);
-    environment->setContextProperty(QStringLiteral("memoryStore"), &memoryStore);
-    environment->setContextProperty(QStringLiteral("knowledgeStore"), &knowledgeStore);
-    environment->setContextProperty(QStringLiteral("skillStore"), &skillStore);
     m_panel->setInitialProperties({
         {QStringLiteral("router"), QVariant::fromValue<QObject *>(m_router)},
         {QStringLiteral("viewModel"), QVariant::fromValue<QObject *>(m_viewModel)},
-        {QStringLiteral("todoStore"), QVariant::fromValue<QObject *>(&todoStore)},
-        {QStringLiteral("threadStore"), QVariant::fromValue<QObject *>(&threadStore)},
+        {QStringLiteral("todoStore"), QVariant::fromValue<QObject *>(&stores.todos)},
+        {QStringLiteral("threadStore"), QVariant::fromValue<QObject *>(&stores.threads)},
         {QStringLiteral("slashCommands"), QVariant::fromValue<QObject *>(m_slashCommands)},
+        {QStringLiteral("voiceRecorder"), QVariant::fromValue<QObject *>(m_voiceRecorder)},
+        {QStringLiteral("updates"), QVariant::fromValue<QObject *>(desktop.updates)},
+        {QStringLiteral("settingsEnvironment"), QVariant::fromValue<QObject *>(m_settingsEnvironment)},
         // Without a compositor the corners outside a rounded shape would show black.
         {QStringLiteral("cornerRadius"), m_panel->isCompositing() ? 16 : 0},
     });
     m_panel->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Velnora/Panel/PanelView.qml")));
-    if (QQuickItem *root = m_panel->rootObject())
-        connect(root, SIGNAL(closeRequested()), this, SLOT(hide()));
-    else
+    if (!m_panel->rootObject())
         qWarning("The panel's view did not load: %s", qPrintable(m_panel->errors().value(0).toString()));
+    connect(m_router, &PanelRouter::closeRequested, this, &FloatingPanelController::hide);
 
     // The router's screen is followed on the next turn of the event loop, as views write it.
     connect(
@@ -144,7 +193,7 @@ void FloatingPanelController::showOnboardingIfNeeded()
 {
     if (OnboardingViewModel::isCompleted(m_defaults))
         return;
-    m_router->startOnboarding(&m_settingsStore, &m_knowledgeStore, m_defaults);
+    m_router->startOnboarding(&m_stores.settings, &m_stores.knowledge, m_defaults);
     show();
 }
 
@@ -174,6 +223,12 @@ void FloatingPanelController::show()
     m_panel->present();
     m_isVisible = true;
     m_viewModel->setIsPanelVisible(true);
+}
+
+void FloatingPanelController::toggleSwitcher()
+{
+    if (screen() == PanelScreen::Chat)
+        m_viewModel->setShowSwitcher(!m_viewModel->showSwitcher());
 }
 
 void FloatingPanelController::hide()
@@ -223,6 +278,8 @@ bool FloatingPanelController::eventFilter(QObject *watched, QEvent *event)
     state.showFollowUps = m_viewModel->showFollowUps();
     state.isStreaming = m_viewModel->isStreaming();
     state.isPinned = m_viewModel->isPinned();
+    state.controlTakesEscape = key->key() == Qt::Key_Escape && state.inPanel
+        && (state.screen == PanelScreen::Settings ? controlTakesEscape(*m_panel) : focusClaims(*m_panel, *key));
     // Asked only with Ctrl held: the first question reads the keyboard's key names.
     const int place = key->modifiers() & Qt::ControlModifier ? DigitRowKeys::placeOf(key->nativeScanCode()) : 0;
     const PanelKeys::Decision decision = PanelKeys::decide(key->key(), key->modifiers(), state, place);
@@ -268,7 +325,7 @@ void FloatingPanelController::apply(const PanelKeys::Decision &decision)
 
 void FloatingPanelController::openThread(int position)
 {
-    const QList<ThreadIndexEntry> &index = m_threadStore.index();
+    const QList<ThreadIndexEntry> &index = m_stores.threads.index();
     if (position < 1 || position > index.size())
         return;
     m_viewModel->setShowSwitcher(false);

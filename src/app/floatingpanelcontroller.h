@@ -1,8 +1,10 @@
 #pragma once
 
 #include "commandbarservices.h"
+#include "commandbarstores.h"
 #include "panelkeys.h"
 #include "panelscreen.h"
+#include "voicerecorder.h"
 
 #include <QObject>
 #include <QString>
@@ -12,16 +14,19 @@
 
 class CommandBarViewModel;
 class FloatingPanel;
-class KnowledgeStore;
-class Labs;
-class MemoryStore;
 class PanelRouter;
-class SettingsStore;
-class SkillStore;
+class SettingsEnvironment;
 class SlashCommandListModel;
-class ThreadStore;
-class TodoStore;
+class UpdateChecker;
 class UserDefaults;
+
+// What the panel reaches of the desktop besides the view model's services.
+struct PanelDesktop {
+    // The updater whose notice the chat shows; none shows no notice. It must outlive the panel.
+    UpdateChecker *updates = nullptr;
+    // How the microphone button's recorder hears and what it understands.
+    VoiceRecorder::Options dictation;
+};
 
 // Owns the floating panel, the command bar's view model and the panel router. It shows, hides and
 // toggles the panel, lays it out for the router's screen, keeps the onboarding in front until it is
@@ -31,10 +36,10 @@ class UserDefaults;
 class FloatingPanelController : public QObject {
     Q_OBJECT
 public:
-    // The stores and the defaults must outlive the controller.
-    FloatingPanelController(SettingsStore &settingsStore, TodoStore &todoStore, ThreadStore &threadStore,
-                            MemoryStore &memoryStore, KnowledgeStore &knowledgeStore, SkillStore &skillStore,
-                            Labs &labs, UserDefaults &defaults, CommandBarServices services, QObject *parent = nullptr);
+    // The stores and the defaults must outlive the controller. Dictation is the controller's own
+    // recorder's unless `services` stops another.
+    FloatingPanelController(CommandBarStores stores, UserDefaults &defaults, CommandBarServices services,
+                            PanelDesktop desktop = {}, QObject *parent = nullptr);
     ~FloatingPanelController() override;
 
     FloatingPanel &panel() const
@@ -48,6 +53,10 @@ public:
     PanelRouter &router() const
     {
         return *m_router;
+    }
+    VoiceRecorder &voiceRecorder() const
+    {
+        return *m_voiceRecorder;
     }
     bool isVisible() const
     {
@@ -72,6 +81,9 @@ public:
     bool proceedUnlessOnboarding();
     // Takes the current selection as context and shows the chat.
     void showWithSelection();
+    // Opens the chat switcher over the chat, or closes it when it is open; nothing on the other
+    // screens.
+    void toggleSwitcher();
 
 public Q_SLOTS:
     void toggle();
@@ -90,13 +102,13 @@ private:
     void apply(const PanelKeys::Decision &decision);
     void openThread(int position);
 
-    SettingsStore &m_settingsStore;
-    ThreadStore &m_threadStore;
-    KnowledgeStore &m_knowledgeStore;
+    CommandBarStores m_stores;
     UserDefaults &m_defaults;
     PanelRouter *m_router = nullptr;  // a child
+    VoiceRecorder *m_voiceRecorder = nullptr;  // a child, the microphone button's
     CommandBarViewModel *m_viewModel = nullptr;  // a child
     SlashCommandListModel *m_slashCommands = nullptr;  // a child, the palette's rows
+    SettingsEnvironment *m_settingsEnvironment = nullptr;  // a child, what the settings screen works with
     QList<QMetaObject::Connection> m_connections;  // the view model's subscriptions
     std::unique_ptr<FloatingPanel> m_panel;  // goes before the objects its views bind to
     bool m_isVisible = false;

@@ -15,6 +15,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velnora"));
     QApplication::setOrganizationName(QStringLiteral("Velnora"));
+    QApplication::setApplicationVersion(QStringLiteral(VELNORA_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
 
     // A second start hands the toggle to the running instance and leaves, before it reads anything.

@@ -9,6 +9,8 @@ PanelKeys::Decision consume(PanelKeys::Action action)
 PanelKeys::Decision escapeOnChat(const PanelKeys::State &s)
 {
     using Action = PanelKeys::Action;
+    if (s.controlTakesEscape)
+        return {};
     if (s.showCheatSheet)
         return consume(Action::CloseCheatSheet);
     if (s.showSwitcher)
@@ -56,6 +58,8 @@ PanelKeys::Decision PanelKeys::decide(int key, Qt::KeyboardModifiers modifiers, 
     case PanelScreen::Chat:
         return escapeOnChat(state);
     case PanelScreen::Settings:
+        if (state.controlTakesEscape)
+            return {};
         return consume(Action::BackToChat);
     case PanelScreen::Onboarding:
         break;

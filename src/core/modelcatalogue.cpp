@@ -2,7 +2,7 @@
 
 #include "headercredential.h"
 #include "ollamaprobes.h"
-#include "settingsstore.h"
+#include "providersettings.h"
 #include "userdefaults.h"
 
 #include <QCoroNetworkReply>
@@ -136,7 +136,7 @@ judgeToolSupport(std::function<QCoro::Task<std::optional<QStringList>>(QString, 
 
 }  // namespace
 
-ModelCatalogue::ModelCatalogue(SettingsStore &settings, UserDefaults &defaults, QObject *parent)
+ModelCatalogue::ModelCatalogue(ModelSettings &settings, UserDefaults &defaults, QObject *parent)
     : QObject(parent), m_settings(settings), m_defaults(defaults)
 {}
 
@@ -204,7 +204,7 @@ std::optional<QString> ModelCatalogue::repairedModel(AIBackend backend, const QS
 {
     if (models.isEmpty() || (!current.isEmpty() && models.contains(current)))
         return std::nullopt;
-    const QString builtin = SettingsStore::defaultModel(backend);
+    const QString builtin = ProviderSettings::of(backend).defaultModel;
     if (!builtin.isEmpty() && models.contains(builtin))
         return builtin;
     // "chatgpt-" ids are the chat product's models, no choice for tool use while a "gpt-" one is
@@ -301,7 +301,7 @@ QCoro::Task<> ModelCatalogue::refreshOllamaModels()
     const QStringList names = co_await listModels(m_settings.ollamaBaseURL());
     if (!self)
         co_return;
-    m_settings.setOllamaAvailableModels(names);
+    m_settings.setAvailableModels(AIBackend::ollama, names);
     if (names.isEmpty()) {
         m_settings.setOllamaToolCapableModels({});
         co_return;
@@ -323,12 +323,12 @@ QCoro::Task<> ModelCatalogue::refreshOllamaModels()
     }
     m_settings.setOllamaToolCapableModels(toolCapable);
 
-    const QString current = m_settings.ollamaModel();
+    const QString current = m_settings.model(AIBackend::ollama);
     if (!current.isEmpty() && names.contains(current))
         co_return;
     const auto firstCapable
         = std::find_if(names.cbegin(), names.cend(), [&](const QString &name) { return toolCapable.contains(name); });
-    m_settings.setOllamaModel(firstCapable != names.cend() ? *firstCapable : names.first());
+    m_settings.setModel(AIBackend::ollama, firstCapable != names.cend() ? *firstCapable : names.first());
 }
 
 ModelCatalogue::LocalServerProbes ModelCatalogue::serverProbes()

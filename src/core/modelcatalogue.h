@@ -1,6 +1,7 @@
 #pragma once
 
 #include "aibackend.h"
+#include "modelsettings.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -11,10 +12,9 @@
 #include <functional>
 #include <optional>
 
-class SettingsStore;
 class UserDefaults;
 
-// Fills the settings store's model lists from the providers and repairs the chosen models when a
+// Fills the settings' model lists from the providers and repairs the chosen models when a
 // new list no longer holds them. Hosted lists come straight from each provider with the user's
 // own key (never through the workspace proxy); the local list comes from the local server.
 // Nothing here is reported or logged: a failed fetch simply changes nothing. Lives on the GUI
@@ -36,7 +36,7 @@ public:
     static constexpr qint64 maxListBytes = 8 * 1024 * 1024;
 
     // `settings` and `defaults` must outlive the catalogue.
-    ModelCatalogue(SettingsStore &settings, UserDefaults &defaults, QObject *parent = nullptr);
+    ModelCatalogue(ModelSettings &settings, UserDefaults &defaults, QObject *parent = nullptr);
 
     // The user-defaults key that overrides where a hosted backend's list is fetched from (the
     // origin; the provider's path is appended). Missing: the provider's published endpoint;
@@ -76,7 +76,7 @@ public:
 private:
     std::optional<QString> baseURL(AIBackend backend) const;
 
-    SettingsStore &m_settings;
+    ModelSettings &m_settings;
     UserDefaults &m_defaults;
     LocalServerProbes m_probes = serverProbes();
     static LocalServerProbes serverProbes();

@@ -6,6 +6,7 @@
 #include "modelcatalogue.h"
 #include "pricingstore.h"
 #include "providerendpoints.h"
+#include "providersettings.h"
 #include "servicefactory.h"
 #include "userdefaults.h"
 #include "workspaceprovisioner.h"
@@ -13,8 +14,6 @@
 namespace {
 
 const QString kSelectedBackend = QStringLiteral("selectedBackend");
-
-// Published API origins of the OpenAI-style providers.
 
 }  // namespace
 
@@ -31,11 +30,8 @@ SettingsStore::SettingsStore(QObject *parent) : SettingsStore(UserDefaults::stan
 SettingsStore::SettingsStore(UserDefaults &defaults, QObject *parent)
     : QObject(parent), m_defaults(defaults), m_catalogue(new ModelCatalogue(*this, defaults, this))
 {
-    m_claudeAvailableModels = builtinAvailableModels(AIBackend::claude);
-    m_openAIAvailableModels = builtinAvailableModels(AIBackend::openai);
-    m_geminiAvailableModels = builtinAvailableModels(AIBackend::gemini);
-    m_grokAvailableModels = builtinAvailableModels(AIBackend::grok);
-    m_groqAvailableModels = builtinAvailableModels(AIBackend::groq);
+    for (AIBackend backend : allAIBackends())
+        provider(backend).availableModels = builtinAvailableModels(backend);
 
     for (const QString &account : credentialAccounts)
         KeychainHelper::migrateFromDefaults(account, account, m_defaults);
@@ -51,45 +47,12 @@ SettingsStore::SettingsStore(UserDefaults &defaults, QObject *parent)
 
 QString SettingsStore::defaultModel(AIBackend backend)
 {
-    switch (backend) {
-    case AIBackend::claude:
-        return QStringLiteral("claude-sonnet-4-6");
-    case AIBackend::openai:
-        return QStringLiteral("gpt-5.4");
-    case AIBackend::gemini:
-        return QStringLiteral("gemini-3-pro");
-    case AIBackend::grok:
-        return QStringLiteral("grok-4");
-    case AIBackend::groq:
-        return QStringLiteral("llama-3.3-70b-versatile");
-    case AIBackend::ollama:
-        break;
-    }
-    return {};
+    return ProviderSettings::of(backend).defaultModel;
 }
 
 QStringList SettingsStore::builtinAvailableModels(AIBackend backend)
 {
-    switch (backend) {
-    case AIBackend::claude:
-        return {QStringLiteral("claude-sonnet-4-6"), QStringLiteral("claude-opus-4-6"),
-                QStringLiteral("claude-haiku-4-5-20251001")};
-    case AIBackend::openai:
-        return {QStringLiteral("gpt-5.4"),      QStringLiteral("gpt-5.4-thinking"), QStringLiteral("gpt-5.4-pro"),
-                QStringLiteral("gpt-5.4-mini"), QStringLiteral("gpt-5.4-nano"),     QStringLiteral("gpt-4o"),
-                QStringLiteral("gpt-4o-mini")};
-    case AIBackend::gemini:
-        return {QStringLiteral("gemini-3-pro"), QStringLiteral("gemini-3.1-pro"), QStringLiteral("gemini-3-flash")};
-    case AIBackend::grok:
-        return {QStringLiteral("grok-4"), QStringLiteral("grok-4-fast"), QStringLiteral("grok-4-fast-reasoning"),
-                QStringLiteral("grok-3"), QStringLiteral("grok-code-fast-1")};
-    case AIBackend::groq:
-        return {QStringLiteral("llama-3.3-70b-versatile"), QStringLiteral("llama-3.1-8b-instant"),
-                QStringLiteral("mixtral-8x7b-32768"), QStringLiteral("gemma2-9b-it")};
-    case AIBackend::ollama:
-        break;
-    }
-    return {};
+    return ProviderSettings::of(backend).builtinModels;
 }
 
 QString SettingsStore::storedText(const QString &key, const QString &fallback) const
@@ -100,18 +63,13 @@ QString SettingsStore::storedText(const QString &key, const QString &fallback) c
 void SettingsStore::load()
 {
     m_selectedBackend = aiBackendFromRawValue(storedText(kSelectedBackend, QString())).value_or(AIBackend::ollama);
-    m_claudeApiKey = KeychainHelper::load(QStringLiteral("claudeApiKey"));
-    m_claudeModel = storedText(QStringLiteral("claudeModel"), defaultModel(AIBackend::claude));
-    m_openAIApiKey = KeychainHelper::load(QStringLiteral("openAIApiKey"));
-    m_openAIModel = storedText(QStringLiteral("openAIModel"), defaultModel(AIBackend::openai));
-    m_geminiApiKey = KeychainHelper::load(QStringLiteral("geminiApiKey"));
-    m_geminiModel = storedText(QStringLiteral("geminiModel"), defaultModel(AIBackend::gemini));
-    m_grokApiKey = KeychainHelper::load(QStringLiteral("grokApiKey"));
-    m_grokModel = storedText(QStringLiteral("grokModel"), defaultModel(AIBackend::grok));
-    m_groqApiKey = KeychainHelper::load(QStringLiteral("groqApiKey"));
-    m_groqModel = storedText(QStringLiteral("groqModel"), defaultModel(AIBackend::groq));
+    for (AIBackend backend : allAIBackends()) {
+        const ProviderSettings &settings = ProviderSettings::of(backend);
+        if (!settings.keyAccount.isEmpty())
+            provider(backend).apiKey = KeychainHelper::load(settings.keyAccount);
+        provider(backend).model = storedText(settings.modelKey, settings.defaultModel);
+    }
     m_ollamaBaseURL = storedText(QStringLiteral("ollamaBaseURL"), ProviderEndpoints::ollamaDefault);
-    m_ollamaModel = storedText(QStringLiteral("ollamaModel"), QString());
     m_braveSearchApiKey = KeychainHelper::load(QStringLiteral("braveSearchApiKey"));
     m_serperApiKey = KeychainHelper::load(QStringLiteral("serperApiKey"));
     m_bingSearchApiKey = KeychainHelper::load(QStringLiteral("bingSearchApiKey"));
@@ -149,17 +107,6 @@ void SettingsStore::assignCredential(QString &field, const QString &entered, con
         Q_EMIT credentialSaveFailed(account);
 }
 
-void SettingsStore::assignProviderKey(QString &field, const QString &value, const QString &account, Signal changed,
-                                      AIBackend backend)
-{
-    const bool wasConfigured = hasConfiguredProvider();
-    assignCredential(field, value, account, changed);
-    if (hasConfiguredProvider() != wasConfigured)
-        Q_EMIT hasConfiguredProviderChanged();
-    if (!field.isEmpty())
-        Q_EMIT modelListRefreshRequested(backend);
-}
-
 void SettingsStore::assignConnectorToken(QString &field, const QString &value, const QString &account, Signal changed,
                                          ConnectorPlatform platform)
 {
@@ -191,102 +138,9 @@ void SettingsStore::setSelectedBackend(AIBackend value)
     }
 }
 
-void SettingsStore::setClaudeApiKey(const QString &value)
-{
-    assignProviderKey(m_claudeApiKey, value, QStringLiteral("claudeApiKey"), &SettingsStore::claudeApiKeyChanged,
-                      AIBackend::claude);
-}
-
-void SettingsStore::setClaudeModel(const QString &value)
-{
-    setModel(AIBackend::claude, value);
-}
-
-void SettingsStore::setClaudeAvailableModels(const QStringList &value)
-{
-    assignList(m_claudeAvailableModels, value, &SettingsStore::claudeAvailableModelsChanged);
-}
-
-void SettingsStore::setOpenAIApiKey(const QString &value)
-{
-    assignProviderKey(m_openAIApiKey, value, QStringLiteral("openAIApiKey"), &SettingsStore::openAIApiKeyChanged,
-                      AIBackend::openai);
-}
-
-void SettingsStore::setOpenAIModel(const QString &value)
-{
-    setModel(AIBackend::openai, value);
-}
-
-void SettingsStore::setOpenAIAvailableModels(const QStringList &value)
-{
-    assignList(m_openAIAvailableModels, value, &SettingsStore::openAIAvailableModelsChanged);
-}
-
-void SettingsStore::setGeminiApiKey(const QString &value)
-{
-    assignProviderKey(m_geminiApiKey, value, QStringLiteral("geminiApiKey"), &SettingsStore::geminiApiKeyChanged,
-                      AIBackend::gemini);
-}
-
-void SettingsStore::setGeminiModel(const QString &value)
-{
-    setModel(AIBackend::gemini, value);
-}
-
-void SettingsStore::setGeminiAvailableModels(const QStringList &value)
-{
-    assignList(m_geminiAvailableModels, value, &SettingsStore::geminiAvailableModelsChanged);
-}
-
-void SettingsStore::setGrokApiKey(const QString &value)
-{
-    assignProviderKey(m_grokApiKey, value, QStringLiteral("grokApiKey"), &SettingsStore::grokApiKeyChanged,
-                      AIBackend::grok);
-}
-
-void SettingsStore::setGrokModel(const QString &value)
-{
-    setModel(AIBackend::grok, value);
-}
-
-void SettingsStore::setGrokAvailableModels(const QStringList &value)
-{
-    assignList(m_grokAvailableModels, value, &SettingsStore::grokAvailableModelsChanged);
-}
-
-void SettingsStore::setGroqApiKey(const QString &value)
-{
-    assignProviderKey(m_groqApiKey, value, QStringLiteral("groqApiKey"), &SettingsStore::groqApiKeyChanged,
-                      AIBackend::groq);
-}
-
-void SettingsStore::setGroqModel(const QString &value)
-{
-    setModel(AIBackend::groq, value);
-}
-
-void SettingsStore::setGroqAvailableModels(const QStringList &value)
-{
-    assignList(m_groqAvailableModels, value, &SettingsStore::groqAvailableModelsChanged);
-}
-
 void SettingsStore::setOllamaBaseURL(const QString &value)
 {
     assignText(m_ollamaBaseURL, value, QStringLiteral("ollamaBaseURL"), &SettingsStore::ollamaBaseURLChanged);
-}
-
-void SettingsStore::setOllamaModel(const QString &value)
-{
-    setModel(AIBackend::ollama, value);
-}
-
-void SettingsStore::setOllamaAvailableModels(const QStringList &value)
-{
-    const bool wasConfigured = hasConfiguredProvider();
-    assignList(m_ollamaAvailableModels, value, &SettingsStore::ollamaAvailableModelsChanged);
-    if (hasConfiguredProvider() != wasConfigured)
-        Q_EMIT hasConfiguredProviderChanged();
 }
 
 void SettingsStore::setOllamaToolCapableModels(const QSet<QString> &value)
@@ -387,115 +241,53 @@ void SettingsStore::setLaunchAtLogin(bool value)
 
 QString SettingsStore::apiKey(AIBackend backend) const
 {
-    switch (backend) {
-    case AIBackend::claude:
-        return m_claudeApiKey;
-    case AIBackend::openai:
-        return m_openAIApiKey;
-    case AIBackend::gemini:
-        return m_geminiApiKey;
-    case AIBackend::grok:
-        return m_grokApiKey;
-    case AIBackend::groq:
-        return m_groqApiKey;
-    case AIBackend::ollama:
-        break;
-    }
-    return {};
+    return provider(backend).apiKey;
+}
+
+void SettingsStore::setApiKey(AIBackend backend, const QString &value)
+{
+    const ProviderSettings &settings = ProviderSettings::of(backend);
+    if (settings.keyAccount.isEmpty())
+        return;
+    const bool wasConfigured = hasConfiguredProvider();
+    assignCredential(provider(backend).apiKey, value, settings.keyAccount, settings.keyChanged);
+    if (hasConfiguredProvider() != wasConfigured)
+        Q_EMIT hasConfiguredProviderChanged();
+    if (!provider(backend).apiKey.isEmpty())
+        Q_EMIT modelListRefreshRequested(backend);
 }
 
 QString SettingsStore::model(AIBackend backend) const
 {
-    switch (backend) {
-    case AIBackend::claude:
-        return m_claudeModel;
-    case AIBackend::openai:
-        return m_openAIModel;
-    case AIBackend::gemini:
-        return m_geminiModel;
-    case AIBackend::grok:
-        return m_grokModel;
-    case AIBackend::groq:
-        return m_groqModel;
-    case AIBackend::ollama:
-        return m_ollamaModel;
-    }
-    return {};
+    return provider(backend).model;
 }
 
 void SettingsStore::setModel(AIBackend backend, const QString &value)
 {
     const QString before = currentModel();
-    switch (backend) {
-    case AIBackend::claude:
-        assignText(m_claudeModel, value, QStringLiteral("claudeModel"), &SettingsStore::claudeModelChanged);
-        break;
-    case AIBackend::openai:
-        assignText(m_openAIModel, value, QStringLiteral("openAIModel"), &SettingsStore::openAIModelChanged);
-        break;
-    case AIBackend::gemini:
-        assignText(m_geminiModel, value, QStringLiteral("geminiModel"), &SettingsStore::geminiModelChanged);
-        break;
-    case AIBackend::grok:
-        assignText(m_grokModel, value, QStringLiteral("grokModel"), &SettingsStore::grokModelChanged);
-        break;
-    case AIBackend::groq:
-        assignText(m_groqModel, value, QStringLiteral("groqModel"), &SettingsStore::groqModelChanged);
-        break;
-    case AIBackend::ollama:
-        assignText(m_ollamaModel, value, QStringLiteral("ollamaModel"), &SettingsStore::ollamaModelChanged);
-        break;
-    }
+    const ProviderSettings &settings = ProviderSettings::of(backend);
+    assignText(provider(backend).model, value, settings.modelKey, settings.modelChanged);
     if (currentModel() != before)
         Q_EMIT currentModelChanged();
 }
 
 QStringList SettingsStore::availableModels(AIBackend backend) const
 {
-    switch (backend) {
-    case AIBackend::claude:
-        return m_claudeAvailableModels;
-    case AIBackend::openai:
-        return m_openAIAvailableModels;
-    case AIBackend::gemini:
-        return m_geminiAvailableModels;
-    case AIBackend::grok:
-        return m_grokAvailableModels;
-    case AIBackend::groq:
-        return m_groqAvailableModels;
-    case AIBackend::ollama:
-        return m_ollamaAvailableModels;
-    }
-    return {};
+    return provider(backend).availableModels;
 }
 
 void SettingsStore::setAvailableModels(AIBackend backend, const QStringList &value)
 {
-    switch (backend) {
-    case AIBackend::claude:
-        setClaudeAvailableModels(value);
-        break;
-    case AIBackend::openai:
-        setOpenAIAvailableModels(value);
-        break;
-    case AIBackend::gemini:
-        setGeminiAvailableModels(value);
-        break;
-    case AIBackend::grok:
-        setGrokAvailableModels(value);
-        break;
-    case AIBackend::groq:
-        setGroqAvailableModels(value);
-        break;
-    case AIBackend::ollama:
-        setOllamaAvailableModels(value);
-        break;
-    }
+    // Only the local list counts towards a configured provider; the hosted ones have keys.
+    const bool wasConfigured = hasConfiguredProvider();
+    assignList(provider(backend).availableModels, value, ProviderSettings::of(backend).availableModelsChanged);
+    if (hasConfiguredProvider() != wasConfigured)
+        Q_EMIT hasConfiguredProviderChanged();
 }
 
 QString SettingsStore::currentModel() const
 {
-    if (m_selectedBackend == AIBackend::ollama && m_ollamaModel.isEmpty())
+    if (m_selectedBackend == AIBackend::ollama && model(AIBackend::ollama).isEmpty())
         return QStringLiteral("ollama");
     return model(m_selectedBackend);
 }
@@ -514,7 +306,7 @@ bool SettingsStore::hasConfiguredProvider() const
         if (!apiKey(backend).isEmpty())
             return true;
     }
-    return !m_ollamaAvailableModels.isEmpty();
+    return !availableModels(AIBackend::ollama).isEmpty();
 }
 
 // --- model lists ---------------------------------------------------------------------------------

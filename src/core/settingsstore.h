@@ -3,6 +3,7 @@
 #include "aibackend.h"
 #include "aiservice.h"
 #include "connectorplatform.h"
+#include "modelsettings.h"
 #include "serviceconfiguration.h"
 
 #include <QCoroTask>
@@ -10,6 +11,8 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+
+#include <array>
 
 class ModelCatalogue;
 class UserDefaults;
@@ -19,11 +22,14 @@ class UserDefaults;
 // entry. Each assignment stores its value before it returns (also when the value is unchanged),
 // then runs its effect. Lives on the GUI thread.
 //
+// Each backend's key, chosen model and model list are kept by backend, where ProviderSettings
+// says; the named properties of each backend forward to apiKey(), model() and availableModels().
+//
 // The model lists are filled by the store's own ModelCatalogue: at start-up for every hosted key
 // that is set, and again on each modelListRefreshRequested. Effects that belong to higher layers
 // are signals: the connector schema store listens to connectorRefreshRequested and
 // connectorDigestCleared.
-class SettingsStore : public QObject {
+class SettingsStore : public QObject, public ModelSettings {
     Q_OBJECT
     Q_PROPERTY(AIBackend selectedBackend READ selectedBackend WRITE setSelectedBackend NOTIFY selectedBackendChanged)
     Q_PROPERTY(QString claudeApiKey READ claudeApiKey WRITE setClaudeApiKey NOTIFY claudeApiKeyChanged)
@@ -86,75 +92,75 @@ public:
     }
     QString claudeApiKey() const
     {
-        return m_claudeApiKey;
+        return apiKey(AIBackend::claude);
     }
     QString claudeModel() const
     {
-        return m_claudeModel;
+        return model(AIBackend::claude);
     }
     QStringList claudeAvailableModels() const
     {
-        return m_claudeAvailableModels;
+        return availableModels(AIBackend::claude);
     }
     QString openAIApiKey() const
     {
-        return m_openAIApiKey;
+        return apiKey(AIBackend::openai);
     }
     QString openAIModel() const
     {
-        return m_openAIModel;
+        return model(AIBackend::openai);
     }
     QStringList openAIAvailableModels() const
     {
-        return m_openAIAvailableModels;
+        return availableModels(AIBackend::openai);
     }
     QString geminiApiKey() const
     {
-        return m_geminiApiKey;
+        return apiKey(AIBackend::gemini);
     }
     QString geminiModel() const
     {
-        return m_geminiModel;
+        return model(AIBackend::gemini);
     }
     QStringList geminiAvailableModels() const
     {
-        return m_geminiAvailableModels;
+        return availableModels(AIBackend::gemini);
     }
     QString grokApiKey() const
     {
-        return m_grokApiKey;
+        return apiKey(AIBackend::grok);
     }
     QString grokModel() const
     {
-        return m_grokModel;
+        return model(AIBackend::grok);
     }
     QStringList grokAvailableModels() const
     {
-        return m_grokAvailableModels;
+        return availableModels(AIBackend::grok);
     }
     QString groqApiKey() const
     {
-        return m_groqApiKey;
+        return apiKey(AIBackend::groq);
     }
     QString groqModel() const
     {
-        return m_groqModel;
+        return model(AIBackend::groq);
     }
     QStringList groqAvailableModels() const
     {
-        return m_groqAvailableModels;
+        return availableModels(AIBackend::groq);
     }
-    QString ollamaBaseURL() const
+    QString ollamaBaseURL() const override
     {
         return m_ollamaBaseURL;
     }
     QString ollamaModel() const
     {
-        return m_ollamaModel;
+        return model(AIBackend::ollama);
     }
     QStringList ollamaAvailableModels() const
     {
-        return m_ollamaAvailableModels;
+        return availableModels(AIBackend::ollama);
     }
     QSet<QString> ollamaToolCapableModels() const
     {
@@ -210,25 +216,76 @@ public:
     }
 
     void setSelectedBackend(AIBackend value);
-    void setClaudeApiKey(const QString &value);
-    void setClaudeModel(const QString &value);
-    void setClaudeAvailableModels(const QStringList &value);
-    void setOpenAIApiKey(const QString &value);
-    void setOpenAIModel(const QString &value);
-    void setOpenAIAvailableModels(const QStringList &value);
-    void setGeminiApiKey(const QString &value);
-    void setGeminiModel(const QString &value);
-    void setGeminiAvailableModels(const QStringList &value);
-    void setGrokApiKey(const QString &value);
-    void setGrokModel(const QString &value);
-    void setGrokAvailableModels(const QStringList &value);
-    void setGroqApiKey(const QString &value);
-    void setGroqModel(const QString &value);
-    void setGroqAvailableModels(const QStringList &value);
+    void setClaudeApiKey(const QString &value)
+    {
+        setApiKey(AIBackend::claude, value);
+    }
+    void setClaudeModel(const QString &value)
+    {
+        setModel(AIBackend::claude, value);
+    }
+    void setClaudeAvailableModels(const QStringList &value)
+    {
+        setAvailableModels(AIBackend::claude, value);
+    }
+    void setOpenAIApiKey(const QString &value)
+    {
+        setApiKey(AIBackend::openai, value);
+    }
+    void setOpenAIModel(const QString &value)
+    {
+        setModel(AIBackend::openai, value);
+    }
+    void setOpenAIAvailableModels(const QStringList &value)
+    {
+        setAvailableModels(AIBackend::openai, value);
+    }
+    void setGeminiApiKey(const QString &value)
+    {
+        setApiKey(AIBackend::gemini, value);
+    }
+    void setGeminiModel(const QString &value)
+    {
+        setModel(AIBackend::gemini, value);
+    }
+    void setGeminiAvailableModels(const QStringList &value)
+    {
+        setAvailableModels(AIBackend::gemini, value);
+    }
+    void setGrokApiKey(const QString &value)
+    {
+        setApiKey(AIBackend::grok, value);
+    }
+    void setGrokModel(const QString &value)
+    {
+        setModel(AIBackend::grok, value);
+    }
+    void setGrokAvailableModels(const QStringList &value)
+    {
+        setAvailableModels(AIBackend::grok, value);
+    }
+    void setGroqApiKey(const QString &value)
+    {
+        setApiKey(AIBackend::groq, value);
+    }
+    void setGroqModel(const QString &value)
+    {
+        setModel(AIBackend::groq, value);
+    }
+    void setGroqAvailableModels(const QStringList &value)
+    {
+        setAvailableModels(AIBackend::groq, value);
+    }
     void setOllamaBaseURL(const QString &value);
-    void setOllamaModel(const QString &value);
-    void setOllamaAvailableModels(const QStringList &value);
-    void setOllamaToolCapableModels(const QSet<QString> &value);
+    void setOllamaModel(const QString &value)
+    {
+        setModel(AIBackend::ollama, value);
+    }
+    void setOllamaAvailableModels(const QStringList &value)
+    {
+        setAvailableModels(AIBackend::ollama, value);
+    }
+    void setOllamaToolCapableModels(const QSet<QString> &value) override;
     void setBraveSearchApiKey(const QString &value);
     void setSerperApiKey(const QString &value);
     void setBingSearchApiKey(const QString &value);
@@ -242,12 +299,15 @@ public:
     void setLinearApiKey(const QString &value);
     void setLaunchAtLogin(bool value);
 
-    // The key, the chosen model and the model list of one backend.
-    QString apiKey(AIBackend backend) const;  // empty for ollama
-    QString model(AIBackend backend) const;
-    void setModel(AIBackend backend, const QString &value);
+    // The key, the chosen model and the model list of one backend; the named properties above
+    // forward to these.
+    QString apiKey(AIBackend backend) const override;  // empty for ollama
+    // Assigning a key to ollama changes nothing.
+    void setApiKey(AIBackend backend, const QString &value);
+    QString model(AIBackend backend) const override;
+    void setModel(AIBackend backend, const QString &value) override;
     QStringList availableModels(AIBackend backend) const;
-    void setAvailableModels(AIBackend backend, const QStringList &value);
+    void setAvailableModels(AIBackend backend, const QStringList &value) override;
 
     // The model in use for the selected backend; "ollama" for the local backend with no model.
     QString currentModel() const;
@@ -335,8 +395,6 @@ private:
     void assignText(QString &field, const QString &value, const QString &key, Signal changed);
     // Stores a credential trimmed of the white space around it.
     void assignCredential(QString &field, const QString &value, const QString &account, Signal changed);
-    void assignProviderKey(QString &field, const QString &value, const QString &account, Signal changed,
-                           AIBackend backend);
     void assignConnectorToken(QString &field, const QString &value, const QString &account, Signal changed,
                               ConnectorPlatform platform);
     void assignList(QStringList &field, const QStringList &value, Signal changed);
@@ -345,25 +403,25 @@ private:
     UserDefaults &m_defaults;
     ModelCatalogue *m_catalogue = nullptr;  // a child
 
+    // What one backend holds; the table of ProviderSettings says where each value is kept.
+    struct Provider {
+        QString apiKey;
+        QString model;
+        QStringList availableModels;
+    };
+
+    Provider &provider(AIBackend backend)
+    {
+        return m_providers[std::size_t(backend)];
+    }
+    const Provider &provider(AIBackend backend) const
+    {
+        return m_providers[std::size_t(backend)];
+    }
+
     AIBackend m_selectedBackend = AIBackend::ollama;
-    QString m_claudeApiKey;
-    QString m_claudeModel;
-    QStringList m_claudeAvailableModels;
-    QString m_openAIApiKey;
-    QString m_openAIModel;
-    QStringList m_openAIAvailableModels;
-    QString m_geminiApiKey;
-    QString m_geminiModel;
-    QStringList m_geminiAvailableModels;
-    QString m_grokApiKey;
-    QString m_grokModel;
-    QStringList m_grokAvailableModels;
-    QString m_groqApiKey;
-    QString m_groqModel;
-    QStringList m_groqAvailableModels;
+    std::array<Provider, 6> m_providers;
     QString m_ollamaBaseURL;
-    QString m_ollamaModel;
-    QStringList m_ollamaAvailableModels;
     QSet<QString> m_ollamaToolCapableModels;
     QString m_braveSearchApiKey;
     QString m_serperApiKey;

@@ -15,6 +15,7 @@
 #include <memory>
 
 class ConnectorSchemaStore;
+class SpeechService;
 
 // What the command bar's view model gets from the application besides its stores: the backend
 // client factory, the clock of its waits, the tool runner and what it asks of the desktop. Tests
@@ -38,8 +39,11 @@ struct CommandBarServices {
     std::function<QDateTime()> now;
     // The connector schema digests for the prompt; the process's shared store when not set.
     ConnectorSchemaStore *schemaStore = nullptr;
-    // The attach button's open dialog; the desktop's file dialog when not set.
+    // The attach button's open dialog, which the application provides; nothing is picked when
+    // not set.
     std::function<QCoro::Task<FileAttachment::LoadResult>()> pickFile;
-    // Stops dictation when it is recording; nothing to stop when not set.
+    // Stops dictation when it is recording or starting; nothing to stop when not set.
     std::function<void()> stopDictation;
+    // Reads answers aloud; the view model makes its own when not set.
+    std::shared_ptr<SpeechService> speech;
 };

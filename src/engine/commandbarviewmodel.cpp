@@ -1,8 +1,10 @@
 #include "commandbarviewmodel.h"
 
 #include "knowledgestore.h"
+#include "logging.h"
 #include "pastekeyfilter.h"
 #include "settingsstore.h"
+#include "speechservice.h"
 #include "threadstore.h"
 #include "tooldispatcher.h"
 
@@ -21,45 +23,60 @@ std::optional<QString> lastContent(const std::optional<ChatThread> &thread, Stor
     return std::nullopt;
 }
 
+// The built-in tools over the view model's stores; the knowledge tools search its bases unless
+// told otherwise.
+std::shared_ptr<ToolExecutor> builtinTools(const CommandBarStores &stores, ToolDispatcher::Services services)
+{
+    if (!services.knowledge)
+        services.knowledge = &stores.knowledge;
+    return std::make_shared<ToolDispatcher>(stores.settings, stores.todos, stores.memories, std::move(services));
+}
+
 }  // namespace
 
-CommandBarViewModel::CommandBarViewModel(SettingsStore &settingsStore, ThreadStore &threadStore,
-                                         MemoryStore &memoryStore, KnowledgeStore &knowledgeStore,
-                                         SkillStore &skillStore, TodoStore &todoStore, Labs &labs,
-                                         CommandBarServices services, QObject *parent)
+CommandBarViewModel::CommandBarViewModel(CommandBarStores stores, CommandBarServices services, QObject *parent)
     : QObject(parent),
-      m_settingsStore(settingsStore),
-      m_threadStore(threadStore),
-      m_memoryStore(memoryStore),
-      m_knowledgeStore(knowledgeStore),
-      m_skillStore(skillStore),
-      m_todoStore(todoStore),
-      m_labs(labs),
-      m_services(std::move(services))
+      m_stores(stores),
+      m_services(std::move(services)),
+      m_prompt(m_stores, m_services.schemaStore, m_services.now, m_services.customToolDefinitions),
+      m_answer(m_stores.threads, m_stores.knowledge,
+               m_services.clock ? m_services.clock : std::make_shared<TimerClock>(),
+               m_services.tools ? m_services.tools : builtinTools(m_stores, m_services.builtinTools)),
+      m_attachments(m_services.pickFile, m_services.now),
+      m_chats(m_stores.threads, m_stores.knowledge)
 {
     Q_ASSERT(m_services.makeService);
-    if (!m_services.clock)
-        m_services.clock = std::make_shared<TimerClock>();
-    if (!m_services.tools)
-        m_services.tools
-            = std::make_shared<ToolDispatcher>(m_settingsStore, m_todoStore, m_memoryStore, m_services.builtinTools);
+    if (!m_services.speech)
+        m_services.speech = std::make_shared<SpeechService>();
+    connect(m_services.speech.get(), &SpeechService::failed, this,
+            [](const QString &reason) { qCWarning(apiLogger, "%s", qPrintable(reason)); });
 
     QPointer<CommandBarViewModel> self(this);
     m_pasteMonitor = new PasteKeyFilter([self] { return self && self->handlePaste(); }, this);
-    connect(&m_threadStore, &ThreadStore::activeThreadChanged, this, &CommandBarViewModel::activeThreadChanged);
+    connect(&m_answer, &AnswerRun::progressed, this, &CommandBarViewModel::setState);
+    connect(&m_answer, &AnswerRun::tokenUsageChanged, this,
+            [this](const TokenUsage &usage) { setLastTokenUsage(usage); });
+    connect(&m_answer, &AnswerRun::failed, this, &CommandBarViewModel::answerFailed);
+    connect(&m_answer, &AnswerRun::answered, this, &CommandBarViewModel::answered);
+    connect(&m_attachments, &AttachmentQueue::pendingChanged, this, &CommandBarViewModel::attachmentsChanged);
+    connect(&m_attachments, &AttachmentQueue::textTaken, this, &CommandBarViewModel::takeAttachedText);
+    connect(&m_attachments, &AttachmentQueue::refused, this, &CommandBarViewModel::attachmentRefused);
+    connect(&m_stores.threads, &ThreadStore::activeThreadChanged, this, &CommandBarViewModel::activeThreadChanged);
     connect(this, &CommandBarViewModel::activeModeChanged, this, &CommandBarViewModel::placeholderChanged);
-    connect(&m_threadStore, &ThreadStore::activeThreadChanged, this, &CommandBarViewModel::placeholderChanged);
-    connect(&m_knowledgeStore, &KnowledgeStore::activeKBIdChanged, this, &CommandBarViewModel::placeholderChanged);
-    connect(&m_knowledgeStore, &KnowledgeStore::basesChanged, this, &CommandBarViewModel::placeholderChanged);
+    connect(&m_stores.threads, &ThreadStore::activeThreadChanged, this, &CommandBarViewModel::placeholderChanged);
+    connect(&m_stores.knowledge, &KnowledgeStore::activeKBIdChanged, this, &CommandBarViewModel::placeholderChanged);
+    connect(&m_stores.knowledge, &KnowledgeStore::basesChanged, this, &CommandBarViewModel::placeholderChanged);
 }
 
 CommandBarViewModel::~CommandBarViewModel()
 {
     // What a cancelled answer still writes to its chat must not call back into a view model
     // being destroyed.
-    disconnect(&m_threadStore, nullptr, this, nullptr);
+    disconnect(&m_stores.threads, nullptr, this, nullptr);
+    disconnect(&m_answer, nullptr, this, nullptr);
     // Suspended work resumes later, finds its token cancelled and touches nothing of ours.
-    for (const auto *task : {&m_streamTask, &m_followUpTask, &m_todoExtractionTask, &m_noteQuestionsTask}) {
+    m_answer.stop();
+    for (const auto *task : {&m_followUpTask, &m_todoExtractionTask, &m_noteQuestionsTask}) {
         if (*task)
             (*task)->cancel();
     }
@@ -95,12 +112,6 @@ void CommandBarViewModel::setShowTodos(bool show)
         return;
     m_showTodos = show;
     Q_EMIT showTodosChanged();
-}
-
-void CommandBarViewModel::setAttachments(const QList<FileAttachment> &attachments)
-{
-    m_attachments = attachments;
-    Q_EMIT attachmentsChanged();
 }
 
 void CommandBarViewModel::setShowThreads(bool show)
@@ -220,7 +231,7 @@ void CommandBarViewModel::takeDictationTranscript(const QString &transcript)
 
 QStringList CommandBarViewModel::followUpSuggestions() const
 {
-    const std::optional<ChatThread> &thread = m_threadStore.activeThread();
+    const std::optional<ChatThread> &thread = m_stores.threads.activeThread();
     if (!thread)
         return {};
     for (auto message = thread->messages.crbegin(); message != thread->messages.crend(); ++message) {
@@ -239,12 +250,12 @@ QString CommandBarViewModel::slashQuery() const
 
 std::optional<QString> CommandBarViewModel::lastAssistantText() const
 {
-    return lastContent(m_threadStore.activeThread(), StoredMessage::Role::Assistant);
+    return lastContent(m_stores.threads.activeThread(), StoredMessage::Role::Assistant);
 }
 
 std::optional<QString> CommandBarViewModel::lastUserText() const
 {
-    return lastContent(m_threadStore.activeThread(), StoredMessage::Role::User);
+    return lastContent(m_stores.threads.activeThread(), StoredMessage::Role::User);
 }
 
 bool CommandBarViewModel::activeThreadHasAnswer() const
@@ -252,23 +263,66 @@ bool CommandBarViewModel::activeThreadHasAnswer() const
     return lastAssistantText().has_value();
 }
 
-bool CommandBarViewModel::isFrappeConfigured() const
-{
-    return isFeatureEnabled(Labs::Feature::connectors) && !m_settingsStore.frappeBaseURL().isEmpty()
-        && !m_settingsStore.frappeApiKey().isEmpty() && !m_settingsStore.frappeApiSecret().isEmpty();
-}
-
-bool CommandBarViewModel::isAirtableConfigured() const
-{
-    return isFeatureEnabled(Labs::Feature::connectors) && !m_settingsStore.airtableApiKey().isEmpty();
-}
-
-bool CommandBarViewModel::isLinearConfigured() const
-{
-    return isFeatureEnabled(Labs::Feature::connectors) && !m_settingsStore.linearApiKey().isEmpty();
-}
-
 QObject *CommandBarViewModel::pasteMonitor() const
 {
     return m_pasteMonitor;
+}
+
+void CommandBarViewModel::clearContext()
+{
+    setContextText(std::nullopt);
+    if (m_state.kind() == BarState::Kind::WithContext)
+        setState(BarState::empty());
+}
+
+void CommandBarViewModel::retryLast()
+{
+    const std::optional<QString> question = lastUserText();
+    if (!question)
+        return;
+    setState(BarState::empty());
+    send(*question, {}, QueryMode::normal);
+}
+
+bool CommandBarViewModel::recallLastQuery()
+{
+    if (!m_inputText.isEmpty())
+        return false;
+    const std::optional<QString> question = lastUserText();
+    if (!question)
+        return false;
+    setInputText(*question);
+    return true;
+}
+
+QString CommandBarViewModel::placeholder() const
+{
+    switch (m_activeMode) {
+    case QueryMode::planning:
+        return QStringLiteral("Describe what to plan…");
+    case QueryMode::brainstorming:
+        return QStringLiteral("What idea do you want to explore?");
+    case QueryMode::explore:
+        return QStringLiteral("What do you want to investigate?");
+    case QueryMode::verify:
+        return QStringLiteral("What to verify? (or send ↑ to review the plan above)");
+    case QueryMode::normal:
+        break;
+    }
+    if (const std::optional<KnowledgeBase> base = m_stores.knowledge.activeKB())
+        return QStringLiteral("Ask about ") + base->name + QStringLiteral("…");
+    const std::optional<ChatThread> &thread = m_stores.threads.activeThread();
+    if (thread && !thread->messages.isEmpty())
+        return QStringLiteral("Ask anything…");
+    return QStringLiteral("Ask anything… or type / for commands");
+}
+
+void CommandBarViewModel::takeAttachedText(const QString &block, bool intoInput)
+{
+    if (!intoInput)
+        setContext(block);
+    else if (m_inputText.isEmpty())
+        setInputText(block);
+    else
+        setInputText(m_inputText + QStringLiteral("\n\n") + block);
 }

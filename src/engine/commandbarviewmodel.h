@@ -1,18 +1,21 @@
 #pragma once
 
+#include "answerrun.h"
+#include "attachmentqueue.h"
 #include "barstate.h"
 #include "canceltoken.h"
 #include "chatmessage.h"
+#include "chatswitcher.h"
 #include "commandbarservices.h"
+#include "commandbarstores.h"
 #include "fileattachment.h"
 #include "grounding.h"
-#include "labs.h"
-#include "searchindex.h"
+#include "promptbuilder.h"
+#include "querymode.h"
 #include "slashcommand.h"
 #include "tokenusage.h"
 
 #include <QCoroTask>
-#include <QDateTime>
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
@@ -21,30 +24,25 @@
 #include <QStringList>
 #include <QUrl>
 #include <QUuid>
-#include <chrono>
-#include <exception>
 #include <optional>
 
-class ConnectorSchemaStore;
-class KnowledgeStore;
-class MemoryStore;
 class PasteKeyFilter;
 class QImage;
 class QMimeData;
-class SettingsStore;
-class SkillStore;
-class ThreadStore;
-class TodoStore;
 
-// The command bar's state and operations: the one stateful object of the conversation engine.
-// The panel creates one and keeps it for the life of the process; every view of the panel binds
-// to its properties and calls its operations. Lives on the GUI thread.
+// The command bar's state and operations: the one entrance of the conversation engine. The panel
+// creates one and keeps it for the life of the process; every view of the panel binds to its
+// properties and calls its operations. Lives on the GUI thread.
 //
-// Its operations are spread over several files by concern: state (this file's .cpp), sending,
-// the system prompt, the answer loop, stream failures, chat switching and the work after an
-// answer.
+// It publishes the state and decides what the input does; the work is done by collaborators with
+// one job each: the prompt builder (system prompt and offered tools), the answer run (model
+// calls, retries, tool batches and dispatch), the attachment queue (picked, dropped and pasted
+// files) and the chat switcher (which chat is active and its knowledge base). Its own operations
+// are spread over files by concern: state (this file's .cpp), submitting the input, sending and
+// stopping, chat switching and the work after an answer.
 class CommandBarViewModel : public QObject {
     Q_OBJECT
+    Q_MOC_INCLUDE("speechservice.h")
     Q_PROPERTY(BarState state READ state NOTIFY stateChanged)
     Q_PROPERTY(QString inputText READ inputText WRITE setInputText NOTIFY inputTextChanged)
     Q_PROPERTY(std::optional<QString> contextText READ contextText NOTIFY contextTextChanged)
@@ -65,7 +63,7 @@ class CommandBarViewModel : public QObject {
     Q_PROPERTY(bool showFollowUps READ showFollowUps WRITE setShowFollowUps NOTIFY showFollowUpsChanged)
     Q_PROPERTY(int followUpSelectedIndex READ followUpSelectedIndex WRITE setFollowUpSelectedIndex NOTIFY
                    followUpSelectedIndexChanged)
-    Q_PROPERTY(QueryMode activeMode READ activeMode WRITE setActiveMode NOTIFY activeModeChanged)
+    Q_PROPERTY(QueryModes::QueryMode activeMode READ activeMode WRITE setActiveMode NOTIFY activeModeChanged)
     Q_PROPERTY(bool showCheatSheet READ showCheatSheet WRITE setShowCheatSheet NOTIFY showCheatSheetChanged)
     Q_PROPERTY(QString placeholder READ placeholder NOTIFY placeholderChanged)
     // Whether the last answer can be read aloud, saved to the knowledge base, and have its
@@ -73,16 +71,13 @@ class CommandBarViewModel : public QObject {
     Q_PROPERTY(bool canSpeak READ canSpeak NOTIFY actionAvailabilityChanged)
     Q_PROPERTY(bool canAddToKB READ canAddToKB NOTIFY actionAvailabilityChanged)
     Q_PROPERTY(bool canAddTodos READ canAddTodos NOTIFY actionAvailabilityChanged)
+    Q_PROPERTY(SpeechService *speechService READ speechService CONSTANT)
 
 public:
-    enum class QueryMode { normal, planning, brainstorming, explore, verify };
-    Q_ENUM(QueryMode)
+    using QueryMode = ::QueryMode;
 
-    // The stores and the feature switches must outlive the view model. `services.makeService`
-    // must be set.
-    CommandBarViewModel(SettingsStore &settingsStore, ThreadStore &threadStore, MemoryStore &memoryStore,
-                        KnowledgeStore &knowledgeStore, SkillStore &skillStore, TodoStore &todoStore, Labs &labs,
-                        CommandBarServices services, QObject *parent = nullptr);
+    // The stores must outlive the view model. `services.makeService` must be set.
+    CommandBarViewModel(CommandBarStores stores, CommandBarServices services, QObject *parent = nullptr);
     ~CommandBarViewModel() override;
 
     // Published state.
@@ -106,7 +101,7 @@ public:
     void setShowTodos(bool show);
     QList<FileAttachment> attachments() const
     {
-        return m_attachments;
+        return m_attachments.pending();
     }
     bool showThreads() const
     {
@@ -175,10 +170,10 @@ public:
     }
     void setShowCheatSheet(bool show);
 
-    // None of these operations exists yet.
+    // The view model always has a speech service; saving and adding to-dos do not exist yet.
     bool canSpeak() const
     {
-        return false;
+        return true;
     }
     bool canAddToKB() const
     {
@@ -214,18 +209,36 @@ public:
     std::optional<QString> lastUserText() const;
     // The business connectors with credentials, while the connectors feature is on. Notion needs
     // only its key, so it has no flag.
-    bool isFrappeConfigured() const;
-    bool isAirtableConfigured() const;
-    bool isLinearConfigured() const;
+    bool isFrappeConfigured() const
+    {
+        return m_prompt.connectors().isFrappeConfigured();
+    }
+    bool isAirtableConfigured() const
+    {
+        return m_prompt.connectors().isAirtableConfigured();
+    }
+    bool isLinearConfigured() const
+    {
+        return m_prompt.connectors().isLinearConfigured();
+    }
 
     // Asks one question: stores it in the active chat and starts its answer, stopping the
     // previous one first.
     void send(const QString &question, const QList<FileAttachment> &attachments, QueryMode mode);
     // The system message for a question.
-    QString buildSystemPrompt(const QString &question, QueryMode mode) const;
+    QString buildSystemPrompt(const QString &question, QueryMode mode) const
+    {
+        return m_prompt.systemPrompt(question, mode);
+    }
     // Runs one tool call the model asked for.
-    QCoro::Task<QString> executeTool(QString name, QString inputJSON);
-    static QString toolCallSignature(const AIToolCall &call);
+    QCoro::Task<QString> executeTool(QString name, QString inputJSON)
+    {
+        return m_answer.executeTool(std::move(name), std::move(inputJSON));
+    }
+    static QString toolCallSignature(const AIToolCall &call)
+    {
+        return AnswerRun::toolCallSignature(call);
+    }
 
     // Stops the answer being produced; the bar shows the chat as it stands.
     Q_INVOKABLE void stopGeneration();
@@ -234,9 +247,16 @@ public:
     // Puts the last question into an empty input; false, changing nothing, when the input holds
     // text or there is no question to recall.
     Q_INVOKABLE bool recallLastQuery();
-    // Settles everything for a hidden panel: the answer and the work after it stop, the
-    // optional rows close and the mode returns to normal.
+    // Settles everything for a hidden panel: the answer and the work after it stop, dictation and
+    // speech stop, the optional rows close and the mode returns to normal.
     void stopAll();
+    // Reads the last answer aloud once the bar is done, or stops the reading under way: with the
+    // OpenAI voice "nova" when an OpenAI key is set, else with the system voice.
+    Q_INVOKABLE void speakLastResponse();
+    SpeechService *speechService() const
+    {
+        return m_services.speech.get();
+    }
     // A fresh chat; a running answer stops first, in the chat it belongs to.
     Q_INVOKABLE void startNewChat(bool temporary);
     // Opens a saved chat; a running answer stops first, in the chat it belongs to.
@@ -253,31 +273,70 @@ public:
     // The empty input's hint, by mode, knowledge base and chat.
     QString placeholder() const;
     // The working modes' system prompts, each followed by the memories.
-    QString planningPrompt() const;
-    QString brainstormingPrompt() const;
-    QString explorePrompt() const;
-    QString verifyPrompt() const;
+    QString planningPrompt() const
+    {
+        return m_prompt.planningPrompt();
+    }
+    QString brainstormingPrompt() const
+    {
+        return m_prompt.brainstormingPrompt();
+    }
+    QString explorePrompt() const
+    {
+        return m_prompt.explorePrompt();
+    }
+    QString verifyPrompt() const
+    {
+        return m_prompt.verifyPrompt();
+    }
     // The records of the connected systems a question points at; none without one.
-    std::optional<QString> recordReferenceSection(const QString &question) const;
+    std::optional<QString> recordReferenceSection(const QString &question) const
+    {
+        return m_prompt.recordReferenceSection(question);
+    }
     // The connectors the palette offers commands for.
-    QSet<SlashCommand::PlatformHint> enabledPlatforms() const;
+    QSet<SlashCommand::PlatformHint> enabledPlatforms() const
+    {
+        return m_prompt.connectors().platforms();
+    }
 
     // The attach button: an image becomes a pending attachment, a text file the context.
-    Q_INVOKABLE void pickAttachment();
+    Q_INVOKABLE void pickAttachment()
+    {
+        m_attachments.pick();
+    }
     // A dropped or pasted file: an image becomes a pending attachment, a text file goes into the
     // input. Files are read off the GUI thread and taken in the order they were given.
-    Q_INVOKABLE void addAttachment(const QUrl &url);
+    Q_INVOKABLE void addAttachment(const QUrl &url)
+    {
+        m_attachments.add(url);
+    }
     // Takes a pending attachment back; an unknown id changes nothing.
-    void removeAttachment(const QUuid &id);
+    void removeAttachment(const QUuid &id)
+    {
+        m_attachments.remove(id);
+    }
     // Takes a paste from the clipboard as attachments; false leaves it to the input field.
-    bool handlePaste();
+    bool handlePaste()
+    {
+        return m_attachments.paste();
+    }
     // The same for given clipboard contents: up to five file URLs, else an image.
-    bool handlePaste(const QMimeData *data);
+    bool handlePaste(const QMimeData *data)
+    {
+        return m_attachments.paste(data);
+    }
     // A pasted image becomes a PNG attachment.
-    void addPastedImage(const QImage &image);
+    void addPastedImage(const QImage &image)
+    {
+        m_attachments.addPastedImage(image);
+    }
     // Stores each later change of the active knowledge base in the active chat. The connection
     // goes into the caller's list.
-    void bindActiveKnowledgeBase(QList<QMetaObject::Connection> &connections);
+    void bindActiveKnowledgeBase(QList<QMetaObject::Connection> &connections)
+    {
+        m_chats.bindActiveKnowledgeBase(connections);
+    }
     // The Ctrl+V watcher for the panel window; the view model owns it.
     QObject *pasteMonitor() const;
 
@@ -317,31 +376,19 @@ Q_SIGNALS:
     void completionNotificationRequested(const QString &title, const QString &body, const QString &responseText);
 
 private:
-    // One model call's outcome, when its stream could not be read to the end.
-    enum class StreamFailure { Retry, Ended };
-
     void setState(const BarState &state);
     void setContextText(std::optional<QString> text);
     void setIsStreaming(bool streaming);
     void setSuggestedTodos(const QStringList &todos);
     void setLastTokenUsage(std::optional<TokenUsage> usage);
-    void setAttachments(const QList<FileAttachment> &attachments);
 
-    QList<AIToolDefinition> offeredTools(const QList<SearchIndex::Source> &sources) const;
-    bool isFeatureEnabled(Labs::Feature feature) const
-    {
-        return m_labs.isEnabled(feature);
-    }
     bool activeThreadHasAnswer() const;
 
-    // Runs a call only when its tool was offered for this question; any other name is unknown.
-    QCoro::Task<QString> executeOfferedTool(AIToolCall call, QSet<QString> offeredNames);
-
-    QCoro::Task<> runAgentLoop(QList<ChatMessage> messages, AIServicePtr service, QList<AIToolDefinition> tools,
-                               QList<SearchIndex::Source> sources, CancelToken token);
-    // Decides whether the model call is tried again, after a wait, or the question ends here.
-    QCoro::Task<StreamFailure> handleStreamError(std::exception_ptr error, int attempt, CancelToken token);
-    void endWithError(const QString &message);
+    // Stops the answer and the follow-ups under way; the bar is left as it is.
+    void stopAnswer();
+    void answerFailed(const QString &message);
+    void answered(const QString &question, const QString &answer, const QUuid &messageId);
+    void takeAttachedText(const QString &block, bool intoInput);
 
     void startTodoExtraction(const QString &question, const QString &answer);
     void startFollowUps(const QString &question, const QString &answer, const QUuid &messageId);
@@ -350,30 +397,18 @@ private:
 
     void activeThreadChanged();
     void restoreSwitchedChat();
-    void activeKnowledgeBaseChanged(std::optional<QUuid> id);
 
-    QString modePrompt(const QString &fixedText) const;
-    QDateTime now() const;
-    ConnectorSchemaStore &schemaStore() const;
-
-    QCoro::Task<> pickAttachmentTask();
-    QCoro::Task<> loadQueuedAttachments();
-    void takeAttachment(const FileAttachment &attachment, bool textIntoInput);
-
-    SettingsStore &m_settingsStore;
-    ThreadStore &m_threadStore;
-    MemoryStore &m_memoryStore;
-    KnowledgeStore &m_knowledgeStore;
-    SkillStore &m_skillStore;
-    TodoStore &m_todoStore;
-    Labs &m_labs;
+    CommandBarStores m_stores;
     CommandBarServices m_services;
+    PromptBuilder m_prompt;
+    AnswerRun m_answer;
+    AttachmentQueue m_attachments;
+    ChatSwitcher m_chats;
 
     BarState m_state = BarState::empty();
     QString m_inputText;
     std::optional<QString> m_contextText;
     bool m_showTodos = false;
-    QList<FileAttachment> m_attachments;
     bool m_showThreads = false;
     bool m_isPinned = false;
     std::optional<Citation> m_previewCitation;
@@ -390,17 +425,7 @@ private:
     int m_followUpSelectedIndex = 0;
     std::optional<CancelToken> m_followUpTask;
     std::optional<CancelToken> m_todoExtractionTask;
-    // The running answer, and the chat it belongs to.
-    std::optional<CancelToken> m_streamTask;
-    std::optional<QUuid> m_streamChatId;
     PasteKeyFilter *m_pasteMonitor = nullptr;
     QueryMode m_activeMode = QueryMode::normal;
     bool m_showCheatSheet = false;
-    // The chat being opened, until its load has made it the active chat.
-    std::optional<QUuid> m_switchingTo;
-    // Dropped and pasted files waiting to be read, in order. A new chat drops them, and what
-    // was being read for the chat before.
-    QStringList m_queuedAttachments;
-    bool m_loadingAttachments = false;
-    quint64 m_attachmentGeneration = 0;
 };

@@ -1,43 +1,36 @@
-// Sending a question: storing it, building the history and the tool list, starting the answer.
+// Sending a question and stopping its answer: storing the question, building the history, then
+// the answer run; what the bar shows of the run's outcome.
 
 #include "commandbarviewmodel.h"
 
 #include "chathistory.h"
 #include "historycompaction.h"
 #include "knowledgestore.h"
-#include "settingsstore.h"
+#include "speechservice.h"
 #include "threadstore.h"
-#include "toolcatalogue.h"
 
-#include <QStringList>
+#include <utility>
 
 void CommandBarViewModel::send(const QString &question, const QList<FileAttachment> &attachments, QueryMode mode)
 {
-    if (m_streamTask)
-        m_streamTask->cancel();
-    m_streamChatId.reset();
+    stopAnswer();
     // The question belongs to the chat on screen. A switch still loading is given up, or it
     // would stop this answer and show a chat without the question.
-    if (m_switchingTo) {
-        m_switchingTo.reset();
-        m_threadStore.setActiveThread(m_threadStore.activeThread());
-    }
+    m_chats.keepActive();
     setShowFollowUps(false);
-    if (m_followUpTask)
-        m_followUpTask->cancel();
 
     const std::optional<QString> context = m_contextText;
     StoredMessage stored = StoredMessage::make(StoredMessage::Role::User, question);
     for (const FileAttachment &attachment : attachments)
         stored.attachmentNames.append(attachment.filename);
     stored.contextText = context;
-    m_threadStore.append(stored);
+    m_stores.threads.append(stored);
     if (context)
         setContextText(std::nullopt);
 
     const AIServicePtr service = m_services.makeService();
     QList<ChatMessage> messages{ChatMessage::system(buildSystemPrompt(question, mode))};
-    const std::optional<ChatThread> &thread = m_threadStore.activeThread();
+    const std::optional<ChatThread> &thread = m_stores.threads.activeThread();
     if (!thread) {
         messages.append(ChatMessage::user(question, attachments));
     } else {
@@ -46,44 +39,66 @@ void CommandBarViewModel::send(const QString &question, const QList<FileAttachme
         messages.append(ChatHistory::build(thread->messages, stored.id, attachments, replay));
     }
 
-    const QList<SearchIndex::Source> sources = m_knowledgeStore.searchSources();
-    const QList<AIToolDefinition> tools = offeredTools(sources);
+    const QList<SearchIndex::Source> sources = m_stores.knowledge.searchSources();
+    const QList<AIToolDefinition> tools = m_prompt.offeredTools(sources);
     messages = HistoryCompaction::compact(messages);
 
     setSuggestedTodos({});
     setLastTokenUsage(std::nullopt);
     setIsStreaming(true);
-
-    const CancelToken token;
-    m_streamTask = token;
-    if (thread)
-        m_streamChatId = thread->id;
-    runAgentLoop(std::move(messages), service, tools, sources, token);
+    m_answer.start(std::move(messages), service, tools, sources);
 }
 
-QList<AIToolDefinition> CommandBarViewModel::offeredTools(const QList<SearchIndex::Source> &sources) const
+void CommandBarViewModel::stopAnswer()
 {
-    QList<AIToolDefinition> tools;
-    const bool todos = isFeatureEnabled(Labs::Feature::todos);
-    for (const AIToolDefinition &tool : coreToolDefinitions()) {
-        if (tool.name != QLatin1String("create_todo") || todos)
-            tools.append(tool);
+    m_answer.stop();
+    if (m_followUpTask)
+        m_followUpTask->cancel();
+}
+
+void CommandBarViewModel::stopGeneration()
+{
+    if (!m_isStreaming)
+        return;
+    stopAnswer();
+    setIsStreaming(false);
+    setState(activeThreadHasAnswer() ? BarState::done() : BarState::empty());
+}
+
+void CommandBarViewModel::stopAll()
+{
+    stopAnswer();
+    if (m_todoExtractionTask)
+        m_todoExtractionTask->cancel();
+    setShowFollowUps(false);
+    setIsStreaming(false);
+    m_isInBackground = false;
+    setSuggestedTodos({});
+    if (m_services.stopDictation)
+        m_services.stopDictation();
+    m_services.speech->stop();
+    setState(activeThreadHasAnswer() ? BarState::done() : BarState::empty());
+    setShowTodos(false);
+    setShowThreads(false);
+    setActiveMode(QueryMode::normal);
+}
+
+void CommandBarViewModel::answerFailed(const QString &message)
+{
+    setIsStreaming(false);
+    m_isInBackground = false;
+    setState(BarState::error(message));
+}
+
+void CommandBarViewModel::answered(const QString &question, const QString &answer, const QUuid &messageId)
+{
+    startTodoExtraction(question, answer);
+    setIsStreaming(false);
+    if (!isApplicationActive() || m_isInBackground) {
+        m_isInBackground = false;
+        postCompletionNotification(answer);
     }
-    if (!sources.isEmpty()) {
-        QStringList names;
-        for (const SearchIndex::Source &source : sources)
-            names.append(source.name);
-        tools.append(knowledgeToolDefinitions(names));
-    }
-    if (isFrappeConfigured())
-        tools.append(frappeToolDefinitions(m_settingsStore.frappeBaseURL()));
-    if (!m_settingsStore.notionApiKey().isEmpty())
-        tools.append(notionToolDefinitions());
-    if (isAirtableConfigured())
-        tools.append(airtableToolDefinitions());
-    if (isLinearConfigured())
-        tools.append(linearToolDefinitions());
-    if (isFeatureEnabled(Labs::Feature::customTools) && m_services.customToolDefinitions)
-        tools.append(m_services.customToolDefinitions());
-    return tools;
+    setState(BarState::done());
+    m_stores.knowledge.updateWiki(question, answer, m_stores.settings);
+    startFollowUps(question, answer, messageId);
 }

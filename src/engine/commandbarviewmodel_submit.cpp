@@ -4,6 +4,7 @@
 #include "commandbarviewmodel.h"
 
 #include "graphemes.h"
+#include "labs.h"
 #include "memorystore.h"
 #include "skillstore.h"
 #include "threadstore.h"
@@ -61,13 +62,13 @@ void CommandBarViewModel::submit()
     }
 
     if (text.startsWith(QLatin1Char('/')) && !text.startsWith(QLatin1String("/ "))
-        && isFeatureEnabled(Labs::Feature::skills)) {
+        && m_stores.labs.isEnabled(Labs::Feature::skills)) {
         const QString name = text.mid(1).toLower();
-        const QList<Skill> skills = m_skillStore.skills();
+        const QList<Skill> skills = m_stores.skills.skills();
         const auto skill = std::find_if(skills.cbegin(), skills.cend(),
                                         [&name](const Skill &candidate) { return candidate.name.toLower() == name; });
         if (skill != skills.cend()) {
-            m_skillStore.setActiveSkill(*skill);
+            m_stores.skills.setActiveSkill(*skill);
             setInputText(QString());
             appendLocalAssistantMessage(QStringLiteral("Skill **") + skill->name
                                         + QStringLiteral("** activated. Ask your question now."));
@@ -80,7 +81,7 @@ void CommandBarViewModel::submit()
         setInputText(QString());
         if (memory.isEmpty())
             return;
-        m_memoryStore.add(memory, MemoryCategory::Instruction);
+        m_stores.memories.add(memory, MemoryCategory::Instruction);
         appendLocalAssistantMessage(QStringLiteral("Got it — I'll remember: ") + quote + memory + quote);
         return;
     }
@@ -92,7 +93,7 @@ void CommandBarViewModel::submit()
             appendLocalAssistantMessage(QStringLiteral("Nothing to remember yet — send a message first."));
             return;
         }
-        m_memoryStore.add(*answer, MemoryCategory::Context);
+        m_stores.memories.add(*answer, MemoryCategory::Context);
         const QString head = Graphemes::left(*answer, rememberedPreviewCharacters + 1);
         const QString preview = Graphemes::count(head) > rememberedPreviewCharacters
             ? Graphemes::left(head, rememberedPreviewCharacters) + QStringLiteral("…")
@@ -125,7 +126,7 @@ void CommandBarViewModel::submit()
                 lines.append(item);
         }
         for (const QString &line : lines)
-            m_todoStore.add(line);
+            m_stores.todos.add(line);
         appendLocalAssistantMessage(lines.size() == 1 ? QStringLiteral("Added: ") + quote + lines.first() + quote
                                                       : QStringLiteral("Added %1 todos.").arg(lines.size()));
         return;
@@ -143,15 +144,15 @@ void CommandBarViewModel::submit()
     }
 
     setActiveMode(QueryMode::normal);
-    const QList<FileAttachment> attachments = m_attachments;
+    const QList<FileAttachment> attachments = m_attachments.pending();
     setInputText(QString());
-    setAttachments({});
+    m_attachments.clearPending();
     send(text, attachments, QueryMode::normal);
 }
 
 void CommandBarViewModel::appendLocalAssistantMessage(const QString &note)
 {
-    m_threadStore.append(StoredMessage::make(StoredMessage::Role::Assistant, note));
+    m_stores.threads.append(StoredMessage::make(StoredMessage::Role::Assistant, note));
     setState(BarState::done());
 }
 

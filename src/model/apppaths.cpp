@@ -30,13 +30,20 @@ QString computeRoot()
     return root;
 }
 
+// The paths are made once and never destroyed: the storage worker still reads them while the
+// process exits, after function statics made later than the worker's queue are gone.
+const QString &kept(QString path)
+{
+    return *new QString(std::move(path));
+}
+
 }  // namespace
 
 namespace AppPaths {
 
 QString root()
 {
-    static const QString path = computeRoot();
+    static const QString &path = kept(computeRoot());
     return path;
 }
 
@@ -58,19 +65,19 @@ QString subdirectory(const QString &name)
 
 QString threads()
 {
-    static const QString path = subdirectory(QStringLiteral("threads"));
+    static const QString &path = kept(subdirectory(QStringLiteral("threads")));
     return path;
 }
 
 QString attachments()
 {
-    static const QString path = subdirectory(QStringLiteral("attachments"));
+    static const QString &path = kept(subdirectory(QStringLiteral("attachments")));
     return path;
 }
 
 QString companySkills()
 {
-    static const QString path = subdirectory(QStringLiteral("company-skills"));
+    static const QString &path = kept(subdirectory(QStringLiteral("company-skills")));
     return path;
 }
 

@@ -2,6 +2,22 @@
 
 #include <QTextBoundaryFinder>
 
+namespace {
+
+// Below U+0300 each character is a cluster of its own (CR LF aside): no combining marks and no
+// surrogates, so most text is measured without the boundary finder.
+bool simple(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x300 || (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n'))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 namespace Graphemes {
 
 QList<qsizetype> boundaries(const QString &text, qsizetype limit)
@@ -19,12 +35,12 @@ QList<qsizetype> boundaries(const QString &text, qsizetype limit)
     return result;
 }
 
-qsizetype count(const QString &text)
+qsizetype count(QStringView text)
 {
-    if (text.isEmpty())
-        return 0;
+    if (simple(text))
+        return text.size();
     qsizetype n = 0;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
     while (finder.toNextBoundary() != -1)
         ++n;
     return n;
@@ -34,6 +50,10 @@ QString left(const QString &text, qsizetype n)
 {
     if (n <= 0)
         return {};
+    if (text.size() <= n)
+        return text;  // never more characters than code units
+    if (simple(QStringView(text).first(n + 1)))
+        return text.left(n);  // the character after the cut starts a cluster of its own
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     qsizetype at = 0;
     for (qsizetype i = 0; i < n; ++i) {

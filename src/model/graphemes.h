@@ -2,11 +2,12 @@
 
 #include <QList>
 #include <QString>
+#include <QStringView>
 
 // Text measured in user-perceived characters (extended grapheme clusters): an emoji or a letter
 // with a combining accent counts as one.
 namespace Graphemes {
-qsizetype count(const QString &text);
+qsizetype count(QStringView text);
 // The first `n` characters (all of them when there are fewer).
 QString left(const QString &text, qsizetype n);
 // The code-unit position where each character starts, followed by the end of the last one

@@ -1,10 +1,9 @@
 #include "claudestreamparser.h"
 
 #include "jsonfields.h"
-#include "jsonpayload.h"
 #include "logging.h"
 #include "serviceerror.h"
-#include "ssereader.h"
+#include "ssejsonevent.h"
 #include "streamerrorstatus.h"
 
 #include <QUuid>
@@ -26,11 +25,7 @@ std::exception_ptr ClaudeStreamParser::refused(int status, const QByteArray &bod
 
 void ClaudeStreamParser::line(const QByteArray &line, EventSink &sink)
 {
-    const std::optional<QByteArray> payload = SseReader::payloadOf(line);
-    if (!payload)
-        return;
-    qCDebug(apiLogger).noquote() << "Claude SSE:" << privateText(line);
-    if (const std::optional<QJsonObject> event = parseJsonObject(*payload))
+    if (const std::optional<QJsonObject> event = sseJsonEvent(line, "Claude"))
         handle(*event, sink);
 }
 

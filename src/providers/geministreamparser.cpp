@@ -1,11 +1,10 @@
 #include "geministreamparser.h"
 
 #include "jsonfields.h"
-#include "jsonpayload.h"
 #include "logging.h"
 #include "refusaltext.h"
 #include "serviceerror.h"
-#include "ssereader.h"
+#include "ssejsonevent.h"
 #include "streamerrorstatus.h"
 
 #include <QJsonArray>
@@ -72,11 +71,7 @@ std::exception_ptr GeminiStreamParser::refused(int status, const QByteArray &bod
 
 void GeminiStreamParser::line(const QByteArray &line, EventSink &sink)
 {
-    const std::optional<QByteArray> payload = SseReader::payloadOf(line);
-    if (!payload)
-        return;
-    qCDebug(apiLogger).noquote() << "Gemini SSE:" << privateText(line);
-    if (const std::optional<QJsonObject> chunk = parseJsonObject(*payload))
+    if (const std::optional<QJsonObject> chunk = sseJsonEvent(line, "Gemini"))
         handle(*chunk, sink);
 }
 

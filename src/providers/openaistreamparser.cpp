@@ -1,10 +1,9 @@
 #include "openaistreamparser.h"
 
 #include "jsonfields.h"
-#include "jsonpayload.h"
 #include "logging.h"
 #include "serviceerror.h"
-#include "ssereader.h"
+#include "ssejsonevent.h"
 #include "streamerrorstatus.h"
 
 #include <QJsonArray>
@@ -29,11 +28,7 @@ std::exception_ptr OpenAIStreamParser::refused(int status, const QByteArray &bod
 
 void OpenAIStreamParser::line(const QByteArray &line, EventSink &sink)
 {
-    const std::optional<QByteArray> payload = SseReader::payloadOf(line);
-    if (!payload)
-        return;
-    qCDebug(apiLogger).noquote() << "OpenAI SSE:" << privateText(line);
-    if (const std::optional<QJsonObject> chunk = parseJsonObject(*payload))
+    if (const std::optional<QJsonObject> chunk = sseJsonEvent(line, "OpenAI"))
         handle(*chunk, sink);
 }
 

@@ -28,6 +28,8 @@ struct XWindow {
 
 // Every window below the root, from `xwininfo -root -tree`.
 QList<XWindow> windowTree();
+// Whether the window is mapped and not hidden by a parent.
+bool isViewable(const XWindow &window);
 // The panel mapped on screen, with its frame.
 bool panelShown(QRect *rect = nullptr);
 // Our icon window inside trayer's panel window.
@@ -37,7 +39,7 @@ bool trayIconDocked();
 bool startedUp();
 // The program's defaults file in the test's home.
 QString settingsFile();
-// Marks the onboarding done and keeps every outside host (prices, model lists) unasked.
+// Marks the onboarding done and keeps every outside host (prices, model lists, updates) unasked.
 bool writeReturningUserSettings();
 // Makes the local model server at `baseUrl` the backend, with the model "llama3.2".
 bool writeLocalModelSettings(const QString &baseUrl);

@@ -1,5 +1,7 @@
+#include "appcastfixture.h"
 #include "bundledfont.h"
 #include "commandbarviewmodel.h"
+#include "fakehttpserver.h"
 #include "floatingpanel.h"
 #include "floatingpanelcontroller.h"
 #include "knowledgestore.h"
@@ -13,9 +15,13 @@
 #include "scriptedaiservice.h"
 #include "settingsstore.h"
 #include "skillstore.h"
+#include "testdata.h"
 #include "threadstore.h"
 #include "todostore.h"
+#include "updatechecker.h"
 #include "userdefaults.h"
+#include "voicerecorder.h"
+#include "wavfilecapture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -64,9 +70,18 @@ private Q_SLOTS:
         CommandBarServices services;
         const std::shared_ptr<ScriptedAIService> backend = m_service;
         services.makeService = [backend] { return backend; };
+        // Dictation hears the spoken sentence, then a quiet room; the updater reads the feed a
+        // test names.
+        m_updates = std::make_unique<UpdateChecker>(QStringLiteral("0.1.0"), [this] { return m_feed; });
+        PanelDesktop desktop;
+        desktop.updates = m_updates.get();
+        desktop.dictation.makeCapture = [] {
+            return std::make_unique<WavFileCapture>(TestData::path(QStringLiteral("speech/question.wav")), 64, true);
+        };
+        desktop.dictation.locale = QLocale(QLocale::English, QLocale::UnitedStates);
+        const CommandBarStores stores{*m_settings, *m_threads, *m_memories, *m_knowledge, *m_skills, *m_todos, *m_labs};
         m_controller
-            = std::make_unique<FloatingPanelController>(*m_settings, *m_todos, *m_threads, *m_memories, *m_knowledge,
-                                                        *m_skills, *m_labs, *m_defaults, std::move(services));
+            = std::make_unique<FloatingPanelController>(stores, *m_defaults, std::move(services), std::move(desktop));
         m_controller->setSelectionReader([this] { return m_selection; });
         QVERIFY(m_controller->panel().rootObject());
     }
@@ -74,6 +89,7 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         m_controller.reset();
+        m_updates.reset();
     }
 
     void cleanup()
@@ -272,6 +288,38 @@ private Q_SLOTS:
         QTRY_VERIFY(!panel().isVisible());
     }
 
+    // A rename field takes Escape before every other rule; then the switcher closes, opened as
+    // Ctrl+K opens it.
+    void escapeInARenameFieldCancelsOnlyTheRename()
+    {
+        CommandBarViewModel &vm = m_controller->viewModel();
+        vm.startNewChat(false);
+        m_threads->append(StoredMessage::make(StoredMessage::Role::User, QStringLiteral("Plan the trip")));
+        m_threads->rename(m_threads->activeThread()->id, QStringLiteral("Trip"));
+        m_controller->toggle();
+        QVERIFY2(QTest::qWaitForWindowExposed(&panel(), 15000), qPrintable(describe()));
+        vm.setShowFollowUps(true);
+        QTRY_COMPARE(item("chatTitle")->property("text").toString(), QStringLiteral("Trip"));
+        QTest::mouseDClick(&panel(), Qt::LeftButton, {}, center(item("chatTitleButton")));
+        QQuickItem *field = item("chatTitleField");
+        QTRY_VERIFY(field->hasActiveFocus());
+        QTest::keyClick(&panel(), Qt::Key_Escape);
+        QTRY_VERIFY(!field->isVisible());
+        QVERIFY(vm.showFollowUps());
+        QVERIFY(panel().isVisible());
+        QCOMPARE(m_threads->activeThread()->title, QStringLiteral("Trip"));
+
+        m_controller->toggleSwitcher();
+        QVERIFY(vm.showSwitcher());
+        QTest::keyClick(&panel(), Qt::Key_Escape);
+        QVERIFY(!vm.showSwitcher());
+        QVERIFY(vm.showFollowUps());
+        m_controller->toggleSwitcher();
+        m_controller->toggleSwitcher();
+        QVERIFY(!vm.showSwitcher());
+        vm.setShowFollowUps(false);
+    }
+
     void theSettingsScreenTakesItsSizeAndGivesTheChatBack()
     {
         m_controller->toggle();
@@ -290,7 +338,7 @@ private Q_SLOTS:
         QTRY_COMPARE(m_controller->screen(), PanelScreen::Chat);
         QTRY_COMPARE(panel().geometry(), chat);
         QVERIFY(!m_defaults->contains(PanelGeometry::widthKey));
-        // So does the placeholder's button.
+        // So does "Chat" in the sidebar.
         m_controller->router().setScreen(PanelScreen::Settings);
         QTRY_COMPARE(m_controller->screen(), PanelScreen::Settings);
         QTRY_VERIFY(item("backToChat"));
@@ -398,7 +446,7 @@ private Q_SLOTS:
         const QRect start = panel().geometry();
         QPointF grip;
         if (where == QLatin1String("header")) {
-            grip = QPointF(start.width() - 60, 18);
+            grip = QPointF(start.width() / 2, 18);  // between the title and the toolbar
         } else if (where == QLatin1String("transcript")) {
             QQuickItem *transcript = item("chatScrollView");
             grip = transcript->mapToScene(QPointF(60, transcript->height() - 30));
@@ -465,6 +513,46 @@ private Q_SLOTS:
         QVERIFY(!m_controller->viewModel().isPanelVisible());
     }
 
+    void dictationFillsTheInputAndHidingStopsIt()
+    {
+        m_controller->toggle();
+        QVERIFY2(QTest::qWaitForWindowExposed(&panel(), 15000), qPrintable(describe()));
+        VoiceRecorder &recorder = m_controller->voiceRecorder();
+        QQuickItem *mic = item("micButton");
+        QVERIFY(mic && mic->isVisible());
+        QTest::mouseClick(&panel(), Qt::LeftButton, {}, center(mic));
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.state(), VoiceRecorder::State::Recording, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_controller->viewModel().inputText().contains(QStringLiteral("today")), 30000);
+        QCOMPARE(item("micSymbol")->property("name").toString(), QStringLiteral("circle-stop"));
+        QVERIFY(panel().grabWindow().save(QStringLiteral(VELNORA_SHOT_DIR "/panel-dictation.png")));
+
+        // The panel goes away: so does the dictation, and the words stay in the input.
+        m_controller->hide();
+        QCOMPARE(recorder.state(), VoiceRecorder::State::Idle);
+        QVERIFY(m_controller->viewModel().inputText().contains(QStringLiteral("weather")));
+        m_controller->viewModel().setInputText(QString());
+    }
+
+    void aNewerVersionShowsItsNoticeInTheChat()
+    {
+        FakeHttpServer feed;
+        feed.enqueue(FakeResponse::reply(200, appcastListing({QStringLiteral("0.2.0")}), "application/xml"));
+        m_feed = feed.url(QStringLiteral("/api/appcast.xml")).toString();
+        m_updates->checkInBackground();
+        QTRY_VERIFY(m_updates->showsNotice());
+        m_feed.clear();
+
+        m_controller->toggle();
+        QVERIFY2(QTest::qWaitForWindowExposed(&panel(), 15000), qPrintable(describe()));
+        QQuickItem *notice = item("updateNotice");
+        QTRY_VERIFY(notice && notice->isVisible());
+        QCOMPARE(item("updateLink")->property("target").toString(),
+                 QStringLiteral("https://example.org/releases/0.2.0"));
+        QVERIFY(panel().grabWindow().save(QStringLiteral(VELNORA_SHOT_DIR "/panel-update-notice.png")));
+        QTest::mouseClick(&panel(), Qt::LeftButton, {}, center(item("dismissUpdate")));
+        QTRY_VERIFY(!notice->isVisible());
+    }
+
 private:
     FloatingPanel &panel() const
     {
@@ -527,8 +615,10 @@ private:
     std::unique_ptr<SkillStore> m_skills;
     std::unique_ptr<Labs> m_labs;
     std::shared_ptr<ScriptedAIService> m_service;
+    std::unique_ptr<UpdateChecker> m_updates;
     std::unique_ptr<FloatingPanelController> m_controller;
     QString m_selection;
+    QString m_feed;
 };
 
 QTEST_MAIN(TestPanelController)

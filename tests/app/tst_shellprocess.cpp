@@ -27,6 +27,21 @@ bool trayMenuShown()
     return false;
 }
 
+// Light strokes (text, an icon) within `area` of the screen.
+bool showsStrokes(const QRect &area)
+{
+    const QString shot = QDir::temp().filePath(QStringLiteral("velnora-shell-screen.png"));
+    if (QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), shot}) != 0)
+        return false;
+    const QImage image = QImage(shot).copy(area);
+    int lit = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            lit += image.pixelColor(x, y).lightness() > 100 ? 1 : 0;
+    }
+    return lit >= 20;
+}
+
 // Opens the tray item's menu with a right click and picks an entry by keyboard.
 bool chooseFromTrayMenu(const QStringList &keys)
 {
@@ -163,6 +178,16 @@ private Q_SLOTS:
         QRect rect;
         QVERIFY(waitUntil([&rect] { return panelShown(&rect) && rect.size() == QSize(760, 560); }, 10000));
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+        QVERIFY(waitUntil([&rect] { return panelShown(&rect) && rect.size() == QSize(580, 520); }, 10000));
+
+        // "Chat", at the top of the settings' sidebar, goes back the same way.
+        QVERIFY(chooseFromTrayMenu({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}));
+        QVERIFY(waitUntil([&rect] { return panelShown(&rect) && rect.size() == QSize(760, 560); }, 10000));
+        // Clicked once it is drawn: the light strokes of its label on the dark sidebar.
+        const QRect label(rect.x() + 16, rect.y() + 16, 50, 18);
+        QVERIFY(waitUntil([&label] { return showsStrokes(label); }, 10000));
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(rect.x() + 30), QString::number(rect.y() + 25),
+                         QStringLiteral("click"), QStringLiteral("1")}));
         QVERIFY(waitUntil([&rect] { return panelShown(&rect) && rect.size() == QSize(580, 520); }, 10000));
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+space")}));
         QVERIFY(waitUntil([] { return !panelShown(); }, 10000));

@@ -8,16 +8,21 @@
 
 namespace Transcripts {
 
+const QList<std::pair<Chunking, const char *>> &chunkings()
+{
+    static const QList<std::pair<Chunking, const char *>> all{
+        {Chunking::Whole, "whole"},      {Chunking::Bytewise, "bytewise"}, {Chunking::Fixed7, "fixed-7"},
+        {Chunking::Random1, "random-1"}, {Chunking::Random2, "random-2"},  {Chunking::Random3, "random-3"},
+    };
+    return all;
+}
+
 void addRows(const QString &folder, const QStringList &names)
 {
     QTest::addColumn<QString>("transcript");
     QTest::addColumn<Chunking>("chunking");
-    const QList<std::pair<Chunking, const char *>> chunkings{
-        {Chunking::Whole, "whole"},      {Chunking::Bytewise, "bytewise"}, {Chunking::Fixed7, "fixed-7"},
-        {Chunking::Random1, "random-1"}, {Chunking::Random2, "random-2"},  {Chunking::Random3, "random-3"},
-    };
     for (const QString &name : names) {
-        for (const auto &[chunking, label] : chunkings) {
+        for (const auto &[chunking, label] : chunkings()) {
             QTest::addRow("%s/%s", qPrintable(name), label)
                 << QStringLiteral("providers/%1/%2").arg(folder, name) << chunking;
         }

@@ -15,6 +15,8 @@ namespace Transcripts {
 // How the recorded bytes are cut into the pieces the fake server writes.
 enum class Chunking { Whole, Bytewise, Fixed7, Random1, Random2, Random3 };
 
+// Every chunking, with the label its rows carry.
+const QList<std::pair<Chunking, const char *>> &chunkings();
 // One data row per transcript and chunking, with the columns "transcript" (QString) and
 // "chunking" (Chunking). `folder` is relative to tests/data/providers.
 void addRows(const QString &folder, const QStringList &names);

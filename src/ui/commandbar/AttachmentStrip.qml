@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 
 // The pending attachments, one chip each in list order, scrolling sideways when they do not fit.

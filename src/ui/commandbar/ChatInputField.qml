@@ -1,5 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import Velnora.CommandBar
+import Velnora.Conversation
 
 // The question being written. It grows from one to eight lines and scrolls beyond. Return sends,
 // Shift+Return adds a line at the end, Up recalls the last question into an empty field, and
@@ -9,8 +11,8 @@ import QtQuick.Controls.Basic
 Item {
     id: field
 
-    property QtObject viewModel
-    property QtObject actions
+    required property CommandBarViewModel viewModel
+    required property CommandBarActions actions
     property string placeholder
 
     readonly property alias editor: editor

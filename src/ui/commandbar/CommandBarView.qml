@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Velnora.Conversation
 import Velnora.CommandBar
@@ -13,17 +14,39 @@ Item {
     id: root
 
     // Handed in by the panel.
-    property QtObject viewModel
-    property QtObject threadStore
-    property QtObject todoStore
-    // The slash commands that match the input: the view model's SlashCommandListModel, or any
-    // list model with the roles "trigger", "subtitle" and "icon".
-    property var slashCommands: null
+    required property CommandBarViewModel viewModel
+    required property ThreadStore threadStore
+    property TodoStore todoStore: null
+    // The slash commands that match the input; no palette without them.
+    property SlashCommandListModel slashCommands: null
+    // Dictation for the microphone button, and the updater whose notice shows above the input;
+    // without them the button and the notice are not shown.
+    property VoiceRecorder voiceRecorder: null
+    property UpdateChecker updates: null
 
-    // Slots for the views built elsewhere, shown while the view model asks for them.
-    property Component sidebar: null
+    // Slots for the views built elsewhere, shown while the view model asks for them. The sidebar
+    // and the switcher reach the root by its id, which qmllint cannot follow in Qt 6.4.
+    // qmllint disable unqualified
+    property Component sidebar: Component {
+        ThreadSidebarView {
+            viewModel: root.viewModel
+            threadStore: root.threadStore
+            popupRadius: root.cornerRadius > 0 ? 8 : 0
+        }
+    }
     property Component sourcePreview: null
-    property Component chatSwitcher: null
+    property Component chatSwitcher: Component {
+        ChatSwitcherView {
+            threadStore: root.threadStore
+            // Closed first, then the chat changes.
+            onOpenChat: chatId => {
+                root.viewModel.showSwitcher = false
+                navigation.open(chatId)
+            }
+            onCloseRequested: root.viewModel.showSwitcher = false
+        }
+    }
+    // qmllint enable unqualified
     property Component todoList: null
     property Component cheatSheet: null
 
@@ -36,8 +59,9 @@ Item {
     readonly property alias input: inputField
     readonly property alias transcript: scroll
 
-    // The close action of the panel, for the chat header.
+    // The close action of the panel, and the settings screen, for the chat header.
     signal closeRequested()
+    signal settingsRequested()
 
     // On the next turn of the event loop; the timer goes with the view.
     function focusInput() {
@@ -47,7 +71,12 @@ Item {
     Timer {
         id: focusLater
         interval: 0
-        onTriggered: inputField.focusEditor()
+        // A rename under way keeps the keyboard.
+        onTriggered: {
+            const focused = root.Window.activeFocusItem
+            if (!(focused instanceof TextField && focused.visible))
+                inputField.focusEditor()
+        }
     }
 
     CommandBarValues {
@@ -67,6 +96,12 @@ Item {
         viewModel: root.viewModel
     }
 
+    ChatNavigation {
+        id: navigation
+        viewModel: root.viewModel
+        threadStore: root.threadStore
+    }
+
     Connections {
         target: root.viewModel
         function onShowSwitcherChanged() {
@@ -84,9 +119,22 @@ Item {
         }
         // A file that cannot be attached says why, for a few seconds.
         function onAttachmentRefused(message) {
-            refusal.text = message
-            refusalTimer.restart()
+            root.tell(message)
         }
+    }
+
+    // So does dictation that cannot start.
+    Connections {
+        target: root.voiceRecorder
+        function onStateChanged() {
+            if (root.voiceRecorder.state === VoiceRecorder.Error)
+                root.tell(root.voiceRecorder.errorMessage)
+        }
+    }
+
+    function tell(message) {
+        refusal.text = message
+        refusalTimer.restart()
     }
 
     Timer {
@@ -147,9 +195,17 @@ Item {
 
                 // With little room the transcript gives way first, then the palette (the rows that
                 // do not fill keep their height).
-                ChatHeader {
+                ChatHeaderView {
+                    id: header
+                    objectName: "chatHeader"
                     Layout.fillWidth: true
-                    title: values.activeThreadTitle
+                    Layout.preferredHeight: implicitHeight
+                    viewModel: root.viewModel
+                    threadStore: root.threadStore
+                    popupRadius: root.cornerRadius > 0 ? 10 : 0
+                    onSettingsRequested: root.settingsRequested()
+                    onCloseRequested: root.closeRequested()
+                    onRenameEnded: root.focusInput()
                 }
 
                 ChatScrollView {
@@ -179,7 +235,16 @@ Item {
 
                 Divider {}
 
-                ContextChip {
+                UpdateNotice {
+                    objectName: "updateNotice"
+                    updates: root.updates
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 12
+                    Layout.rightMargin: 12
+                    Layout.topMargin: 8
+                }
+
+                ContextChipView {
                     objectName: "contextChip"
                     visible: values.hasContext
                     text: values.contextText
@@ -187,6 +252,7 @@ Item {
                     Layout.leftMargin: 12
                     Layout.rightMargin: 12
                     Layout.topMargin: 8
+                    onDismissed: actions.dismissContext()
                 }
 
                 AttachmentStrip {
@@ -218,10 +284,11 @@ Item {
                     }
                 }
 
-                ModeBadge {
+                WorkflowModeBadge {
                     objectName: "modeBadge"
-                    visible: root.viewModel !== null && root.viewModel.activeMode !== 0
-                    mode: root.viewModel ? root.viewModel.activeMode : 0
+                    mode: root.viewModel.activeMode
+                    visible: look !== WorkflowPipeline.Nothing
+                    Layout.alignment: Qt.AlignHCenter
                     Layout.leftMargin: 14
                     Layout.rightMargin: 14
                     Layout.topMargin: 4
@@ -262,6 +329,7 @@ Item {
                 InputRow {
                     viewModel: root.viewModel
                     actions: actions
+                    voiceRecorder: root.voiceRecorder
                     Layout.fillWidth: true
                     Layout.leftMargin: 14
                     Layout.rightMargin: 14
@@ -286,7 +354,9 @@ Item {
             sourceComponent: root.sourcePreview
         }
 
+        // Made anew at each opening, so it starts with an empty query.
         Loader {
+            objectName: "switcherSlot"
             anchors.fill: parent
             active: root.viewModel && root.viewModel.showSwitcher && root.chatSwitcher !== null
             sourceComponent: root.chatSwitcher

@@ -1,14 +1,17 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import Velnora.CommandBar
 import Velnora.Conversation
+import Velnora.Shell
 
-// The row under the input: attach on the left, send on the right.
+// The row under the input: attach on the left, the microphone and send on the right.
 RowLayout {
     id: row
 
-    property QtObject viewModel
-    property QtObject actions
+    required property CommandBarViewModel viewModel
+    required property CommandBarActions actions
+    property VoiceRecorder voiceRecorder: null
 
     spacing: 12
 
@@ -40,10 +43,15 @@ RowLayout {
         Layout.minimumWidth: 4
     }
 
+    MicButton {
+        objectName: "micButton"
+        voice: row.voiceRecorder
+    }
+
     SendButton {
         objectName: "sendButton"
         hasText: row.viewModel ? row.viewModel.inputText !== "" : false
-        modeColor: ChatPalette.modeColor(row.viewModel ? row.viewModel.activeMode : 0)
+        modeColor: ChatPalette.modeColor(row.viewModel.activeMode)
         onClicked: row.actions.submit()
     }
 }

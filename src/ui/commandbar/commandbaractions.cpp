@@ -7,12 +7,12 @@
 
 CommandBarActions::CommandBarActions(QObject *parent) : QObject(parent) {}
 
-QObject *CommandBarActions::viewModel() const
+CommandBarViewModel *CommandBarActions::viewModel() const
 {
     return m_viewModel;
 }
 
-void CommandBarActions::setViewModel(QObject *viewModel)
+void CommandBarActions::setViewModel(CommandBarViewModel *viewModel)
 {
     if (rebind(m_viewModel, viewModel, this, [](CommandBarViewModel *) {}))
         Q_EMIT viewModelChanged();
@@ -42,6 +42,12 @@ bool CommandBarActions::removeLastPending()
         return true;
     }
     return false;
+}
+
+void CommandBarActions::dismissContext()
+{
+    if (m_viewModel)
+        m_viewModel->clearContext();
 }
 
 void CommandBarActions::removeAttachment(const QString &id)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "commandbarviewmodel.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -7,20 +9,18 @@
 #include <QVariantList>
 #include <QtQmlIntegration>
 
-class CommandBarViewModel;
-
 // What the chat screen's controls do, in one place: every key, button and drop of the command
 // bar calls one of these, and each hands the request to the view model's own operation.
 class CommandBarActions : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject *viewModel READ viewModel WRITE setViewModel NOTIFY viewModelChanged)
+    Q_PROPERTY(CommandBarViewModel *viewModel READ viewModel WRITE setViewModel NOTIFY viewModelChanged)
 
 public:
     explicit CommandBarActions(QObject *parent = nullptr);
 
-    QObject *viewModel() const;
-    void setViewModel(QObject *viewModel);
+    CommandBarViewModel *viewModel() const;
+    void setViewModel(CommandBarViewModel *viewModel);
 
     // Return, Ctrl+Return and the send button: the view model decides what the input does.
     Q_INVOKABLE void submit();
@@ -30,6 +30,8 @@ public:
     // False when there was neither, so the key goes on to the field.
     Q_INVOKABLE bool removeLastPending();
     Q_INVOKABLE void removeAttachment(const QString &id);
+    // The context chip's dismiss button: the context goes, and a bar that showed it is empty.
+    Q_INVOKABLE void dismissContext();
     // Files dropped on the panel, in order; anything that is not a local file is ignored.
     Q_INVOKABLE void addDroppedUrls(const QList<QUrl> &urls);
     // Whether a drag carries at least one local file.

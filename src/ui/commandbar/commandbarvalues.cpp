@@ -8,12 +8,12 @@
 
 CommandBarValues::CommandBarValues(QObject *parent) : QObject(parent) {}
 
-QObject *CommandBarValues::viewModel() const
+CommandBarViewModel *CommandBarValues::viewModel() const
 {
     return m_viewModel;
 }
 
-void CommandBarValues::setViewModel(QObject *viewModel)
+void CommandBarValues::setViewModel(CommandBarViewModel *viewModel)
 {
     const bool changed = rebind(m_viewModel, viewModel, this, [this](CommandBarViewModel *model) {
         connect(model, &CommandBarViewModel::stateChanged, this, &CommandBarValues::stateChanged);
@@ -27,12 +27,12 @@ void CommandBarValues::setViewModel(QObject *viewModel)
     emitAll();
 }
 
-QObject *CommandBarValues::threadStore() const
+ThreadStore *CommandBarValues::threadStore() const
 {
     return m_threadStore;
 }
 
-void CommandBarValues::setThreadStore(QObject *store)
+void CommandBarValues::setThreadStore(ThreadStore *store)
 {
     const bool changed = rebind(m_threadStore, store, this, [this](ThreadStore *threads) {
         connect(threads, &ThreadStore::activeThreadChanged, this, &CommandBarValues::noteActiveThread);

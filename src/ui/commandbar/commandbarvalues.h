@@ -1,13 +1,13 @@
 #pragma once
 
+#include "commandbarviewmodel.h"
+#include "threadstore.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QVariantList>
 #include <QtQmlIntegration>
-
-class CommandBarViewModel;
-class ThreadStore;
 
 // The values of the command bar's view model and of the active chat in the forms QML reads:
 // optional values as a flag and a text, the pending attachments as plain records, the state as
@@ -15,8 +15,8 @@ class ThreadStore;
 class CommandBarValues : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject *viewModel READ viewModel WRITE setViewModel NOTIFY viewModelChanged)
-    Q_PROPERTY(QObject *threadStore READ threadStore WRITE setThreadStore NOTIFY threadStoreChanged)
+    Q_PROPERTY(CommandBarViewModel *viewModel READ viewModel WRITE setViewModel NOTIFY viewModelChanged)
+    Q_PROPERTY(ThreadStore *threadStore READ threadStore WRITE setThreadStore NOTIFY threadStoreChanged)
     Q_PROPERTY(QString stateKind READ stateKind NOTIFY stateChanged)
     Q_PROPERTY(QString stateText READ stateText NOTIFY stateChanged)
     Q_PROPERTY(bool hasContext READ hasContext NOTIFY contextChanged)
@@ -31,10 +31,10 @@ class CommandBarValues : public QObject {
 public:
     explicit CommandBarValues(QObject *parent = nullptr);
 
-    QObject *viewModel() const;
-    void setViewModel(QObject *viewModel);
-    QObject *threadStore() const;
-    void setThreadStore(QObject *store);
+    CommandBarViewModel *viewModel() const;
+    void setViewModel(CommandBarViewModel *viewModel);
+    ThreadStore *threadStore() const;
+    void setThreadStore(ThreadStore *store);
 
     // "empty", "withContext", "loading", "error" or "done".
     QString stateKind() const;

@@ -9,8 +9,8 @@ Item {
     id: root
 
     // The container's thread store and view model; the list follows them.
-    property QtObject threadStore
-    property QtObject viewModel
+    required property ThreadStore threadStore
+    required property CommandBarViewModel viewModel
     readonly property alias transcript: transcript
     readonly property alias list: list
 
@@ -125,6 +125,9 @@ Item {
             anchorLater.restart()
         }
 
+        // The list makes its header and footer in contexts of their own, where Qt 6.4 refuses bound
+        // components: these and the rows reach the view by its ids, which qmllint cannot follow.
+        // qmllint disable unqualified
         header: Item {
             width: list.width
             height: emptyState.visible ? emptyState.implicitHeight + list.spacing : 0
@@ -152,6 +155,7 @@ Item {
             width: list.width
             height: 1
         }
+        // qmllint enable unqualified
 
         ScrollBar.vertical: ScrollBar {
             policy: ScrollBar.AsNeeded

@@ -66,13 +66,12 @@ Item {
                 id: retryButton
                 objectName: "tryAgainButton"
                 visible: bubble.canRetry
-                implicitWidth: retryRow.implicitWidth
-                implicitHeight: retryRow.implicitHeight
+                implicitWidth: implicitContentWidth
+                implicitHeight: implicitContentHeight
                 hoverEnabled: true
                 onClicked: bubble.retry()
 
                 contentItem: Row {
-                    id: retryRow
                     spacing: 4
                     SymbolIcon {
                         name: "rotate-cw"

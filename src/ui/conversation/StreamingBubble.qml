@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Velnora.Answer
 import Velnora.Conversation
@@ -12,7 +14,7 @@ Item {
     // The transcript whose live text this shows. The text is read when it is laid out, never per
     // delta: every read puts a copy of the whole answer into the script engine's heap, and with
     // one per delta its garbage collections would grow with the answer.
-    property QtObject transcript
+    required property ChatTranscriptModel transcript
 
     implicitHeight: column.implicitHeight + 4
 

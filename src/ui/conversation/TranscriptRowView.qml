@@ -22,7 +22,7 @@ Item {
     required property var kbSources
     required property bool hasGrounding
     // The transcript the live bubble reads its text from.
-    property QtObject transcript: null
+    property ChatTranscriptModel transcript: null
     // What the last answer's action row offers and does.
     property AnswerActions actions: null
     // The heights answers took before; without it every row is made at once.

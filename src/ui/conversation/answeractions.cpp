@@ -4,25 +4,28 @@
 #include "commandbarviewmodel.h"
 #include "objectbinding.h"
 #include "richcopy.h"
+#include "speechservice.h"
 
 AnswerActions::AnswerActions(QObject *parent) : QObject(parent) {}
 
-QObject *AnswerActions::viewModel() const
+CommandBarViewModel *AnswerActions::viewModel() const
 {
     return m_viewModel;
 }
 
-void AnswerActions::setViewModel(QObject *viewModel)
+void AnswerActions::setViewModel(CommandBarViewModel *viewModel)
 {
     const bool changed = rebind(m_viewModel, viewModel, this, [this](CommandBarViewModel *model) {
         connect(model, &CommandBarViewModel::actionAvailabilityChanged, this, &AnswerActions::availabilityChanged);
         connect(model, &CommandBarViewModel::suggestedTodosChanged, this, &AnswerActions::suggestedTodosChanged);
         connect(model, &CommandBarViewModel::activeModeChanged, this, &AnswerActions::modeChanged);
+        connect(model->speechService(), &SpeechService::isSpeakingChanged, this, &AnswerActions::isSpeakingChanged);
     });
     if (!changed)
         return;
     Q_EMIT viewModelChanged();
     Q_EMIT availabilityChanged();
+    Q_EMIT isSpeakingChanged();
     Q_EMIT suggestedTodosChanged();
     Q_EMIT modeChanged();
 }
@@ -30,6 +33,11 @@ void AnswerActions::setViewModel(QObject *viewModel)
 bool AnswerActions::canSpeak() const
 {
     return m_viewModel && m_viewModel->canSpeak();
+}
+
+bool AnswerActions::isSpeaking() const
+{
+    return m_viewModel && m_viewModel->speechService()->isSpeaking();
 }
 
 bool AnswerActions::canAddToKB() const
@@ -49,12 +57,18 @@ QStringList AnswerActions::suggestedTodos() const
 
 QString AnswerActions::nextPhaseLabel() const
 {
-    return m_viewModel ? ChatPalette::handOffLabel(int(m_viewModel->activeMode())) : QString();
+    return m_viewModel ? ChatPalette::handOffLabel(m_viewModel->activeMode()) : QString();
 }
 
 QColor AnswerActions::nextPhaseColor() const
 {
-    return ChatPalette::handOffColor(m_viewModel ? int(m_viewModel->activeMode()) : 0);
+    return ChatPalette::handOffColor(m_viewModel ? m_viewModel->activeMode() : QueryMode::normal);
+}
+
+void AnswerActions::speakLastAnswer()
+{
+    if (m_viewModel)
+        m_viewModel->speakLastResponse();
 }
 
 void AnswerActions::copyLastAnswer()

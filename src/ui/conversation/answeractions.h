@@ -1,5 +1,7 @@
 #pragma once
 
+#include "commandbarviewmodel.h"
+
 #include <QColor>
 #include <QObject>
 #include <QPointer>
@@ -7,15 +9,15 @@
 #include <QStringList>
 #include <QtQmlIntegration>
 
-class CommandBarViewModel;
-
 // What the action row under the last answer shows and does, from the view model: which actions
 // are offered, the hand-off to the next query mode, and the operations behind the buttons.
 class AnswerActions : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject *viewModel READ viewModel WRITE setViewModel NOTIFY viewModelChanged)
+    Q_PROPERTY(CommandBarViewModel *viewModel READ viewModel WRITE setViewModel NOTIFY viewModelChanged)
     Q_PROPERTY(bool canSpeak READ canSpeak NOTIFY availabilityChanged)
+    // The last answer is being read aloud.
+    Q_PROPERTY(bool isSpeaking READ isSpeaking NOTIFY isSpeakingChanged)
     Q_PROPERTY(bool canAddToKB READ canAddToKB NOTIFY availabilityChanged)
     Q_PROPERTY(bool canAddTodos READ canAddTodos NOTIFY availabilityChanged)
     Q_PROPERTY(QStringList suggestedTodos READ suggestedTodos NOTIFY suggestedTodosChanged)
@@ -26,15 +28,18 @@ class AnswerActions : public QObject {
 public:
     explicit AnswerActions(QObject *parent = nullptr);
 
-    QObject *viewModel() const;
-    void setViewModel(QObject *viewModel);
+    CommandBarViewModel *viewModel() const;
+    void setViewModel(CommandBarViewModel *viewModel);
     bool canSpeak() const;
+    bool isSpeaking() const;
     bool canAddToKB() const;
     bool canAddTodos() const;
     QStringList suggestedTodos() const;
     QString nextPhaseLabel() const;
     QColor nextPhaseColor() const;
 
+    // Speak: reads the last answer aloud once it is done, or stops the reading.
+    Q_INVOKABLE void speakLastAnswer();
     // Copy: the last answer as rich text, once it is done.
     Q_INVOKABLE void copyLastAnswer();
     Q_INVOKABLE void handOffToNextMode();
@@ -44,6 +49,7 @@ public:
 Q_SIGNALS:
     void viewModelChanged();
     void availabilityChanged();
+    void isSpeakingChanged();
     void suggestedTodosChanged();
     void modeChanged();
 

@@ -1,9 +1,6 @@
 #include "chatpalette.h"
 
-#include "commandbarviewmodel.h"
 #include "markdowntheme.h"
-
-using QueryMode = CommandBarViewModel::QueryMode;
 
 ChatPalette::ChatPalette(QObject *parent) : QObject(parent) {}
 
@@ -43,9 +40,26 @@ QColor ChatPalette::red()
     return QColor(255, 69, 58);
 }
 
-QColor ChatPalette::modeColor(int mode)
+QString ChatPalette::modeName(QueryMode mode)
 {
-    switch (QueryMode(mode)) {
+    switch (mode) {
+    case QueryMode::planning:
+        return QStringLiteral("Plan");
+    case QueryMode::brainstorming:
+        return QStringLiteral("Brainstorming");
+    case QueryMode::explore:
+        return QStringLiteral("Explore");
+    case QueryMode::verify:
+        return QStringLiteral("Verify");
+    case QueryMode::normal:
+        break;
+    }
+    return {};
+}
+
+QColor ChatPalette::modeColor(QueryMode mode)
+{
+    switch (mode) {
     case QueryMode::planning:
         return orange();
     case QueryMode::brainstorming:
@@ -60,9 +74,9 @@ QColor ChatPalette::modeColor(int mode)
     return accentColor();
 }
 
-QString ChatPalette::handOffLabel(int mode)
+QString ChatPalette::handOffLabel(QueryMode mode)
 {
-    switch (QueryMode(mode)) {
+    switch (mode) {
     case QueryMode::planning:
         return QStringLiteral("→ Verify this");
     case QueryMode::brainstorming:
@@ -75,9 +89,9 @@ QString ChatPalette::handOffLabel(int mode)
     return {};
 }
 
-QColor ChatPalette::handOffColor(int mode)
+QColor ChatPalette::handOffColor(QueryMode mode)
 {
-    switch (QueryMode(mode)) {
+    switch (mode) {
     case QueryMode::planning:
         return green();
     case QueryMode::brainstorming:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "querymode.h"
+
 #include <QColor>
 #include <QObject>
 #include <QString>
@@ -30,9 +32,10 @@ public:
     static QColor blue();
     static QColor red();
 
-    // By the view model's query mode (its integer value): the mode's colour, the label of the
-    // hand-off action (empty when the mode has none) and that action's colour.
-    Q_INVOKABLE static QColor modeColor(int mode);
-    Q_INVOKABLE static QString handOffLabel(int mode);
-    Q_INVOKABLE static QColor handOffColor(int mode);
+    // By the view model's query mode: the mode's name (empty for the normal mode), its colour,
+    // the label of the hand-off action (empty when the mode has none) and that action's colour.
+    Q_INVOKABLE static QString modeName(QueryModes::QueryMode mode);
+    Q_INVOKABLE static QColor modeColor(QueryModes::QueryMode mode);
+    Q_INVOKABLE static QString handOffLabel(QueryModes::QueryMode mode);
+    Q_INVOKABLE static QColor handOffColor(QueryModes::QueryMode mode);
 };

@@ -21,12 +21,12 @@ QList<TranscriptRow> rowsOf(const std::optional<ChatThread> &thread)
 
 ChatTranscriptModel::ChatTranscriptModel(QObject *parent) : QAbstractListModel(parent) {}
 
-QObject *ChatTranscriptModel::threadStore() const
+ThreadStore *ChatTranscriptModel::threadStore() const
 {
     return m_threadStore;
 }
 
-void ChatTranscriptModel::setThreadStore(QObject *store)
+void ChatTranscriptModel::setThreadStore(ThreadStore *store)
 {
     const bool changed = rebind(m_threadStore, store, this, [this](ThreadStore *threads) {
         connect(threads, &ThreadStore::activeThreadChanged, this, &ChatTranscriptModel::followActiveThread);
@@ -37,12 +37,12 @@ void ChatTranscriptModel::setThreadStore(QObject *store)
     followActiveThread();
 }
 
-QObject *ChatTranscriptModel::viewModel() const
+CommandBarViewModel *ChatTranscriptModel::viewModel() const
 {
     return m_viewModel;
 }
 
-void ChatTranscriptModel::setViewModel(QObject *viewModel)
+void ChatTranscriptModel::setViewModel(CommandBarViewModel *viewModel)
 {
     const bool changed = rebind(m_viewModel, viewModel, this, [this](CommandBarViewModel *model) {
         connect(model, &CommandBarViewModel::stateChanged, this, &ChatTranscriptModel::followState);

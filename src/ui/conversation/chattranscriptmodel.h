@@ -1,6 +1,8 @@
 #pragma once
 
 #include "barstate.h"
+#include "commandbarviewmodel.h"
+#include "threadstore.h"
 #include "transcriptrow.h"
 
 #include <QAbstractListModel>
@@ -9,9 +11,6 @@
 #include <QUuid>
 #include <QtQmlIntegration>
 
-class CommandBarViewModel;
-class ThreadStore;
-
 // The transcript as a list: one row per stored message of the active chat, then one live row for
 // the answer in progress or the error. It follows the thread store and the view model and tells
 // its views only what changed: a streamed delta changes the live row alone, a stored message
@@ -19,8 +18,8 @@ class ThreadStore;
 class ChatTranscriptModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject *threadStore READ threadStore WRITE setThreadStore NOTIFY threadStoreChanged)
-    Q_PROPERTY(QObject *viewModel READ viewModel WRITE setViewModel NOTIFY viewModelChanged)
+    Q_PROPERTY(ThreadStore *threadStore READ threadStore WRITE setThreadStore NOTIFY threadStoreChanged)
+    Q_PROPERTY(CommandBarViewModel *viewModel READ viewModel WRITE setViewModel NOTIFY viewModelChanged)
     Q_PROPERTY(int messageCount READ messageCount NOTIFY messageCountChanged)
     Q_PROPERTY(QString threadId READ threadId NOTIFY threadIdChanged)
     Q_PROPERTY(QString liveText READ liveText NOTIFY liveTextChanged)
@@ -44,10 +43,10 @@ public:
 
     explicit ChatTranscriptModel(QObject *parent = nullptr);
 
-    QObject *threadStore() const;
-    void setThreadStore(QObject *store);
-    QObject *viewModel() const;
-    void setViewModel(QObject *viewModel);
+    ThreadStore *threadStore() const;
+    void setThreadStore(ThreadStore *store);
+    CommandBarViewModel *viewModel() const;
+    void setViewModel(CommandBarViewModel *viewModel);
 
     // The active chat's number of messages, tool rows included; 0 without a chat.
     int messageCount() const

@@ -3,13 +3,12 @@
 #include <QObject>
 #include <QPointer>
 
-// For the QObject-typed properties that QML hands the views: points `field` at `object` (none
-// unless it is a T), drops the receiver's connections to the object before and makes the new
-// ones with `connectTo`. False when the property already held that object.
+// For the object properties that QML hands the views: points `field` at `next`, drops the
+// receiver's connections to the object before and makes the new ones with `connectTo`. False
+// when the property already held that object.
 template <typename T, typename Connect>
-bool rebind(QPointer<T> &field, QObject *object, QObject *receiver, Connect connectTo)
+bool rebind(QPointer<T> &field, T *next, QObject *receiver, Connect connectTo)
 {
-    T *next = qobject_cast<T *>(object);
     if (field == next)
         return false;
     if (field)

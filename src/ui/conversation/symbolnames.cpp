@@ -58,6 +58,19 @@ QString SymbolNames::iconFor(const QString &symbol)
         {QStringLiteral("stop.circle"), QStringLiteral("circle-stop")},
         {QStringLiteral("doc.on.doc"), QStringLiteral("copy")},
         {QStringLiteral("checkmark"), QStringLiteral("check")},
+        {QStringLiteral("pin.fill"), QStringLiteral("pin")},
+        {QStringLiteral("eyeglasses"), QStringLiteral("glasses")},
+        {QStringLiteral("sidebar.left"), QStringLiteral("panel-left")},
+        {QStringLiteral("gearshape"), QStringLiteral("settings")},
+        {QStringLiteral("xmark"), QStringLiteral("x")},
+        {QStringLiteral("chevron.down"), QStringLiteral("chevron-down")},
+        {QStringLiteral("trash"), QStringLiteral("trash-2")},
+        {QStringLiteral("bubble.left.and.bubble.right"), QStringLiteral("messages-square")},
+        {QStringLiteral("mic"), QStringLiteral("mic")},
+        {QStringLiteral("stop.circle.fill"), QStringLiteral("circle-stop")},
+        {QStringLiteral("xmark.circle.fill"), QStringLiteral("circle-x")},
+        {QStringLiteral("chevron.right"), QStringLiteral("chevron-right")},
+        {QStringLiteral("arrow.down.circle"), QStringLiteral("circle-arrow-down")},
     };
     return icons.value(symbol, symbol);
 }

@@ -1,23 +1,49 @@
 import QtQuick
 import Velnora.CommandBar
+import Velnora.Conversation
+import Velnora.Settings
 import Velnora.Shell
 
-// The panel's root view with the command bar as its chat screen.
+// The panel's root view with the command bar as its chat screen and the settings screen.
 PanelRootView {
     id: root
 
-    required property QtObject threadStore
+    required property CommandBarViewModel viewModel
+    required property ThreadStore threadStore
+    required property TodoStore todoStore
     // The slash commands that match the input, for the palette.
-    required property var slashCommands
+    required property SlashCommandListModel slashCommands
+    // Dictation for the microphone button; the updater, none when the application checks for no
+    // updates.
+    required property VoiceRecorder voiceRecorder
+    required property UpdateChecker updates
+    required property SettingsEnvironment settingsEnvironment
 
+    // The root view's Loader makes the screens in a context of their own, where Qt 6.4 refuses
+    // bound components: they reach the root by its id, which qmllint cannot follow.
+    // qmllint disable unqualified
     chatScreen: Component {
         CommandBarView {
             viewModel: root.viewModel
             threadStore: root.threadStore
             todoStore: root.todoStore
             slashCommands: root.slashCommands
+            voiceRecorder: root.voiceRecorder
+            updates: root.updates
             cornerRadius: root.cornerRadius
             onCloseRequested: root.closeRequested()
+            onSettingsRequested: root.router.screen = PanelScreen.Settings
         }
     }
+
+    settingsScreen: Component {
+        SettingsView {
+            environment: root.settingsEnvironment
+            section: root.router.settingsSection
+            radius: root.cornerRadius
+            onSectionChosen: section => root.router.settingsSection = section
+            onBackToChat: root.router.screen = PanelScreen.Chat
+        }
+    }
+    // qmllint enable unqualified
 }

@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Layouts
+import Velnora.Shell
 
 // The onboarding screen until the onboarding views exist: one button that completes the onboarding,
 // so that the chat stays reachable.
 PanelSurface {
     id: root
 
-    required property QtObject onboarding
+    required property OnboardingViewModel onboarding
 
     ColumnLayout {
         anchors.centerIn: parent

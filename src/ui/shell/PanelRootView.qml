@@ -2,19 +2,20 @@ import QtQuick
 import Velnora.Shell
 
 // The floating panel's one view: the screen the router names. Every screen is drawn dark, whatever
-// the desktop's colour scheme. The chat screen is `chatScreen`, handed in by the module that draws
-// it.
+// the desktop's colour scheme. The chat and settings screens are `chatScreen` and `settingsScreen`,
+// handed in by the modules that draw them.
 Item {
     id: root
 
-    required property QtObject router
-    required property QtObject viewModel
-    property QtObject todoStore: null
+    required property PanelRouter router
     property real cornerRadius: 16
     property Component chatScreen: null
+    property Component settingsScreen: null
 
-    // The views ask for the panel to close; the controller hides it.
+    // The views ask for the panel to close; the router passes it on to the controller, which
+    // hides it.
     signal closeRequested()
+    onCloseRequested: router.closeRequested()
 
     Loader {
         id: screen
@@ -26,7 +27,7 @@ Item {
             case PanelScreen.Chat:
                 return root.chatScreen
             case PanelScreen.Settings:
-                return settings
+                return root.settingsScreen
             case PanelScreen.Onboarding:
                 return root.router.onboarding ? onboarding : null
             }
@@ -34,15 +35,9 @@ Item {
         }
     }
 
-    Component {
-        id: settings
-
-        SettingsPlaceholder {
-            router: root.router
-            radius: root.cornerRadius
-        }
-    }
-
+    // The Loader makes these in a context of its own, where Qt 6.4 refuses bound components: they
+    // reach the root by its id, which qmllint cannot follow.
+    // qmllint disable unqualified
     Component {
         id: onboarding
 
@@ -51,4 +46,5 @@ Item {
             radius: root.cornerRadius
         }
     }
+    // qmllint enable unqualified
 }

@@ -1,0 +1,322 @@
+#include "answerrun.h"
+
+#include "answerchat.h"
+#include "groundingtracker.h"
+#include "knowledgestore.h"
+#include "logging.h"
+#include "storedtoolcall.h"
+#include "streamretrypolicy.h"
+#include "threadstore.h"
+#include "toolactivitylabel.h"
+#include "toolbatch.h"
+#include "tooldispatcher.h"
+#include "toolresultcache.h"
+
+#include <QCoroFuture>
+#include <QRegularExpression>
+#include <QtConcurrent>
+
+namespace {
+
+// Steps count the model calls of a question from 0: at most 20 calls.
+constexpr int lastStep = 19;
+
+const QString answerReminder = QStringLiteral("Answer my question now, using the tool results above.");
+const QString stepLimitError = QStringLiteral("Reached maximum reasoning steps. Please try rephrasing.");
+const QString emptyAnswerError
+    = QStringLiteral("No response received. The model may need more context or try a different prompt.");
+
+QString notesReminder(const QString &suffix)
+{
+    return QStringLiteral("You have not searched my notes yet.") + suffix
+        + QStringLiteral(" Search them with kb_search, then answer.");
+}
+
+// An answer that talks about the user's notes without having looked into them.
+bool mentionsNotes(const QString &answer)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("\\b(your|my|the|deine[nm]?|meine[nm]?|den|ihre[nm]?) "
+                       "(notes|files|documents|knowledge base|notizen|unterlagen|dateien|dokumente[n]?)\\b"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    return pattern.match(answer).hasMatch();
+}
+
+QString questionOf(const QList<ChatMessage> &messages)
+{
+    for (auto message = messages.crbegin(); message != messages.crend(); ++message) {
+        if (message->role == ChatMessage::Role::User)
+            return message->content;
+    }
+    return {};
+}
+
+StoredMessage toolResultRecord(const AIToolCall &call, const QString &output)
+{
+    StoredMessage record
+        = StoredMessage::make(StoredMessage::Role::Assistant, QLatin1Char('[') + call.name + QLatin1Char(']'));
+    record.toolResults.append(ToolResult{call.id, output, false});
+    return record;
+}
+
+bool isWorthStoring(const Grounding &grounding)
+{
+    return !grounding.citations.isEmpty() || !grounding.unverifiedQuotes.isEmpty() || grounding.notFound;
+}
+
+}  // namespace
+
+AnswerRun::AnswerRun(ThreadStore &threads, KnowledgeStore &knowledge, std::shared_ptr<Clock> clock,
+                     std::shared_ptr<ToolExecutor> tools, QObject *parent)
+    : QObject(parent), m_threads(threads), m_knowledge(knowledge), m_clock(std::move(clock)), m_tools(std::move(tools))
+{}
+
+AnswerRun::~AnswerRun()
+{
+    // A suspended answer resumes later, finds its token cancelled and touches nothing of ours.
+    stop();
+}
+
+void AnswerRun::start(QList<ChatMessage> messages, AIServicePtr service, QList<AIToolDefinition> tools,
+                      QList<SearchIndex::Source> sources)
+{
+    const CancelToken token;
+    m_task = token;
+    const std::optional<ChatThread> &thread = m_threads.activeThread();
+    m_chatId = thread ? std::optional<QUuid>(thread->id) : std::nullopt;
+    loop(std::move(messages), std::move(service), std::move(tools), std::move(sources), token);
+}
+
+void AnswerRun::stop()
+{
+    const std::optional<CancelToken> task = std::exchange(m_task, std::nullopt);
+    m_chatId.reset();
+    if (task)
+        task->cancel();
+}
+
+QString AnswerRun::toolCallSignature(const AIToolCall &call)
+{
+    return ToolResultCache::signature(call);
+}
+
+QCoro::Task<QString> AnswerRun::executeTool(QString name, QString inputJSON)
+{
+    // Keep the runner alive for the call even if the run goes meanwhile.
+    const std::shared_ptr<ToolExecutor> tools = m_tools;
+    co_return co_await tools->execute(std::move(name), std::move(inputJSON));
+}
+
+QCoro::Task<QString> AnswerRun::executeOfferedTool(AIToolCall call, QSet<QString> offeredNames)
+{
+    // A model steered by a fetched page or a note must not reach a tool the user has not
+    // switched on, such as the ERP writes or a user-defined tool that carries secrets.
+    if (!offeredNames.contains(call.name))
+        co_return ToolDispatcher::unknownToolText(call.name);
+    co_return co_await executeTool(call.name, call.inputJSON);
+}
+
+QCoro::Task<AnswerRun::StreamFailure> AnswerRun::handleStreamError(std::exception_ptr error, int attempt,
+                                                                   CancelToken token)
+{
+    const StreamRetryPolicy::Decision decision = StreamRetryPolicy::decide(error, attempt);
+    if (!decision.wait) {
+        Q_EMIT failed(decision.message);
+        co_return StreamFailure::Ended;
+    }
+    qCCritical(apiLogger).noquote() << decision.logLine;
+    Q_EMIT progressed(BarState::loading(decision.status));
+    const std::shared_ptr<Clock> clock = m_clock;
+    co_await clock->sleep(*decision.wait, token);
+    // A question stopped during the wait sends nothing more.
+    if (token.isCancelled())
+        co_return StreamFailure::Ended;
+    co_return StreamFailure::Retry;
+}
+
+QCoro::Task<> AnswerRun::loop(QList<ChatMessage> messages, AIServicePtr service, QList<AIToolDefinition> tools,
+                              QList<SearchIndex::Source> sources, CancelToken token)
+{
+    const QString question = questionOf(messages);
+    AnswerChat chat(m_threads);
+    GroundingTracker tracker(sources, m_knowledge.searchIndex());
+    for (const QString &path : m_knowledge.cachedInlinedPaths())
+        tracker.markSeen(path, {}, true);
+    const QStringList rareTerms
+        = sources.isEmpty() ? QStringList() : m_knowledge.searchIndex().rareTerms(question, sources, 3);
+
+    QList<ChatMessage> conversation = std::move(messages);
+    ToolResultCache cache;
+    QSet<QString> offeredNames;
+    for (const AIToolDefinition &tool : std::as_const(tools))
+        offeredNames.insert(tool.name);
+    int step = 0;
+    qint64 totalOutputTokens = 0;
+    qint64 lastInputTokens = 0;
+    bool toolsUsed = false;
+    bool notesReminderSent = false;
+    bool answerReminderSent = false;
+
+    for (;;) {
+        QString answer;
+        qint64 inputTokens = 0;
+        qint64 outputTokens = 0;
+        QList<AIToolCall> calls;
+        Q_EMIT progressed(BarState::loading());
+
+        for (int attempt = 1;; ++attempt) {
+            answer.clear();
+            calls.clear();
+            EventStream stream = service->stream(conversation, tools);
+            std::exception_ptr failure;
+            try {
+                for (;;) {
+                    std::optional<AIServiceEvent> event = co_await stream.next();
+                    if (token.isCancelled())
+                        co_return;
+                    if (!event)
+                        break;
+                    if (const auto *delta = std::get_if<AIServiceEvents::TextDelta>(&*event)) {
+                        answer += delta->text;
+                        Q_EMIT progressed(BarState::loading(answer));
+                    } else if (const auto *request = std::get_if<AIServiceEvents::ToolCallRequested>(&*event)) {
+                        calls.append(request->call);
+                    } else if (const auto *usage = std::get_if<AIServiceEvents::UsageUpdate>(&*event)) {
+                        if (usage->inputTokens > 0)
+                            inputTokens = usage->inputTokens;
+                        if (usage->outputTokens > 0)
+                            outputTokens = usage->outputTokens;
+                        if (inputTokens > 0 || outputTokens > 0)
+                            Q_EMIT tokenUsageChanged(TokenUsage{inputTokens, outputTokens});
+                    }
+                }
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (!failure)
+                break;
+            if (token.isCancelled())
+                co_return;
+            const StreamFailure outcome = co_await handleStreamError(failure, attempt, token);
+            if (outcome == StreamFailure::Ended || token.isCancelled())
+                co_return;
+        }
+
+        if (inputTokens > 0)
+            lastInputTokens = inputTokens;
+        if (outputTokens > 0)
+            totalOutputTokens += outputTokens;
+        if (inputTokens > 0 || outputTokens > 0) {
+            qCDebug(apiLogger).noquote() << QStringLiteral("Usage \u2014 in: %1 out: %2 (total out: %3)")
+                                                .arg(inputTokens)
+                                                .arg(outputTokens)
+                                                .arg(totalOutputTokens);
+        }
+
+        if (!calls.isEmpty()) {
+            StoredMessage callRecord = StoredMessage::make(StoredMessage::Role::Assistant, answer);
+            for (const AIToolCall &call : std::as_const(calls))
+                callRecord.toolCalls.append(storedToolCall(call));
+            chat.append(callRecord);
+            conversation.append(ChatMessage::assistant(answer, calls));
+
+            // A batch stopped half-way still answers each of its calls in the chat, so the
+            // chat can be sent again.
+            const auto recordCancelled = [&chat, &calls] {
+                for (const AIToolCall &call : std::as_const(calls))
+                    chat.append(toolResultRecord(call, QStringLiteral("[cancelled]")));
+            };
+            CancelToken::Registration unanswered = token.onCancel(recordCancelled);
+
+            ToolBatch batch(calls, cache);
+            const ToolBatch::Runner run
+                = [this, &offeredNames](const AIToolCall &call) { return executeOfferedTool(call, offeredNames); };
+            batch.start(run);
+            if (batch.runningCount() >= 2) {
+                Q_EMIT progressed(
+                    BarState::loading(QStringLiteral("Running %1 tools\u2026").arg(batch.runningCount())));
+            } else if (const std::optional<AIToolCall> only = batch.onlyRunningCall()) {
+                Q_EMIT progressed(BarState::loading(toolActivityLabel(only->name, only->inputJSON)));
+            }
+
+            const bool finished = co_await batch.finish(token);
+            if (!finished || token.isCancelled())
+                co_return;
+            unanswered.reset();
+
+            for (const AIToolCall &call : std::as_const(calls)) {
+                qCDebug(toolsLogger).noquote()
+                    << QStringLiteral("Tool call: %1 input: %2").arg(call.name, privateText(call.inputJSON));
+                const ToolBatch::Output output = batch.takeOutput(call);
+                if (output.repeated) {
+                    qCDebug(toolsLogger).noquote()
+                        << QStringLiteral("Tool dedup [%1]: returning cached result").arg(call.name);
+                }
+                qCDebug(toolsLogger).noquote()
+                    << QStringLiteral("Tool result [%1]: %2").arg(call.name, privateText(output.text));
+                tracker.record(call.name, call.inputJSON, output.text);
+                conversation.append(ChatMessage::tool(call.id, output.text));
+                chat.append(toolResultRecord(call, output.text));
+            }
+
+            if (step >= lastStep) {
+                Q_EMIT failed(stepLimitError);
+                co_return;
+            }
+            toolsUsed = true;
+            ++step;
+            continue;
+        }
+
+        if (answer.trimmed().isEmpty()) {
+            if (toolsUsed && !answerReminderSent) {
+                conversation.append(ChatMessage::user(answerReminder));
+                if (step >= lastStep) {
+                    Q_EMIT failed(stepLimitError);
+                    co_return;
+                }
+                answerReminderSent = true;
+                ++step;
+                continue;
+            }
+            Q_EMIT failed(emptyAnswerError);
+            co_return;
+        }
+
+        // An answer given on the last step is kept: there is no call left for a reminder.
+        if (step < lastStep && !notesReminderSent && !tracker.lookedUp) {
+            std::optional<QString> suffix;
+            if (!rareTerms.isEmpty())
+                suffix = QStringLiteral(" They mention ") + rareTerms.join(QStringLiteral(", ")) + QLatin1Char('.');
+            else if (!tracker.sources.isEmpty() && mentionsNotes(answer))
+                suffix = QString();
+            if (suffix) {
+                conversation.append(ChatMessage::assistant(answer));
+                conversation.append(ChatMessage::user(notesReminder(*suffix)));
+                notesReminderSent = true;
+                toolsUsed = true;
+                ++step;
+                continue;
+            }
+        }
+
+        qCDebug(apiLogger).noquote() << QStringLiteral("Assistant response (raw): %1").arg(privateText(answer));
+        // The verdict reads the files the model was shown; the panel stays free meanwhile.
+        const auto judge = [tracker, answer, question] { return tracker.verify(answer, question); };
+        QFuture<Grounding> judging = QtConcurrent::run(judge);
+        const Grounding verdict = co_await judging;
+        if (token.isCancelled())
+            co_return;
+        StoredMessage answerRecord = StoredMessage::make(StoredMessage::Role::Assistant, answer);
+        answerRecord.inputTokens = lastInputTokens;
+        answerRecord.outputTokens = totalOutputTokens;
+        answerRecord.model = service->modelName();
+        if (isWorthStoring(verdict))
+            answerRecord.grounding = verdict;
+        chat.append(answerRecord);
+        if (chat.isActive())
+            m_threads.save(*m_threads.activeThread());
+        Q_EMIT answered(question, answer, answerRecord.id);
+        co_return;
+    }
+}

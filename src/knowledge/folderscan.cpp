@@ -1,0 +1,77 @@
+#include "folderscan.h"
+
+#include "filechunker.h"
+#include "filenameparts.h"
+#include "knowledgeingestor.h"
+
+#include <QFile>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+qint64 maxBytes(const QString &extension)
+{
+    return extension == QLatin1String("pdf") ? FileChunker::maxPdfFileBytes : FileChunker::maxTextFileBytes;
+}
+
+class Walk {
+public:
+    QHash<QString, SearchIndex::FileStamp> entries;
+
+    // Takes over `folder` (an open directory descriptor) and closes it.
+    void enter(int folder, const QString &prefix)
+    {
+        DIR *listing = fdopendir(folder);
+        if (!listing) {
+            close(folder);
+            return;
+        }
+        while (const dirent *entry = readdir(listing)) {
+            const char *raw = entry->d_name;
+            if (raw[0] == '.')
+                continue;  // hidden, and "." and ".."
+            const QString name = QFile::decodeName(raw);
+            if (QFile::encodeName(name) != raw)
+                continue;  // a name that is not valid UTF-8 could not be opened again by name
+            struct stat info;
+            if (fstatat(dirfd(listing), raw, &info, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            const QString path = prefix.isEmpty() ? name : prefix + QLatin1Char('/') + name;
+            if (S_ISDIR(info.st_mode)) {
+                if (KnowledgeIngestor::skippedFolders().contains(name))
+                    continue;
+                const int child = openat(dirfd(listing), raw, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                if (child >= 0)
+                    enter(child, path);
+            } else if (S_ISREG(info.st_mode)) {
+                const QString extension = FileNameParts::extension(name);
+                if (!SearchIndex::indexedExtensions().contains(extension))
+                    continue;
+                if (info.st_size < 1 || info.st_size > maxBytes(extension))
+                    continue;
+                const double mtime = double(info.st_mtim.tv_sec) + double(info.st_mtim.tv_nsec) / 1e9;
+                entries.insert(path, {mtime, qint64(info.st_size)});
+            }
+            // Symbolic links, sockets and devices are passed over.
+        }
+        closedir(listing);
+    }
+};
+
+}  // namespace
+
+namespace FolderScan {
+
+QHash<QString, SearchIndex::FileStamp> scan(const QString &root)
+{
+    Walk walk;
+    const int folder = open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0)
+        walk.enter(folder, QString());
+    return walk.entries;
+}
+
+}  // namespace FolderScan

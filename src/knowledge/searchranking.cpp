@@ -1,0 +1,123 @@
+#include "searchranking.h"
+
+#include "graphemes.h"
+#include "indextokenizer.h"
+#include "textlines.h"
+#include "unicodespace.h"
+
+#include <QHash>
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr qsizetype hitTextCharacters = 400;
+constexpr qsizetype contextTextCharacters = 300;
+constexpr qsizetype contextBefore = 2;
+constexpr qsizetype contextAfter = 3;
+
+struct Candidate {
+    const SearchDatabase::MatchedRow *row;
+    double score;
+    double coverage;
+};
+
+}  // namespace
+
+namespace SearchRanking {
+
+QList<SearchIndex::Hit> rank(const QList<SearchDatabase::MatchedRow> &rows, const QStringList &terms,
+                             const QList<SearchIndex::Source> &sources, int limit, int perFile)
+{
+    if (terms.isEmpty() || limit <= 0 || perFile <= 0)
+        return {};
+    QHash<QString, const SearchIndex::Source *> byId;
+    for (const SearchIndex::Source &source : sources) {
+        if (!byId.contains(source.id))
+            byId.insert(source.id, &source);
+    }
+    QList<Candidate> candidates;
+    candidates.reserve(rows.size());
+    for (const SearchDatabase::MatchedRow &row : rows) {
+        const double coverage = double(row.termsFound) / double(terms.size());
+        candidates.append({&row, (coverage * coverage + 0.2) * -row.bm25, coverage});
+    }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate &a, const Candidate &b) { return a.score > b.score; });
+    QList<SearchIndex::Hit> hits;
+    QHash<QString, int> perFileCount;
+    for (const Candidate &candidate : std::as_const(candidates)) {
+        if (hits.size() >= limit)
+            break;
+        const SearchIndex::Source *source = byId.value(candidate.row->source);
+        if (!source)
+            continue;
+        int &count = perFileCount[candidate.row->source + QLatin1Char('/') + candidate.row->path];
+        if (count >= perFile)
+            continue;
+        ++count;
+        hits.append(makeHit(*candidate.row, terms, *source, candidate.score, candidate.coverage));
+    }
+    return hits;
+}
+
+SearchIndex::Hit makeHit(const SearchDatabase::MatchedRow &row, const QStringList &terms,
+                         const SearchIndex::Source &source, double score, double coverage)
+{
+    const bool isPDF = row.path.toLower().endsWith(QLatin1String(".pdf"));
+    const QList<QStringView> lines = QStringView(row.body).split(QLatin1Char('\n'));
+
+    // Which lines each term occurs in, from one pass of the tokenizer over the body: a line break
+    // is never part of a token, so each token lies on one line.
+    const QByteArray body = row.body.toUtf8();
+    QList<qsizetype> lineEnds;
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        if (body[i] == '\n')
+            lineEnds.append(i);
+    }
+    struct Term {
+        QByteArray utf8;
+        bool whole;  // up to three characters: only the same token covers it
+        QList<bool> lines;
+    };
+    std::vector<Term> marks;
+    for (const QString &term : terms)
+        marks.push_back({term.toUtf8(), Graphemes::count(term) <= 3, QList<bool>(lines.size(), false)});
+    IndexTokenizer::forEachToken(body, [&](QByteArrayView token, qsizetype start, qsizetype) {
+        const qsizetype line = std::upper_bound(lineEnds.begin(), lineEnds.end(), start) - lineEnds.begin();
+        for (Term &term : marks) {
+            if (term.whole ? token == term.utf8 : token.startsWith(term.utf8))
+                term.lines[line] = true;
+        }
+    });
+
+    QList<double> lineScores(lines.size(), 0.0);
+    for (const Term &term : marks) {
+        const qsizetype marked = term.lines.count(true);
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (term.lines[i])
+                lineScores[i] += 1.0 / double(marked);
+        }
+    }
+    const qsizetype best = std::max_element(lineScores.begin(), lineScores.end()) - lineScores.begin();
+
+    const auto lineNumber = [&](qsizetype offset) { return isPDF ? row.line : row.line + offset; };
+    SearchIndex::Hit hit;
+    hit.source = source;
+    hit.path = row.path;
+    hit.line = lineNumber(best);
+    hit.isPDF = isPDF;
+    hit.heading = row.heading;
+    hit.text = Graphemes::left(UnicodeSpace::trimmed(lines[best].toString()), hitTextCharacters);
+    const qsizetype last = std::min(best + contextAfter, lines.size() - 1);
+    for (qsizetype i = std::max<qsizetype>(0, best - contextBefore); i <= last; ++i) {
+        if (i == best || UnicodeSpace::trimmed(lines[i].toString()).isEmpty())
+            continue;
+        hit.context.append({lineNumber(i), Graphemes::left(lines[i].toString(), contextTextCharacters)});
+    }
+    hit.score = score;
+    hit.coverage = coverage;
+    return hit;
+}
+
+}  // namespace SearchRanking

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "labs.h"
+#include "memorystore.h"
+#include "selectionaccess.h"
+#include "settingsstore.h"
+
+#include <QtQml/qqml.h>
+
+// The lower layers' objects the settings views are handed, as QML types of this module that QML
+// cannot make: views declare them as required properties and read their enums by name.
+
+struct ForeignSettingsStore {
+    Q_GADGET
+    QML_FOREIGN(SettingsStore)
+    QML_NAMED_ELEMENT(SettingsStore)
+    QML_UNCREATABLE("The application's one settings store")
+};
+
+struct ForeignMemoryStore {
+    Q_GADGET
+    QML_FOREIGN(MemoryStore)
+    QML_NAMED_ELEMENT(MemoryStore)
+    QML_UNCREATABLE("The application's one memory store")
+};
+
+struct ForeignLabs {
+    Q_GADGET
+    QML_FOREIGN(Labs)
+    QML_NAMED_ELEMENT(Labs)
+    QML_UNCREATABLE("The application's one set of opt-in features")
+};
+
+struct ForeignSelectionAccess {
+    Q_GADGET
+    QML_FOREIGN(SelectionAccess)
+    QML_NAMED_ELEMENT(SelectionAccess)
+    QML_UNCREATABLE("Made with the settings environment")
+};

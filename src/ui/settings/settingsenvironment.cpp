@@ -1,0 +1,38 @@
+#include "settingsenvironment.h"
+
+#include "settingssectiontable.h"
+#include "userdefaults.h"
+
+#include <QCoreApplication>
+
+SettingsEnvironment::SettingsEnvironment(SettingsStore &settingsStore, MemoryStore &memoryStore, Labs &labs,
+                                         UserDefaults &defaults, std::unique_ptr<SelectionAccess> selectionAccess,
+                                         UpdateChecker *updates, QObject *parent)
+    : QObject(parent),
+      m_settingsStore(settingsStore),
+      m_memoryStore(memoryStore),
+      m_labs(labs),
+      m_defaults(defaults),
+      m_selectionAccess(std::move(selectionAccess)),
+      m_refusals(new CredentialRefusals(settingsStore, this)),
+      m_updates(updates)
+{}
+
+SettingsEnvironment::~SettingsEnvironment() = default;
+
+QString SettingsEnvironment::version()
+{
+    const QString version = QCoreApplication::applicationVersion();
+    return version.isEmpty() ? QStringLiteral("\u2014") : version;
+}
+
+QString SettingsEnvironment::sectionTitle(int section)
+{
+    return SettingsSectionTable::title(SettingsSection(section));
+}
+
+void SettingsEnvironment::rerunSetupWizard()
+{
+    m_defaults.setBoolean(QStringLiteral("Velnora.hasCompletedOnboarding"), false);
+    Q_EMIT setupWizardRequested();
+}

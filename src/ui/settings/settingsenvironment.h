@@ -1,0 +1,87 @@
+#pragma once
+
+#include "credentialrefusals.h"
+#include "labs.h"
+#include "memorystore.h"
+#include "selectionaccess.h"
+#include "settingsstore.h"
+#include "updatechecker.h"
+
+#include <QObject>
+#include <QString>
+#include <QtQmlIntegration>
+
+#include <memory>
+
+class UserDefaults;
+
+// What the settings screen works with: the stores its pages edit, whether other applications'
+// selected text can be read here, the credentials the keyring refused, the version, the updater,
+// and the way to the setup wizard. The panel makes one for its whole life and hands it to the
+// settings screen, which reads everything from it. GUI thread.
+class SettingsEnvironment : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the panel")
+    Q_PROPERTY(SettingsStore *settingsStore READ settingsStore CONSTANT)
+    Q_PROPERTY(MemoryStore *memoryStore READ memoryStore CONSTANT)
+    Q_PROPERTY(Labs *labs READ labs CONSTANT)
+    Q_PROPERTY(SelectionAccess *selectionAccess READ selectionAccess CONSTANT)
+    Q_PROPERTY(CredentialRefusals *credentialRefusals READ credentialRefusals CONSTANT)
+    Q_PROPERTY(QString version READ version CONSTANT)
+    // None when the application checks for no updates.
+    Q_PROPERTY(UpdateChecker *updates READ updates CONSTANT)
+
+public:
+    // The stores, the defaults and the updater must outlive the environment; it owns
+    // `selectionAccess`.
+    SettingsEnvironment(SettingsStore &settingsStore, MemoryStore &memoryStore, Labs &labs, UserDefaults &defaults,
+                        std::unique_ptr<SelectionAccess> selectionAccess, UpdateChecker *updates = nullptr,
+                        QObject *parent = nullptr);
+    ~SettingsEnvironment() override;
+
+    SettingsStore *settingsStore() const
+    {
+        return &m_settingsStore;
+    }
+    MemoryStore *memoryStore() const
+    {
+        return &m_memoryStore;
+    }
+    Labs *labs() const
+    {
+        return &m_labs;
+    }
+    SelectionAccess *selectionAccess() const
+    {
+        return m_selectionAccess.get();
+    }
+    CredentialRefusals *credentialRefusals() const
+    {
+        return m_refusals;
+    }
+    UpdateChecker *updates() const
+    {
+        return m_updates;
+    }
+    // The application's version; "—" when it has none.
+    static QString version();
+    // The title of a SettingsSection value, for the pages that show it.
+    Q_INVOKABLE static QString sectionTitle(int section);
+
+    // Marks the onboarding as not completed, so that a restart during the wizard shows it again,
+    // then asks for it (setupWizardRequested).
+    Q_INVOKABLE void rerunSetupWizard();
+
+Q_SIGNALS:
+    void setupWizardRequested();
+
+private:
+    SettingsStore &m_settingsStore;
+    MemoryStore &m_memoryStore;
+    Labs &m_labs;
+    UserDefaults &m_defaults;
+    std::unique_ptr<SelectionAccess> m_selectionAccess;
+    CredentialRefusals *m_refusals = nullptr;  // a child
+    UpdateChecker *m_updates = nullptr;
+};
