@@ -33,8 +33,8 @@ Item {
     signal replied()
 
     readonly property ListView view: ListView.view as ListView
-    // Set once any of the row has been in view. Kept as a latch rather than a binding: making the
-    // rest at once changes the row's height, which would feed back into the test.
+    // Set once any of the row has been in view. A latch rather than a binding: making the rest at
+    // once changes the row's height, which would feed back into what decides it.
     property bool shown: false
     function checkShown() {
         if (!row.shown && (row.view === null || (row.y + row.height > row.view.contentY
