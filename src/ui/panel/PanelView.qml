@@ -28,6 +28,7 @@ PanelRootView {
             threadStore: root.threadStore
             todoStore: root.todoStore
             slashCommands: root.slashCommands
+            settingsStore: root.settingsEnvironment.settingsStore
             voiceRecorder: root.voiceRecorder
             updates: root.updates
             cornerRadius: root.cornerRadius
