@@ -15,6 +15,7 @@
 #include "shortcutmanager.h"
 #include "skillstore.h"
 #include "slashcommandlistmodel.h"
+#include "slicedincubationcontroller.h"
 #include "svgiconprovider.h"
 #include "threadstore.h"
 #include "todostore.h"
@@ -114,6 +115,7 @@ FloatingPanelController::FloatingPanelController(CommandBarStores stores, UserDe
     QQmlEngine *engine = m_panel->engine();
     engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine->addImageProvider(QStringLiteral("icon"), new SvgIconProvider);
+    SlicedIncubationController::install(*engine);
     m_panel->setInitialProperties({
         {QStringLiteral("router"), QVariant::fromValue<QObject *>(m_router)},
         {QStringLiteral("viewModel"), QVariant::fromValue<QObject *>(m_viewModel)},
