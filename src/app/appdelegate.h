@@ -17,19 +17,23 @@
 class AppBusService;
 class FloatingPanelController;
 class GlobalShortcutService;
+class ResponseNotifications;
 class ShortcutStore;
 class StatusItem;
 class UserDefaults;
 
 // The application: creates the long-lived stores in a fixed order when it is made, and on launch
-// builds what the user reaches: the tray item, the floating panel, the global toggle shortcut and
-// the session-bus entry. Lives as long as the process, on the GUI thread.
+// builds what the user reaches: the tray item, the floating panel, the global toggle shortcut, the
+// notifications of answers and the session-bus entry. Lives as long as the process, on the GUI
+// thread.
 class AppDelegate : public QObject {
     Q_OBJECT
 public:
     // `bus` is the object the application serves on its session-bus name; it must outlive the
     // delegate. The stores read the standard defaults, data folder and keyring.
     explicit AppDelegate(AppBusService *bus, QObject *parent = nullptr);
+    // As above, announcing answers through `notifications` instead of the desktop's server.
+    AppDelegate(AppBusService *bus, std::unique_ptr<ResponseNotifications> notifications, QObject *parent = nullptr);
     ~AppDelegate() override;
 
     // The launch sequence; runs once.
@@ -66,7 +70,12 @@ private:
     void setupStatusItem();
     void setupPanel();
     void bindToggleShortcut();
+    void setupNotifications();
+    // "Copy" puts the whole answer on the clipboard; a click on the notification shows the chat.
+    void handleNotificationResponse(const QString &action, const QString &responseText);
     void serveSessionBus();
+    // Text handed over on the session bus becomes the chat's context, and the chat shows.
+    void handleService(const QString &text);
     void refreshConnectorSchemas();
     void showChat();
 
@@ -84,6 +93,7 @@ private:
 
     std::unique_ptr<StatusItem> m_statusItem;
     std::unique_ptr<FloatingPanelController> m_panelController;
+    std::unique_ptr<ResponseNotifications> m_notifications;
     // The shortcut store reads the same defaults file through QSettings (the platform layer knows
     // nothing of ours); Qt shares one in-memory copy between both.
     QSettings m_shortcutDefaults;

@@ -254,7 +254,7 @@ void FloatingPanelController::apply(const PanelKeys::Decision &decision)
     case Action::PassOn:
         break;
     case Action::OpenThread:
-        openThread(decision.position);
+        m_viewModel->openThread(decision.position);
         break;
     case Action::CloseCheatSheet:
         m_viewModel->setShowCheatSheet(false);
@@ -281,13 +281,4 @@ void FloatingPanelController::apply(const PanelKeys::Decision &decision)
         m_router->setScreen(PanelScreen::Chat);
         break;
     }
-}
-
-void FloatingPanelController::openThread(int position)
-{
-    const QList<ThreadIndexEntry> &index = m_stores.threads.index();
-    if (position < 1 || position > index.size())
-        return;
-    m_viewModel->setShowSwitcher(false);
-    m_viewModel->switchToThread(index.at(position - 1).id);
 }

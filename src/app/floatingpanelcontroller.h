@@ -82,7 +82,6 @@ private:
     void settleHidden();
     void screenDidChange(PanelScreen screen);
     void apply(const PanelKeys::Decision &decision);
-    void openThread(int position);
 
     CommandBarStores m_stores;
     UserDefaults &m_defaults;

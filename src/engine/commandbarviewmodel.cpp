@@ -33,6 +33,7 @@ CommandBarViewModel::CommandBarViewModel(CommandBarStores stores, CommandBarServ
                m_services.tools ? m_services.tools
                                 : std::make_shared<ToolDispatcher>(m_stores.settings, m_stores.todos, m_stores.memories,
                                                                    m_services.builtinTools)),
+      m_suggestions(m_stores.threads, m_stores.labs, m_services.makeService),
       m_attachments(m_services.pickFile, m_services.now),
       m_chats(m_stores.threads, m_stores.knowledge)
 {
@@ -45,6 +46,9 @@ CommandBarViewModel::CommandBarViewModel(CommandBarStores stores, CommandBarServ
             [this](const TokenUsage &usage) { setLastTokenUsage(usage); });
     connect(&m_answer, &AnswerRun::failed, this, &CommandBarViewModel::answerFailed);
     connect(&m_answer, &AnswerRun::answered, this, &CommandBarViewModel::answered);
+    connect(&m_suggestions, &AnswerSuggestions::todosFound, this, &CommandBarViewModel::setSuggestedTodos);
+    connect(&m_suggestions, &AnswerSuggestions::todosWithdrawn, this, [this] { setSuggestedTodos({}); });
+    connect(&m_suggestions, &AnswerSuggestions::followUpsFound, this, &CommandBarViewModel::storeFollowUps);
     connect(&m_attachments, &AttachmentQueue::pendingChanged, this, &CommandBarViewModel::attachmentsChanged);
     connect(&m_attachments, &AttachmentQueue::textTaken, this, &CommandBarViewModel::takeAttachedText);
     connect(&m_attachments, &AttachmentQueue::refused, this, &CommandBarViewModel::attachmentRefused);
@@ -61,12 +65,12 @@ CommandBarViewModel::~CommandBarViewModel()
     // being destroyed.
     disconnect(&m_stores.threads, nullptr, this, nullptr);
     disconnect(&m_answer, nullptr, this, nullptr);
+    disconnect(&m_suggestions, nullptr, this, nullptr);
     // Suspended work resumes later, finds its token cancelled and touches nothing of ours.
     m_answer.stop();
-    for (const auto *task : {&m_followUpTask, &m_todoExtractionTask, &m_noteQuestionsTask}) {
-        if (*task)
-            (*task)->cancel();
-    }
+    m_suggestions.cancelAll();
+    if (m_noteQuestionsTask)
+        m_noteQuestionsTask->cancel();
 }
 
 void CommandBarViewModel::setState(const BarState &state)
@@ -268,6 +272,13 @@ void CommandBarViewModel::retryLast()
     if (!question)
         return;
     setState(BarState::empty());
+    // A question the model refused, or that was stopped before its answer, is already there.
+    const StoredMessage last = m_stores.threads.activeThread()->messages.constLast();
+    if (last.role == StoredMessage::Role::User) {
+        beginQuestion();
+        answerStored(last, {}, QueryMode::normal);
+        return;
+    }
     send(*question, {}, QueryMode::normal);
 }
 

@@ -35,7 +35,6 @@ Item {
     // The buttons whose operations the view model offers once they exist.
     signal speakRequested()
     signal addToKBRequested()
-    signal addTodosRequested()
     // "Reply" handed the selected text on.
     signal replied()
 
@@ -253,7 +252,7 @@ Item {
                     symbol: "checkmark.square"
                     label: qsTr("Add %1 todos").arg(bubble.actions.suggestedTodos.length)
                     color: ChatPalette.accentColor
-                    onClicked: bubble.addTodosRequested()
+                    onClicked: bubble.actions.addSuggestedTodos()
                 }
                 Rectangle {
                     visible: handOff.visible
