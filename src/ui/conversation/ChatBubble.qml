@@ -268,9 +268,9 @@ Item {
                     tint: bubble.actions.nextPhaseColor
                     onClicked: bubble.actions.handOffToNextMode()
                 }
+                // Keeps the buttons together on the left, with or without the usage text.
                 Item {
                     Layout.fillWidth: true
-                    visible: usage.visible
                 }
                 Text {
                     id: usage
