@@ -31,6 +31,7 @@ AppDelegate::AppDelegate(AppBusService *bus, std::unique_ptr<ResponseNotificatio
       m_settingsStore(m_defaults),
       m_todoStore(m_defaults),
       m_skillStore(m_defaults),
+      m_updaterController(m_defaults, QCoreApplication::applicationVersion()),
       m_renderWarmUp(m_settingsStore),
       m_shortcutDefaults(UserDefaults::standardFilePath(), QSettings::IniFormat),
       m_notifications(std::move(notifications))
@@ -89,7 +90,10 @@ void AppDelegate::setupPanel()
     services.pickFile = &FileAttachmentPicker::pickFile;
     const CommandBarStores stores{m_settingsStore, m_threadStore, m_memoryStore, m_knowledgeStore,
                                   m_skillStore,    m_todoStore,   Labs::shared()};
-    m_panelController = std::make_unique<FloatingPanelController>(stores, m_defaults, std::move(services));
+    PanelDesktop desktop;
+    desktop.updates = m_updaterController.standardController();
+    m_panelController
+        = std::make_unique<FloatingPanelController>(stores, m_defaults, std::move(services), std::move(desktop));
 }
 
 void AppDelegate::bindToggleShortcut()

@@ -3,13 +3,15 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Velnora.CommandBar
 import Velnora.Conversation
+import Velnora.Shell
 
-// The row under the input: attach on the left, send on the right.
+// The row under the input: attach on the left, the microphone and send on the right.
 RowLayout {
     id: row
 
     required property CommandBarViewModel viewModel
     required property CommandBarActions actions
+    property VoiceRecorder voiceRecorder: null
 
     spacing: 12
 
@@ -39,6 +41,11 @@ RowLayout {
     Item {
         Layout.fillWidth: true
         Layout.minimumWidth: 4
+    }
+
+    MicButton {
+        objectName: "micButton"
+        voice: row.voiceRecorder
     }
 
     SendButton {
