@@ -86,6 +86,8 @@ FloatingPanelController::FloatingPanelController(CommandBarStores stores, UserDe
         m_router->startOnboarding(&m_stores.settings, &m_stores.knowledge, m_defaults);
         show();
     });
+    connect(m_settingsEnvironment, &SettingsEnvironment::fillChatInputRequested, this,
+            &FloatingPanelController::fillChatInput);
     m_panel = std::make_unique<FloatingPanel>(defaults);
     m_viewModel->bindActiveKnowledgeBase(m_connections);
     // Ctrl+V with files or an image on the clipboard attaches them.
@@ -172,6 +174,12 @@ void FloatingPanelController::showWithInput(const QString &text)
     m_viewModel->setInputText(text);
     m_router->setScreen(PanelScreen::Chat);
     show();
+}
+
+void FloatingPanelController::fillChatInput(const QString &text)
+{
+    if (!text.isEmpty())
+        showWithInput(text);
 }
 
 void FloatingPanelController::showOnboardingIfNeeded()

@@ -75,6 +75,8 @@ public:
 
     // Unless onboarding is under way: the text replaces the chat input, and the chat shows.
     void showWithInput(const QString &text);
+    // A starter prompt from the settings: as showWithInput(), and nothing for an empty text.
+    void fillChatInput(const QString &text);
     // Shows the onboarding when it has not been completed.
     void showOnboardingIfNeeded();
     // False, after bringing the onboarding forward, while an onboarding is under way.

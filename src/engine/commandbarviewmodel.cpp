@@ -1,5 +1,6 @@
 #include "commandbarviewmodel.h"
 
+#include "knowledgepath.h"
 #include "knowledgestore.h"
 #include "logging.h"
 #include "pastekeyfilter.h"
@@ -260,6 +261,32 @@ std::optional<QString> CommandBarViewModel::lastAssistantText() const
 std::optional<QString> CommandBarViewModel::lastUserText() const
 {
     return lastContent(m_stores.threads.activeThread(), StoredMessage::Role::User);
+}
+
+QList<PlatformSuggestion> CommandBarViewModel::configuredPlatforms() const
+{
+    return PlatformSuggestion::configured(isFrappeConfigured(), !m_stores.settings.notionApiKey().isEmpty(),
+                                          isAirtableConfigured(), isLinearConfigured());
+}
+
+std::optional<QUrl> CommandBarViewModel::fileURL(const Citation &citation) const
+{
+    for (const KnowledgeBase &base : m_stores.knowledge.bases()) {
+        if (base.id.toString(QUuid::WithoutBraces).toUpper() != citation.sourceId)
+            continue;
+        if (const std::optional<QString> file
+            = KnowledgePath::existingInside(KnowledgePath::localRoot(base.rootURL), citation.path))
+            return QUrl::fromLocalFile(*file);
+        break;
+    }
+    // The file may have moved within its base since the answer cited it.
+    const std::optional<SearchIndex::ResolvedFile> found
+        = m_stores.knowledge.searchIndex().resolveFile(citation.path, m_stores.knowledge.searchSources());
+    if (!found)
+        return std::nullopt;
+    const std::optional<QString> file
+        = KnowledgePath::joined(KnowledgePath::localRoot(found->source.root), found->path);
+    return file ? std::optional<QUrl>(QUrl::fromLocalFile(*file)) : std::nullopt;
 }
 
 bool CommandBarViewModel::activeThreadHasAnswer() const

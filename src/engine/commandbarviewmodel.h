@@ -11,6 +11,7 @@
 #include "commandbarstores.h"
 #include "fileattachment.h"
 #include "grounding.h"
+#include "platformsuggestion.h"
 #include "promptbuilder.h"
 #include "querymode.h"
 #include "slashcommand.h"
@@ -224,6 +225,13 @@ public:
     {
         return m_prompt.connectors().isLinearConfigured();
     }
+    // One starter-prompt card per connector that is set up; Notion counts with its key alone,
+    // whether the connectors feature is on or not.
+    QList<PlatformSuggestion> configuredPlatforms() const;
+    // The file behind a citation: in the knowledge base it names when it is there, else wherever
+    // the search index finds its path; none when it cannot be placed. Never outside the base or
+    // source it lies in.
+    std::optional<QUrl> fileURL(const Citation &citation) const;
 
     // Asks one question: stores it in the active chat and starts its answer, stopping the
     // previous one first.

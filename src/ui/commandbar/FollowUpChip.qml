@@ -9,7 +9,7 @@ AbstractButton {
 
     property string question
     // Room for the question inside the widest chip the overlay can hold.
-    property real availableWidthForText: Number.POSITIVE_INFINITY
+    property real availableWidthForText: 100000
 
     // Pressing a control leaves the keyboard focus in the input.
     focusPolicy: Qt.NoFocus

@@ -22,10 +22,13 @@ Item {
         width: overlay.width - 24
         spacing: 6
 
+        // The repeater makes the chips in a context of their own, where Qt 6.4 refuses bound
+        // components: they reach the overlay by its ids, which qmllint cannot follow.
+        // qmllint disable unqualified
         Repeater {
             model: overlay.questions
 
-            FollowUpChip {
+            delegate: FollowUpChip {
                 required property int index
                 required property string modelData
                 objectName: "followUpChip"
@@ -34,6 +37,7 @@ Item {
                 onClicked: overlay.selected(index)
             }
         }
+        // qmllint enable unqualified
         DismissChip {
             objectName: "dismissFollowUps"
             onClicked: overlay.dismissed()
