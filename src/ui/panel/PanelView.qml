@@ -28,10 +28,12 @@ PanelRootView {
             threadStore: root.threadStore
             todoStore: root.todoStore
             slashCommands: root.slashCommands
+            settingsStore: root.settingsEnvironment.settingsStore
             voiceRecorder: root.voiceRecorder
             updates: root.updates
             cornerRadius: root.cornerRadius
             onCloseRequested: root.closeRequested()
+            onSettingsRequested: root.router.screen = PanelScreen.Settings
         }
     }
 

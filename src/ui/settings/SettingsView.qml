@@ -30,6 +30,13 @@ Item {
                 environment: env
             })
             break
+        case SettingsSection.Ai:
+            detail.setSource("AISettingsTab.qml", {
+                settingsStore: env.settingsStore,
+                workspace: env.workspace,
+                refusals: env.credentialRefusals
+            })
+            break
         case SettingsSection.Memory:
             detail.setSource("MemorySettingsTab.qml", {memoryStore: env.memoryStore})
             break

@@ -6,6 +6,7 @@
 #include "selectionaccess.h"
 #include "settingsstore.h"
 #include "updatechecker.h"
+#include "workspaceprovisioner.h"
 
 #include <QObject>
 #include <QString>
@@ -16,9 +17,9 @@
 class UserDefaults;
 
 // What the settings screen works with: the stores its pages edit, whether other applications'
-// selected text can be read here, the credentials the keyring refused, the version, the updater,
-// and the way to the setup wizard. The panel makes one for its whole life and hands it to the
-// settings screen, which reads everything from it. GUI thread.
+// selected text can be read here, the credentials the keyring refused, the team workspace, the
+// version, the updater, and the way to the setup wizard. The panel makes one for its whole life
+// and hands it to the settings screen, which reads everything from it. GUI thread.
 class SettingsEnvironment : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -28,6 +29,7 @@ class SettingsEnvironment : public QObject {
     Q_PROPERTY(Labs *labs READ labs CONSTANT)
     Q_PROPERTY(SelectionAccess *selectionAccess READ selectionAccess CONSTANT)
     Q_PROPERTY(CredentialRefusals *credentialRefusals READ credentialRefusals CONSTANT)
+    Q_PROPERTY(WorkspaceProvisioner *workspace READ workspace CONSTANT)
     Q_PROPERTY(QString version READ version CONSTANT)
     // None when the application checks for no updates.
     Q_PROPERTY(UpdateChecker *updates READ updates CONSTANT)
@@ -63,6 +65,11 @@ public:
     UpdateChecker *updates() const
     {
         return m_updates;
+    }
+    // The application's one team workspace.
+    static WorkspaceProvisioner *workspace()
+    {
+        return &WorkspaceProvisioner::shared();
     }
     // The application's version; "—" when it has none.
     static QString version();
