@@ -11,7 +11,9 @@
 #include "logging.h"
 #include "panelrouter.h"
 #include "responsenotifications.h"
+#include "selectioncapture.h"
 #include "servicefactory.h"
+#include "shortcutmanager.h"
 #include "shortcutnames.h"
 #include "shortcutstore.h"
 #include "statusitem.h"
@@ -33,8 +35,8 @@ AppDelegate::AppDelegate(AppBusService *bus, std::unique_ptr<ResponseNotificatio
       m_skillStore(m_defaults),
       m_updaterController(m_defaults, QCoreApplication::applicationVersion()),
       m_renderWarmUp(m_settingsStore),
-      m_shortcutDefaults(UserDefaults::standardFilePath(), QSettings::IniFormat),
-      m_notifications(std::move(notifications))
+      m_notifications(std::move(notifications)),
+      m_shortcutDefaults(UserDefaults::standardFilePath(), QSettings::IniFormat)
 {}
 
 AppDelegate::~AppDelegate() = default;
@@ -52,6 +54,7 @@ void AppDelegate::applicationDidFinishLaunching()
     setupNotifications();
     serveSessionBus();
     refreshConnectorSchemas();
+    setupPanelShortcuts();
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
             applicationDidBecomeActive();
@@ -94,6 +97,10 @@ void AppDelegate::setupPanel()
     desktop.updates = m_updaterController.standardController();
     m_panelController
         = std::make_unique<FloatingPanelController>(stores, m_defaults, std::move(services), std::move(desktop));
+    m_selection = SelectionCapture::create();
+    m_panelController->setSelectionCapture(m_selection.get());
+    connect(&m_panelController->viewModel(), &CommandBarViewModel::closePanelAndPasteRequested, this,
+            &AppDelegate::handleInsertAtCursor);
 }
 
 void AppDelegate::bindToggleShortcut()

@@ -283,6 +283,9 @@ public:
     // The suggested to-dos go at the end of the to-do list, each but the blank ones as it was
     // suggested; the suggestions are gone then.
     Q_INVOKABLE void addSuggestedTodos();
+    // With a finished answer in the active chat: asks the shell to put it on the clipboard, hide the
+    // panel and paste it into the application used before. Otherwise nothing.
+    Q_INVOKABLE void closePanelAndPaste();
 
     // Handles what the input holds: a local command, a command that asks the model, a query-mode
     // command, or a plain question sent with the pending attachments.
@@ -396,6 +399,8 @@ Q_SIGNALS:
     // An answer finished while the user looked away; the shell posts it as a desktop
     // notification of the "VELNORA_RESPONSE" category.
     void completionNotificationRequested(const QString &title, const QString &body, const QString &responseText);
+    // From closePanelAndPaste(): the answer to put on the clipboard and paste elsewhere.
+    void closePanelAndPasteRequested(const QString &answer);
 
 private:
     void setState(const BarState &state);

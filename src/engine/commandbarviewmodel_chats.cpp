@@ -37,8 +37,11 @@ void CommandBarViewModel::openThread(int position)
 
 void CommandBarViewModel::cycleThread(int step)
 {
-    if (const std::optional<QUuid> id = m_chats.neighbour(step))
-        switchToThread(*id);
+    const std::optional<QUuid> id = m_chats.neighbour(step);
+    if (!id)
+        return;
+    setShowSwitcher(false);
+    switchToThread(*id);
 }
 
 void CommandBarViewModel::activeThreadChanged()

@@ -1,6 +1,7 @@
 #include "desktopprobe.h"
 #include "fakehttpserver.h"
 #include "fakenotificationserver.h"
+#include "ollamareplies.h"
 
 #include <QDBusConnection>
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <optional>
 
 using namespace DesktopProbe;
+using namespace OllamaReplies;
 
 namespace {
 
@@ -22,25 +24,6 @@ const QStringList followUps{QStringLiteral("What about Lyon?"), QStringLiteral("
                             QStringLiteral("Which river crosses it?")};
 const QStringList todos{QStringLiteral("Book the train"), QStringLiteral("Renew the passport"),
                         QStringLiteral("Pack a jacket")};
-
-// One line of the local model server's streamed chat reply.
-QByteArray ollamaLine(const QString &content, bool done = false)
-{
-    QJsonObject line{
-        {QStringLiteral("model"), QStringLiteral("llama3.2")},
-        {QStringLiteral("created_at"), QStringLiteral("2026-12-21T10:00:00Z")},
-        {QStringLiteral("message"),
-         QJsonObject{{QStringLiteral("role"), QStringLiteral("assistant")}, {QStringLiteral("content"), content}}},
-        {QStringLiteral("done"), done}};
-    if (done)
-        line.insert(QStringLiteral("done_reason"), QStringLiteral("stop"));
-    return QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
-}
-
-FakeResponse ndjson(const QList<QByteArray> &lines)
-{
-    return FakeResponse::stream(lines, 0, "application/x-ndjson");
-}
 
 QJsonArray messagesOf(const RecordedRequest &request)
 {
@@ -56,17 +39,6 @@ QString purposeOf(const RecordedRequest &request)
     if (instructions.startsWith(QStringLiteral("You extract actionable to-do items")))
         return QStringLiteral("todos");
     return QStringLiteral("question");
-}
-
-QString lastQuestion(const RecordedRequest &request)
-{
-    const QJsonArray messages = messagesOf(request);
-    for (qsizetype i = messages.size() - 1; i >= 0; --i) {
-        const QJsonObject message = messages.at(i).toObject();
-        if (message.value(QStringLiteral("role")).toString() == QStringLiteral("user"))
-            return message.value(QStringLiteral("content")).toString();
-    }
-    return {};
 }
 
 // Every follow-up list stored with a message, in the order of the chat files.
@@ -197,9 +169,9 @@ private Q_SLOTS:
                 return std::nullopt;
             const QString purpose = purposeOf(request);
             if (purpose == QStringLiteral("followUps"))
-                return ndjson({ollamaLine(followUpReply, true)});
+                return ndjson({chatLine(followUpReply, true)});
             if (purpose == QStringLiteral("todos"))
-                return ndjson({ollamaLine(todoReply, true)});
+                return ndjson({chatLine(todoReply, true)});
             return std::nullopt;
         });
         QVERIFY(writeReturningUserSettings());
@@ -223,7 +195,7 @@ private Q_SLOTS:
             answer += QStringLiteral("Paris lies on the Seine. ");
         answer = answer.left(230);
         m_server.enqueue(QStringLiteral("/api/chat"),
-                         ndjson({}).thenHeld(ollamaLine(answer.left(100))).thenHeld(ollamaLine(answer.mid(100), true)));
+                         ndjson({}).thenHeld(chatLine(answer.left(100))).thenHeld(chatLine(answer.mid(100), true)));
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+space")}));
         QVERIFY(waitUntil([this] { return panelShown(&m_frame); }, 10000));
         typeQuestion(QStringLiteral("Capital of France?"));
@@ -281,7 +253,7 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return !addTodosButton(shot = grab()); }, 10000));
 
         const qsizetype asked = questionRequests().size();
-        m_server.enqueue(QStringLiteral("/api/chat"), ndjson({ollamaLine(QStringLiteral("About 470 km."), true)}));
+        m_server.enqueue(QStringLiteral("/api/chat"), ndjson({chatLine(QStringLiteral("About 470 km."), true)}));
         click(chips.at(0).center());
         QVERIFY(waitUntil([&] { return questionRequests().size() == asked + 1; }, 15000));
         QCOMPARE(lastQuestion(questionRequests().constLast()), followUps.first());
@@ -308,7 +280,7 @@ private Q_SLOTS:
         QTest::qWait(300);
         save(grab(), "services-context");
 
-        m_server.enqueue(QStringLiteral("/api/chat"), ndjson({ollamaLine(QStringLiteral("Friday it is."), true)}));
+        m_server.enqueue(QStringLiteral("/api/chat"), ndjson({chatLine(QStringLiteral("Friday it is."), true)}));
         typeQuestion(QStringLiteral("When is it due?"));
         QVERIFY2(waitUntil([&] { return storedContexts().contains(text); }, 15000),
                  qPrintable(storedContexts().join(QLatin1Char('\n'))));

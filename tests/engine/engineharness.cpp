@@ -110,7 +110,8 @@ EngineHarness::~EngineHarness()
 {
     viewModel.reset();
     // Work after an answer may still read a reply when the test is over.
-    QTest::qWaitFor([this] { return service->playingCount() == 0 && suggestions->playingCount() == 0; }, 5000);
+    if (!QTest::qWaitFor([this] { return service->playingCount() == 0 && suggestions->playingCount() == 0; }, 5000))
+        qWarning("A scripted reply was still playing when the test ended.");
     QCoreApplication::sendPostedEvents();
 }
 

@@ -54,6 +54,14 @@ QByteArray lease()
     return text;
 }
 
+Citation citation(const QString &sourceId, const QString &path)
+{
+    Citation cited;
+    cited.sourceId = sourceId;
+    cited.path = path;
+    return cited;
+}
+
 QString json(const QJsonObject &object)
 {
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
@@ -104,15 +112,15 @@ private Q_SLOTS:
         const CommandBarViewModel &model = *engine.viewModel;
         const QDir folder(notes.folder.path());
 
-        QCOMPARE(model.fileURL(Citation{notes.id(), QStringLiteral("lease.md")}),
+        QCOMPARE(model.fileURL(citation(notes.id(), QStringLiteral("lease.md"))),
                  QUrl::fromLocalFile(folder.canonicalPath() + QStringLiteral("/lease.md")));
-        QCOMPARE(model.fileURL(Citation{notes.id(), QStringLiteral("budget.md")}),
+        QCOMPARE(model.fileURL(citation(notes.id(), QStringLiteral("budget.md"))),
                  QUrl::fromLocalFile(folder.filePath(QStringLiteral("archive/budget.md"))));
         const QString escape = QDir(folder.path()).relativeFilePath(secret.fileName());
         QVERIFY(escape.startsWith(QStringLiteral("..")));
-        QCOMPARE(model.fileURL(Citation{notes.id(), escape}), std::nullopt);
-        QCOMPARE(model.fileURL(Citation{QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(),
-                                        QStringLiteral("missing.md")}),
+        QCOMPARE(model.fileURL(citation(notes.id(), escape)), std::nullopt);
+        QCOMPARE(model.fileURL(citation(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(),
+                                        QStringLiteral("missing.md"))),
                  std::nullopt);
     }
 
