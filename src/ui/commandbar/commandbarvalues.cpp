@@ -139,3 +139,8 @@ bool CommandBarValues::isTemporaryChat() const
 {
     return m_threadStore && m_threadStore->activeThread() && m_threadStore->activeThread()->isTemporary;
 }
+
+QStringList CommandBarValues::followUpSuggestions() const
+{
+    return m_viewModel ? m_viewModel->followUpSuggestions() : QStringList();
+}

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <QtQmlIntegration>
 
@@ -27,6 +28,8 @@ class CommandBarValues : public QObject {
     Q_PROPERTY(QString activeThreadId READ activeThreadId NOTIFY activeThreadIdChanged)
     Q_PROPERTY(QString activeThreadTitle READ activeThreadTitle NOTIFY activeThreadChanged)
     Q_PROPERTY(bool isTemporaryChat READ isTemporaryChat NOTIFY activeThreadChanged)
+    // The follow-up questions stored with the active chat's last answer.
+    Q_PROPERTY(QStringList followUpSuggestions READ followUpSuggestions NOTIFY activeThreadChanged)
 
 public:
     explicit CommandBarValues(QObject *parent = nullptr);
@@ -48,6 +51,7 @@ public:
     QString activeThreadId() const;
     QString activeThreadTitle() const;
     bool isTemporaryChat() const;
+    QStringList followUpSuggestions() const;
 
 Q_SIGNALS:
     void viewModelChanged();
