@@ -18,6 +18,7 @@
 class AppBusService;
 class FloatingPanelController;
 class GlobalShortcutService;
+class ResponseNotifications;
 class SelectionCapture;
 class ShortcutManager;
 class ShortcutStore;
@@ -26,13 +27,16 @@ class UserDefaults;
 
 // The application: creates the long-lived stores in a fixed order when it is made, and on launch
 // builds what the user reaches: the tray item, the floating panel, the global toggle shortcut, the
-// panel's shortcuts and the session-bus entry. Lives as long as the process, on the GUI thread.
+// panel's shortcuts, the notifications of answers and the session-bus entry. Lives as long as the
+// process, on the GUI thread.
 class AppDelegate : public QObject {
     Q_OBJECT
 public:
     // `bus` is the object the application serves on its session-bus name; it must outlive the
     // delegate. The stores read the standard defaults, data folder and keyring.
     explicit AppDelegate(AppBusService *bus, QObject *parent = nullptr);
+    // As above, announcing answers through `notifications` instead of the desktop's server.
+    AppDelegate(AppBusService *bus, std::unique_ptr<ResponseNotifications> notifications, QObject *parent = nullptr);
     ~AppDelegate() override;
 
     // The launch sequence; runs once.
@@ -77,6 +81,9 @@ private:
     void setupStatusItem();
     void setupPanel();
     void bindToggleShortcut();
+    void setupNotifications();
+    // "Copy" puts the whole answer on the clipboard; a click on the notification shows the chat.
+    void handleNotificationResponse(const QString &action, const QString &responseText);
     // One action per panel shortcut, and the one condition, with the panel shortcut manager.
     void setupPanelShortcuts();
     // Puts the answer on the clipboard, hides the panel and pastes the answer into the window that
@@ -84,6 +91,8 @@ private:
     void handleInsertAtCursor(const QString &answer);
     void pasteClipboardAsContext();
     void serveSessionBus();
+    // Text handed over on the session bus becomes the chat's context, and the chat shows.
+    void handleService(const QString &text);
     void refreshConnectorSchemas();
     void showChat();
 
@@ -100,6 +109,8 @@ private:
     UpdaterController m_updaterController;
     RenderWarmUpBinding m_renderWarmUp;
 
+    // Announces answers; it goes after the panel, whose view model posts to it.
+    std::unique_ptr<ResponseNotifications> m_notifications;
     // The shortcut store reads the same defaults file through QSettings (the platform layer knows
     // nothing of ours); Qt shares one in-memory copy between both.
     QSettings m_shortcutDefaults;

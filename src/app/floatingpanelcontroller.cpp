@@ -106,6 +106,8 @@ FloatingPanelController::FloatingPanelController(CommandBarStores stores, UserDe
         m_router->startOnboarding(&m_stores.settings, &m_stores.knowledge, m_defaults);
         show();
     });
+    connect(m_settingsEnvironment, &SettingsEnvironment::fillChatInputRequested, this,
+            &FloatingPanelController::fillChatInput);
     m_panel = std::make_unique<FloatingPanel>(defaults);
     m_viewModel->bindActiveKnowledgeBase(m_connections);
     // Ctrl+V with files or an image on the clipboard attaches them.
@@ -195,6 +197,12 @@ void FloatingPanelController::showWithInput(const QString &text)
     m_viewModel->setInputText(text);
     m_router->setScreen(PanelScreen::Chat);
     show();
+}
+
+void FloatingPanelController::fillChatInput(const QString &text)
+{
+    if (!text.isEmpty())
+        showWithInput(text);
 }
 
 void FloatingPanelController::showOnboardingIfNeeded()
@@ -364,7 +372,7 @@ void FloatingPanelController::apply(const PanelKeys::Decision &decision)
     case Action::PassOn:
         break;
     case Action::OpenThread:
-        openThread(decision.position);
+        m_viewModel->openThread(decision.position);
         break;
     case Action::CloseCheatSheet:
         m_viewModel->setShowCheatSheet(false);
@@ -391,13 +399,4 @@ void FloatingPanelController::apply(const PanelKeys::Decision &decision)
         m_router->setScreen(PanelScreen::Chat);
         break;
     }
-}
-
-void FloatingPanelController::openThread(int position)
-{
-    const QList<ThreadIndexEntry> &index = m_stores.threads.index();
-    if (position < 1 || position > index.size())
-        return;
-    m_viewModel->setShowSwitcher(false);
-    m_viewModel->switchToThread(index.at(position - 1).id);
 }

@@ -90,6 +90,8 @@ public:
 
     // Unless onboarding is under way: the text replaces the chat input, and the chat shows.
     void showWithInput(const QString &text);
+    // A starter prompt from the settings: as showWithInput(), and nothing for an empty text.
+    void fillChatInput(const QString &text);
     // Shows the onboarding when it has not been completed.
     void showOnboardingIfNeeded();
     // False, after bringing the onboarding forward, while an onboarding is under way.
@@ -122,7 +124,6 @@ private:
     // show(), with the X server time of the user's action where it is known.
     void present(quint32 userTime);
     void apply(const PanelKeys::Decision &decision);
-    void openThread(int position);
 
     CommandBarStores m_stores;
     UserDefaults &m_defaults;

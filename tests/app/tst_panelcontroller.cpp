@@ -182,6 +182,23 @@ private Q_SLOTS:
         QVERIFY(!m_controller->viewModel().isPanelVisible());
     }
 
+    // A starter prompt from the settings replaces the input and shows the chat; an empty one is
+    // ignored.
+    void aStarterPromptFillsTheInput()
+    {
+        m_controller->viewModel().setInputText(QStringLiteral("typed"));
+        m_controller->fillChatInput(QString());
+        QTest::qWait(100);
+        QVERIFY(!m_controller->isVisible());
+        QCOMPARE(m_controller->viewModel().inputText(), QStringLiteral("typed"));
+        m_controller->router().setScreen(PanelScreen::Settings);
+        m_controller->fillChatInput(QStringLiteral("Which Sales Invoices are overdue?"));
+        QVERIFY2(QTest::qWaitForWindowExposed(&panel(), 15000), qPrintable(describe()));
+        QCOMPARE(m_controller->viewModel().inputText(), QStringLiteral("Which Sales Invoices are overdue?"));
+        QTRY_COMPARE(m_controller->screen(), PanelScreen::Chat);
+        m_controller->viewModel().setInputText(QString());
+    }
+
     void aQuestionTypedInThePanelIsAnswered()
     {
         m_service->enqueue(answer(QStringLiteral("Paris is the capital.")));

@@ -88,6 +88,8 @@ public:
 
 Q_SIGNALS:
     void setupWizardRequested();
+    // A starter prompt for the chat input; the panel shows the chat with it. Inside the process only.
+    void fillChatInputRequested(const QString &text);
 
 private:
     SettingsStore &m_settingsStore;
