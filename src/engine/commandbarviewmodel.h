@@ -10,9 +10,11 @@
 #include "commandbarstores.h"
 #include "fileattachment.h"
 #include "grounding.h"
+#include "knowledgebase.h"
 #include "promptbuilder.h"
 #include "querymode.h"
 #include "slashcommand.h"
+#include "storedmessage.h"
 #include "tokenusage.h"
 
 #include <QCoroTask>
@@ -68,7 +70,7 @@ class CommandBarViewModel : public QObject {
     // Whether the last answer can be read aloud, saved to the knowledge base, and have its
     // suggested to-dos added; the action row offers each only while it is on.
     Q_PROPERTY(bool canSpeak READ canSpeak NOTIFY actionAvailabilityChanged)
-    Q_PROPERTY(bool canAddToKB READ canAddToKB NOTIFY actionAvailabilityChanged)
+    Q_PROPERTY(bool canSaveAnswerToKB READ canSaveAnswerToKB NOTIFY actionAvailabilityChanged)
     Q_PROPERTY(bool canAddTodos READ canAddTodos NOTIFY actionAvailabilityChanged)
 
 public:
@@ -168,15 +170,18 @@ public:
     }
     void setShowCheatSheet(bool show);
 
-    // None of these operations exists yet.
+    // Reading aloud and adding to-dos do not exist yet.
     bool canSpeak() const
     {
         return false;
     }
-    bool canAddToKB() const
-    {
-        return false;
-    }
+    // The bar is done, a knowledge base is active and the chat holds an answer.
+    bool canSaveAnswerToKB() const;
+    // Turns the chat's last turns into a note in the active knowledge base's folder "chats", with
+    // the date, the source and the model in its front matter; returns at once. The outcome shows
+    // in the knowledge store's status line for four seconds. Nothing happens unless the chat's last
+    // question has its answer.
+    Q_INVOKABLE void saveAnswerToKB();
     bool canAddTodos() const
     {
         return false;
@@ -384,6 +389,7 @@ private:
     void startTodoExtraction(const QString &question, const QString &answer);
     void startFollowUps(const QString &question, const QString &answer, const QUuid &messageId);
     void postCompletionNotification(const QString &answer);
+    QCoro::Task<> saveNote(QList<StoredMessage> messages, KnowledgeBase base, AIServicePtr service, QString model);
     bool isApplicationActive() const;
 
     void activeThreadChanged();

@@ -2,15 +2,18 @@
 
 #include "apppaths.h"
 #include "folderwatcher.h"
+#include "gitcontext.h"
 #include "jsonobjectreader.h"
 #include "jsonwriter.h"
 #include "knowledgeingestor.h"
+#include "pathorder.h"
 #include "storagequeue.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QThreadPool>
 
 namespace {
 
@@ -48,12 +51,6 @@ bool decodesWhole(const QByteArray &bytes)
     return decoded && !decoded->skipped;
 }
 
-// Whether `path` is `folder` or lies below it, by whole path components.
-bool isWithin(const QString &path, const QString &folder)
-{
-    return path == folder || path.startsWith(folder + QLatin1Char('/'));
-}
-
 }  // namespace
 
 KnowledgeStore::KnowledgeStore(QObject *parent) : KnowledgeStore(Environment{}, parent) {}
@@ -71,6 +68,8 @@ KnowledgeStore::KnowledgeStore(Environment environment, QObject *parent)
     m_watcher = new FolderWatcher(std::move(environment.events), this);
     connect(m_watcher, &FolderWatcher::rootsChanged, this, &KnowledgeStore::rootsChanged);
     syncIndex();
+    reloadGitContext();
+    rebuildContextBlock();
 }
 
 KnowledgeStore::~KnowledgeStore() = default;
@@ -109,15 +108,77 @@ void KnowledgeStore::setActiveKBId(std::optional<QUuid> id)
     const bool changed = id != m_activeKBId;
     m_activeKBId = id;
     Q_EMIT activeKBIdChanged();
-    if (changed)
-        activeBaseChanged();
+    if (changed) {
+        reloadGitContext();
+        rebuildContextBlock();
+    }
 }
 
-void KnowledgeStore::activeBaseChanged()
+void KnowledgeStore::setContextBlock(std::optional<QString> block, QStringList inlinedPaths)
 {
-    // The section of the base that was active no longer belongs in the prompt.
-    m_cachedContextBlock.reset();
-    m_cachedInlinedPaths.clear();
+    if (m_cachedContextBlock == block && m_cachedInlinedPaths == inlinedPaths)
+        return;
+    m_cachedContextBlock = std::move(block);
+    m_cachedInlinedPaths = std::move(inlinedPaths);
+    Q_EMIT contextBlockChanged();
+}
+
+void KnowledgeStore::reloadGitContext()
+{
+    const quint64 generation = ++m_gitGeneration;
+    ++m_contextGeneration;
+    m_cachedGitContext.reset();
+    setContextBlock(std::nullopt, {});
+    const std::optional<KnowledgeBase> active = activeKB();
+    // An unpacked archive is not the user's repository: its git configuration is not trusted.
+    if (!active || active->isExtracted)
+        return;
+    QPointer<KnowledgeStore> self(this);
+    const QString root = active->rootURL;
+    QThreadPool::globalInstance()->start([self, generation, root] {
+        std::optional<QString> summary = GitContext::summary(root);
+        onStore(self, [generation, summary = std::move(summary)](KnowledgeStore &store) {
+            if (generation != store.m_gitGeneration)
+                return;
+            store.m_cachedGitContext = summary;
+            store.rebuildContextBlock();
+        });
+    });
+}
+
+void KnowledgeStore::rebuildContextBlock()
+{
+    const quint64 generation = ++m_contextGeneration;
+    const std::optional<KnowledgeBase> active = activeKB();
+    if (!active) {
+        setContextBlock(std::nullopt, {});
+        return;
+    }
+    QPointer<KnowledgeStore> self(this);
+    QThreadPool::globalInstance()->start(
+        [self, generation, base = *active, git = m_cachedGitContext, directory = m_directory] {
+            ContextBlock block = contextBlock(base, git, directory);
+            onStore(self, [generation, block = std::move(block)](KnowledgeStore &store) {
+                if (generation == store.m_contextGeneration)
+                    store.setContextBlock(block.text, block.inlinedPaths);
+            });
+        });
+}
+
+void KnowledgeStore::setNoteLanguages(const QStringList &languages)
+{
+    if (m_noteLanguages == languages)
+        return;
+    m_noteLanguages = languages;
+    Q_EMIT noteLanguagesChanged();
+}
+
+void KnowledgeStore::setWikiUpdateStatus(const std::optional<QString> &status)
+{
+    if (m_wikiUpdateStatus == status)
+        return;
+    m_wikiUpdateStatus = status;
+    Q_EMIT wikiUpdateStatusChanged();
 }
 
 std::optional<KnowledgeBase> KnowledgeStore::activeKB() const
@@ -147,23 +208,6 @@ QList<SearchIndex::Source> KnowledgeStore::searchSources() const
 SearchIndex &KnowledgeStore::searchIndex() const
 {
     return *m_index;
-}
-
-std::optional<QString> KnowledgeStore::yourNotesSection() const
-{
-    if (m_bases.isEmpty() || activeKB())
-        return std::nullopt;
-    QStringList lines;
-    for (const KnowledgeBase &base : m_bases)
-        lines.append(QStringLiteral("- %1 (%2 files)").arg(base.name).arg(base.fileCount));
-    return QStringLiteral("## Your notes\nThe user's knowledge bases, searchable with kb_search:\n")
-        + lines.join(QLatin1Char('\n'));
-}
-
-std::optional<QString> KnowledgeStore::noteLanguagesSection() const
-{
-    // Needs the languages detected while indexing; none are detected yet.
-    return std::nullopt;
 }
 
 void KnowledgeStore::updateWiki(const QString &, const QString &, SettingsStore &)
@@ -328,7 +372,7 @@ void KnowledgeStore::removeBase(const QUuid &id)
         // The base's own folder, which holds its wiki, belongs to the application whatever the base.
         const QString own = m_directory + QLatin1Char('/') + base.sourceId();
         const QString root = QDir::cleanPath(base.rootURL);
-        if (!isWithin(root, own))
+        if (!PathOrder::isWithin(root, own))
             QDir(own).removeRecursively();
         if (base.isExtracted) {
             const QString copy = QFileInfo(root).absolutePath();

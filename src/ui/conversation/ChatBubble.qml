@@ -34,7 +34,6 @@ Item {
 
     // The buttons whose operations the view model offers once they exist.
     signal speakRequested()
-    signal addToKBRequested()
     signal addTodosRequested()
     // "Reply" handed the selected text on.
     signal replied()
@@ -245,7 +244,7 @@ Item {
                     confirmationSymbol: "checkmark"
                     confirmationLabel: qsTr("Saving…")
                     help: qsTr("Save this response as a note in your active knowledge base")
-                    onClicked: bubble.addToKBRequested()
+                    onClicked: bubble.actions.saveToKnowledgeBase()
                 }
                 ActionRowButton {
                     objectName: "addTodosButton"

@@ -34,7 +34,7 @@ bool AnswerActions::canSpeak() const
 
 bool AnswerActions::canAddToKB() const
 {
-    return m_viewModel && m_viewModel->canAddToKB();
+    return m_viewModel && m_viewModel->canSaveAnswerToKB();
 }
 
 bool AnswerActions::canAddTodos() const
@@ -63,6 +63,12 @@ void AnswerActions::copyLastAnswer()
         return;
     if (const std::optional<QString> answer = m_viewModel->lastAssistantText())
         copyAsRichText(*answer);
+}
+
+void AnswerActions::saveToKnowledgeBase()
+{
+    if (m_viewModel)
+        m_viewModel->saveAnswerToKB();
 }
 
 void AnswerActions::handOffToNextMode()

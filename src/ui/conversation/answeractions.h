@@ -37,6 +37,8 @@ public:
 
     // Copy: the last answer as rich text, once it is done.
     Q_INVOKABLE void copyLastAnswer();
+    // Save: the chat's last turns become a note in the active knowledge base.
+    Q_INVOKABLE void saveToKnowledgeBase();
     Q_INVOKABLE void handOffToNextMode();
     // "Reply" over a selection: the selected text becomes the context of the next question.
     Q_INVOKABLE void replyWithSelection(const QString &text);
