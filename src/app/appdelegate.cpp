@@ -7,6 +7,7 @@
 #include "fileattachmentpicker.h"
 #include "floatingpanelcontroller.h"
 #include "globalshortcutservice.h"
+#include "knowledgeitempicker.h"
 #include "labs.h"
 #include "logging.h"
 #include "panelrouter.h"
@@ -20,13 +21,27 @@
 #include <QGuiApplication>
 #include <QPointer>
 
+namespace {
+
+// The knowledge menu asks the user through the desktop's open dialogs.
+KnowledgeStore::Environment knowledgeEnvironment()
+{
+    KnowledgeStore::Environment environment;
+    environment.pick = &KnowledgeItemPicker::pick;
+    return environment;
+}
+
+}  // namespace
+
 AppDelegate::AppDelegate(AppBusService *bus, QObject *parent)
     : QObject(parent),
       m_defaults(UserDefaults::standard()),
       m_bus(bus),
       m_settingsStore(m_defaults),
       m_todoStore(m_defaults),
+      m_knowledgeStore(knowledgeEnvironment()),
       m_skillStore(m_defaults),
+      m_updaterController(m_defaults, QCoreApplication::applicationVersion()),
       m_renderWarmUp(m_settingsStore),
       m_shortcutDefaults(UserDefaults::standardFilePath(), QSettings::IniFormat)
 {}
@@ -84,7 +99,10 @@ void AppDelegate::setupPanel()
     services.pickFile = &FileAttachmentPicker::pickFile;
     const CommandBarStores stores{m_settingsStore, m_threadStore, m_memoryStore, m_knowledgeStore,
                                   m_skillStore,    m_todoStore,   Labs::shared()};
-    m_panelController = std::make_unique<FloatingPanelController>(stores, m_defaults, std::move(services));
+    PanelDesktop desktop;
+    desktop.updates = m_updaterController.standardController();
+    m_panelController
+        = std::make_unique<FloatingPanelController>(stores, m_defaults, std::move(services), std::move(desktop));
 }
 
 void AppDelegate::bindToggleShortcut()

@@ -8,6 +8,7 @@
 #include "skillstore.h"
 #include "threadstore.h"
 #include "todostore.h"
+#include "updatercontroller.h"
 
 #include <QObject>
 #include <QSettings>
@@ -57,6 +58,10 @@ public:
     {
         return m_threadStore;
     }
+    UpdaterController &updaterController()
+    {
+        return m_updaterController;
+    }
 
     // The status menu's actions.
     void togglePanel();
@@ -80,6 +85,7 @@ private:
     KnowledgeStore m_knowledgeStore;
     SkillStore m_skillStore;
     CustomToolStore m_customToolStore;
+    UpdaterController m_updaterController;
     RenderWarmUpBinding m_renderWarmUp;
 
     std::unique_ptr<StatusItem> m_statusItem;

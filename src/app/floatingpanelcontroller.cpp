@@ -15,9 +15,11 @@
 #include "svgiconprovider.h"
 #include "threadstore.h"
 #include "todostore.h"
+#include "updatechecker.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QtQml/qqmlextensionplugin.h>
@@ -57,15 +59,29 @@ Q_IMPORT_QML_PLUGIN(Velnora_AnswerPlugin)
 Q_IMPORT_QML_PLUGIN(Velnora_ShellPlugin)
 
 FloatingPanelController::FloatingPanelController(CommandBarStores stores, UserDefaults &defaults,
-                                                 CommandBarServices services, QObject *parent)
+                                                 CommandBarServices services, PanelDesktop desktop, QObject *parent)
     : QObject(parent), m_stores(stores), m_defaults(defaults)
 {
     m_router = new PanelRouter(this);
+    m_voiceRecorder = new VoiceRecorder(std::move(desktop.dictation), this);
+    if (!services.stopDictation) {
+        QPointer<VoiceRecorder> recorder(m_voiceRecorder);
+        services.stopDictation = [recorder] {
+            if (recorder
+                && (recorder->state() == VoiceRecorder::State::Recording
+                    || recorder->state() == VoiceRecorder::State::Requesting))
+                recorder->stop();
+        };
+    }
     m_viewModel = new CommandBarViewModel(stores, std::move(services), this);
+    // Each recognised text replaces the input, once the recorder's own change is over.
+    connect(
+        m_voiceRecorder, &VoiceRecorder::transcriptChanged, m_viewModel,
+        [this] { m_viewModel->takeDictationTranscript(m_voiceRecorder->transcript()); }, Qt::QueuedConnection);
     m_slashCommands = new SlashCommandListModel(this);
     m_slashCommands->follow(*m_viewModel, stores.skills);
     m_settingsEnvironment = new SettingsEnvironment(stores.settings, stores.memories, stores.labs, defaults,
-                                                    SelectionAccess::create(), this);
+                                                    SelectionAccess::create(), desktop.updates, this);
     connect(m_settingsEnvironment, &SettingsEnvironment::setupWizardRequested, this, [this] {
         m_router->startOnboarding(&m_stores.settings, &m_stores.knowledge, m_defaults);
         show();
@@ -84,7 +100,10 @@ FloatingPanelController::FloatingPanelController(CommandBarStores stores, UserDe
         {QStringLiteral("viewModel"), QVariant::fromValue<QObject *>(m_viewModel)},
         {QStringLiteral("todoStore"), QVariant::fromValue<QObject *>(&stores.todos)},
         {QStringLiteral("threadStore"), QVariant::fromValue<QObject *>(&stores.threads)},
+        {QStringLiteral("knowledgeStore"), QVariant::fromValue<QObject *>(&stores.knowledge)},
         {QStringLiteral("slashCommands"), QVariant::fromValue<QObject *>(m_slashCommands)},
+        {QStringLiteral("voiceRecorder"), QVariant::fromValue<QObject *>(m_voiceRecorder)},
+        {QStringLiteral("updates"), QVariant::fromValue<QObject *>(desktop.updates)},
         {QStringLiteral("settingsEnvironment"), QVariant::fromValue<QObject *>(m_settingsEnvironment)},
         // Without a compositor the corners outside a rounded shape would show black.
         {QStringLiteral("cornerRadius"), m_panel->isCompositing() ? 16 : 0},

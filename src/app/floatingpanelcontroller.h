@@ -4,6 +4,7 @@
 #include "commandbarstores.h"
 #include "panelkeys.h"
 #include "panelscreen.h"
+#include "voicerecorder.h"
 
 #include <QObject>
 #include <QString>
@@ -16,7 +17,16 @@ class FloatingPanel;
 class PanelRouter;
 class SettingsEnvironment;
 class SlashCommandListModel;
+class UpdateChecker;
 class UserDefaults;
+
+// What the panel reaches of the desktop besides the view model's services.
+struct PanelDesktop {
+    // The updater whose notice the chat shows; none shows no notice. It must outlive the panel.
+    UpdateChecker *updates = nullptr;
+    // How the microphone button's recorder hears and what it understands.
+    VoiceRecorder::Options dictation;
+};
 
 // Owns the floating panel, the command bar's view model and the panel router. It shows, hides and
 // toggles the panel, lays it out for the router's screen, keeps the onboarding in front until it is
@@ -26,9 +36,10 @@ class UserDefaults;
 class FloatingPanelController : public QObject {
     Q_OBJECT
 public:
-    // The stores and the defaults must outlive the controller.
+    // The stores and the defaults must outlive the controller. Dictation is the controller's own
+    // recorder's unless `services` stops another.
     FloatingPanelController(CommandBarStores stores, UserDefaults &defaults, CommandBarServices services,
-                            QObject *parent = nullptr);
+                            PanelDesktop desktop = {}, QObject *parent = nullptr);
     ~FloatingPanelController() override;
 
     FloatingPanel &panel() const
@@ -42,6 +53,10 @@ public:
     PanelRouter &router() const
     {
         return *m_router;
+    }
+    VoiceRecorder &voiceRecorder() const
+    {
+        return *m_voiceRecorder;
     }
     bool isVisible() const
     {
@@ -87,6 +102,7 @@ private:
     CommandBarStores m_stores;
     UserDefaults &m_defaults;
     PanelRouter *m_router = nullptr;  // a child
+    VoiceRecorder *m_voiceRecorder = nullptr;  // a child, the microphone button's
     CommandBarViewModel *m_viewModel = nullptr;  // a child
     SlashCommandListModel *m_slashCommands = nullptr;  // a child, the palette's rows
     SettingsEnvironment *m_settingsEnvironment = nullptr;  // a child, what the settings screen works with

@@ -15,6 +15,7 @@
 #include <memory>
 
 class ConnectorSchemaStore;
+class SpeechService;
 
 // What the command bar's view model gets from the application besides its stores: the backend
 // client factory, the clock of its waits, the tool runner and what it asks of the desktop. Tests
@@ -41,6 +42,8 @@ struct CommandBarServices {
     // The attach button's open dialog, which the application provides; nothing is picked when
     // not set.
     std::function<QCoro::Task<FileAttachment::LoadResult>()> pickFile;
-    // Stops dictation when it is recording; nothing to stop when not set.
+    // Stops dictation when it is recording or starting; nothing to stop when not set.
     std::function<void()> stopDictation;
+    // Reads answers aloud; the view model makes its own when not set.
+    std::shared_ptr<SpeechService> speech;
 };

@@ -1,8 +1,10 @@
 #include "commandbarviewmodel.h"
 
 #include "knowledgestore.h"
+#include "logging.h"
 #include "pastekeyfilter.h"
 #include "settingsstore.h"
+#include "speechservice.h"
 #include "threadstore.h"
 #include "tooldispatcher.h"
 
@@ -37,6 +39,10 @@ CommandBarViewModel::CommandBarViewModel(CommandBarStores stores, CommandBarServ
       m_chats(m_stores.threads, m_stores.knowledge)
 {
     Q_ASSERT(m_services.makeService);
+    if (!m_services.speech)
+        m_services.speech = std::make_shared<SpeechService>();
+    connect(m_services.speech.get(), &SpeechService::failed, this,
+            [](const QString &reason) { qCWarning(apiLogger, "%s", qPrintable(reason)); });
 
     QPointer<CommandBarViewModel> self(this);
     m_pasteMonitor = new PasteKeyFilter([self] { return self && self->handlePaste(); }, this);

@@ -44,6 +44,7 @@ class QMimeData;
 // stopping, chat switching and the work after an answer.
 class CommandBarViewModel : public QObject {
     Q_OBJECT
+    Q_MOC_INCLUDE("speechservice.h")
     Q_PROPERTY(BarState state READ state NOTIFY stateChanged)
     Q_PROPERTY(QString inputText READ inputText WRITE setInputText NOTIFY inputTextChanged)
     Q_PROPERTY(std::optional<QString> contextText READ contextText NOTIFY contextTextChanged)
@@ -72,6 +73,7 @@ class CommandBarViewModel : public QObject {
     Q_PROPERTY(bool canSpeak READ canSpeak NOTIFY actionAvailabilityChanged)
     Q_PROPERTY(bool canSaveAnswerToKB READ canSaveAnswerToKB NOTIFY actionAvailabilityChanged)
     Q_PROPERTY(bool canAddTodos READ canAddTodos NOTIFY actionAvailabilityChanged)
+    Q_PROPERTY(SpeechService *speechService READ speechService CONSTANT)
 
 public:
     using QueryMode = ::QueryMode;
@@ -170,10 +172,10 @@ public:
     }
     void setShowCheatSheet(bool show);
 
-    // Reading aloud and adding to-dos do not exist yet.
+    // The view model always has a speech service; adding to-dos does not exist yet.
     bool canSpeak() const
     {
-        return false;
+        return true;
     }
     // The bar is done, a knowledge base is active and the chat holds an answer.
     bool canSaveAnswerToKB() const;
@@ -250,9 +252,16 @@ public:
     // Puts the last question into an empty input; false, changing nothing, when the input holds
     // text or there is no question to recall.
     Q_INVOKABLE bool recallLastQuery();
-    // Settles everything for a hidden panel: the answer and the work after it stop, the
-    // optional rows close and the mode returns to normal.
+    // Settles everything for a hidden panel: the answer and the work after it stop, dictation and
+    // speech stop, the optional rows close and the mode returns to normal.
     void stopAll();
+    // Reads the last answer aloud once the bar is done, or stops the reading under way: with the
+    // OpenAI voice "nova" when an OpenAI key is set, else with the system voice.
+    Q_INVOKABLE void speakLastResponse();
+    SpeechService *speechService() const
+    {
+        return m_services.speech.get();
+    }
     // A fresh chat; a running answer stops first, in the chat it belongs to.
     Q_INVOKABLE void startNewChat(bool temporary);
     // Opens a saved chat; a running answer stops first, in the chat it belongs to.

@@ -1,13 +1,16 @@
 // What follows a stored answer: suggested to-dos, follow-up questions, the notification and
-// saving it as a note.
+// reading it aloud and saving it as a note.
 
 #include "commandbarviewmodel.h"
 
 #include "graphemes.h"
+#include "headercredential.h"
 #include "knowledgebasenotegenerator.h"
 #include "knowledgestore.h"
 #include "labs.h"
+#include "logging.h"
 #include "settingsstore.h"
+#include "speechservice.h"
 #include "threadstore.h"
 
 #include <QDateTime>
@@ -117,4 +120,30 @@ bool CommandBarViewModel::isApplicationActive() const
         return m_services.isApplicationActive();
     return qobject_cast<QGuiApplication *>(QCoreApplication::instance())
         && QGuiApplication::applicationState() == Qt::ApplicationActive;
+}
+
+void CommandBarViewModel::speakLastResponse()
+{
+    const std::optional<QString> answer = lastAssistantText();
+    if (m_state.kind() != BarState::Kind::Done || !answer)
+        return;
+    SpeechService &speech = *m_services.speech;
+    if (speech.isSpeaking()) {
+        speech.stop();
+        return;
+    }
+    const QString key = m_stores.settings.openAIApiKey();
+    speech.stop();
+    speech.setOpenAIKey(key);
+    speech.setIsSpeaking(true);
+    if (key.isEmpty()) {
+        speech.speakWithSystemVoice(*answer);
+    } else if (!HeaderCredential::bytes(key)) {
+        // Never put into a header: the answer is read with the voice that needs no key.
+        qCWarning(apiLogger, "%s The system voice reads the answer.",
+                  qPrintable(HeaderCredential::refusal(QStringLiteral("OpenAI API key"))));
+        speech.speakWithSystemVoice(*answer);
+    } else {
+        speech.speakWithOpenAI(*answer, key, QStringLiteral("nova"));
+    }
 }

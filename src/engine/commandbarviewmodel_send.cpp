@@ -6,6 +6,7 @@
 #include "chathistory.h"
 #include "historycompaction.h"
 #include "knowledgestore.h"
+#include "speechservice.h"
 #include "threadstore.h"
 
 #include <utility>
@@ -73,6 +74,9 @@ void CommandBarViewModel::stopAll()
     setIsStreaming(false);
     m_isInBackground = false;
     setSuggestedTodos({});
+    if (m_services.stopDictation)
+        m_services.stopDictation();
+    m_services.speech->stop();
     setState(activeThreadHasAnswer() ? BarState::done() : BarState::empty());
     setShowTodos(false);
     setShowThreads(false);

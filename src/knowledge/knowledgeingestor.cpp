@@ -201,7 +201,10 @@ std::optional<QString> KnowledgeIngestor::unzip(const QString &archivePath, cons
         writer.handle, ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_SYMLINKS);
     if (archive_read_open_filename(reader.handle, QFile::encodeName(archivePath).constData(), 64 * 1024) != ARCHIVE_OK)
         return QStringLiteral("cannot open %1: %2").arg(QFileInfo(archivePath).fileName(), archiveError(reader.handle));
-    const QString root = QDir(target).absolutePath();
+    // Without links in the folder's own path, which the secure mode would take for an escape.
+    const QString root = QFileInfo(target).canonicalFilePath();
+    if (root.isEmpty())
+        return QStringLiteral("the folder %1 does not exist").arg(target);
     int leftOut = 0;
     for (;;) {
         archive_entry *entry = nullptr;

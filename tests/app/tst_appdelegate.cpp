@@ -38,6 +38,7 @@ private Q_SLOTS:
     {
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
         UserDefaults::standard().setString(PricingStore::feedBaseURLKey, QString());
+        UserDefaults::standard().setString(UpdaterController::feedURLKey, QString());
         m_delegate = std::make_unique<AppDelegate>(&m_bus);
         QCOMPARE(m_delegate->panelController(), nullptr);
         m_delegate->applicationDidFinishLaunching();

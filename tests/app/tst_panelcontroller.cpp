@@ -1,5 +1,7 @@
+#include "appcastfixture.h"
 #include "bundledfont.h"
 #include "commandbarviewmodel.h"
+#include "fakehttpserver.h"
 #include "floatingpanel.h"
 #include "floatingpanelcontroller.h"
 #include "knowledgestore.h"
@@ -13,9 +15,13 @@
 #include "scriptedaiservice.h"
 #include "settingsstore.h"
 #include "skillstore.h"
+#include "testdata.h"
 #include "threadstore.h"
 #include "todostore.h"
+#include "updatechecker.h"
 #include "userdefaults.h"
+#include "voicerecorder.h"
+#include "wavfilecapture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -64,8 +70,18 @@ private Q_SLOTS:
         CommandBarServices services;
         const std::shared_ptr<ScriptedAIService> backend = m_service;
         services.makeService = [backend] { return backend; };
+        // Dictation hears the spoken sentence, then a quiet room; the updater reads the feed a
+        // test names.
+        m_updates = std::make_unique<UpdateChecker>(QStringLiteral("0.1.0"), [this] { return m_feed; });
+        PanelDesktop desktop;
+        desktop.updates = m_updates.get();
+        desktop.dictation.makeCapture = [] {
+            return std::make_unique<WavFileCapture>(TestData::path(QStringLiteral("speech/question.wav")), 64, true);
+        };
+        desktop.dictation.locale = QLocale(QLocale::English, QLocale::UnitedStates);
         const CommandBarStores stores{*m_settings, *m_threads, *m_memories, *m_knowledge, *m_skills, *m_todos, *m_labs};
-        m_controller = std::make_unique<FloatingPanelController>(stores, *m_defaults, std::move(services));
+        m_controller
+            = std::make_unique<FloatingPanelController>(stores, *m_defaults, std::move(services), std::move(desktop));
         m_controller->setSelectionReader([this] { return m_selection; });
         QVERIFY(m_controller->panel().rootObject());
     }
@@ -73,6 +89,7 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         m_controller.reset();
+        m_updates.reset();
     }
 
     void cleanup()
@@ -464,6 +481,46 @@ private Q_SLOTS:
         QVERIFY(!m_controller->viewModel().isPanelVisible());
     }
 
+    void dictationFillsTheInputAndHidingStopsIt()
+    {
+        m_controller->toggle();
+        QVERIFY2(QTest::qWaitForWindowExposed(&panel(), 15000), qPrintable(describe()));
+        VoiceRecorder &recorder = m_controller->voiceRecorder();
+        QQuickItem *mic = item("micButton");
+        QVERIFY(mic && mic->isVisible());
+        QTest::mouseClick(&panel(), Qt::LeftButton, {}, center(mic));
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.state(), VoiceRecorder::State::Recording, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_controller->viewModel().inputText().contains(QStringLiteral("today")), 30000);
+        QCOMPARE(item("micSymbol")->property("name").toString(), QStringLiteral("circle-stop"));
+        QVERIFY(panel().grabWindow().save(QStringLiteral(VELNORA_SHOT_DIR "/panel-dictation.png")));
+
+        // The panel goes away: so does the dictation, and the words stay in the input.
+        m_controller->hide();
+        QCOMPARE(recorder.state(), VoiceRecorder::State::Idle);
+        QVERIFY(m_controller->viewModel().inputText().contains(QStringLiteral("weather")));
+        m_controller->viewModel().setInputText(QString());
+    }
+
+    void aNewerVersionShowsItsNoticeInTheChat()
+    {
+        FakeHttpServer feed;
+        feed.enqueue(FakeResponse::reply(200, appcastListing({QStringLiteral("0.2.0")}), "application/xml"));
+        m_feed = feed.url(QStringLiteral("/api/appcast.xml")).toString();
+        m_updates->checkInBackground();
+        QTRY_VERIFY(m_updates->showsNotice());
+        m_feed.clear();
+
+        m_controller->toggle();
+        QVERIFY2(QTest::qWaitForWindowExposed(&panel(), 15000), qPrintable(describe()));
+        QQuickItem *notice = item("updateNotice");
+        QTRY_VERIFY(notice && notice->isVisible());
+        QCOMPARE(item("updateLink")->property("target").toString(),
+                 QStringLiteral("https://example.org/releases/0.2.0"));
+        QVERIFY(panel().grabWindow().save(QStringLiteral(VELNORA_SHOT_DIR "/panel-update-notice.png")));
+        QTest::mouseClick(&panel(), Qt::LeftButton, {}, center(item("dismissUpdate")));
+        QTRY_VERIFY(!notice->isVisible());
+    }
+
 private:
     FloatingPanel &panel() const
     {
@@ -526,8 +583,10 @@ private:
     std::unique_ptr<SkillStore> m_skills;
     std::unique_ptr<Labs> m_labs;
     std::shared_ptr<ScriptedAIService> m_service;
+    std::unique_ptr<UpdateChecker> m_updates;
     std::unique_ptr<FloatingPanelController> m_controller;
     QString m_selection;
+    QString m_feed;
 };
 
 QTEST_MAIN(TestPanelController)

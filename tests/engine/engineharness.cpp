@@ -27,11 +27,18 @@ QCoro::Task<FileAttachment::LoadResult> picked(FileAttachment::LoadResult result
 
 }  // namespace
 
-EngineHarness::EngineHarness(bool structuredReplay) : EngineHarness(structuredReplay, std::nullopt) {}
+EngineHarness::EngineHarness(bool structuredReplay) : EngineHarness(structuredReplay, std::nullopt, nullptr) {}
 
-EngineHarness::EngineHarness(ToolDispatcher::Services builtinTools) : EngineHarness(false, std::move(builtinTools)) {}
+EngineHarness::EngineHarness(ToolDispatcher::Services builtinTools)
+    : EngineHarness(false, std::move(builtinTools), nullptr)
+{}
 
-EngineHarness::EngineHarness(bool structuredReplay, std::optional<ToolDispatcher::Services> builtinTools)
+EngineHarness::EngineHarness(std::shared_ptr<SpeechService> speech)
+    : EngineHarness(false, std::nullopt, std::move(speech))
+{}
+
+EngineHarness::EngineHarness(bool structuredReplay, std::optional<ToolDispatcher::Services> builtinTools,
+                             std::shared_ptr<SpeechService> speech)
     : defaults(dir.filePath(QStringLiteral("Velnora.conf"))),
       offline(keepWorkspaceOffline(defaults)),
       settings(defaults),
@@ -56,6 +63,7 @@ EngineHarness::EngineHarness(bool structuredReplay, std::optional<ToolDispatcher
     services.schemaStore = &schemas;
     services.pickFile = [this] { return picked(pickedFile); };
     services.stopDictation = [this] { ++dictationStops; };
+    services.speech = std::move(speech);
     viewModel = std::make_unique<CommandBarViewModel>(
         CommandBarStores{settings, threads, memories, knowledge, skills, todos, labs}, std::move(services));
     QObject::connect(viewModel.get(), &CommandBarViewModel::stateChanged, viewModel.get(),

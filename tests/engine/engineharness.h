@@ -9,6 +9,7 @@
 #include "scriptedtools.h"
 #include "settingsstore.h"
 #include "skillstore.h"
+#include "speechservice.h"
 #include "threadstore.h"
 #include "todostore.h"
 #include "tooldispatcher.h"
@@ -37,6 +38,8 @@ public:
     explicit EngineHarness(bool structuredReplay = false);
     // The real built-in tools instead of scripted ones, reaching out where `builtinTools` says.
     explicit EngineHarness(ToolDispatcher::Services builtinTools);
+    // Reading aloud through `speech`.
+    explicit EngineHarness(std::shared_ptr<SpeechService> speech);
 
     void ask(const QString &question);
     // Waits until no answer is being produced.
@@ -74,7 +77,8 @@ public:
     QList<Notification> notifications;
 
 private:
-    EngineHarness(bool structuredReplay, std::optional<ToolDispatcher::Services> builtinTools);
+    EngineHarness(bool structuredReplay, std::optional<ToolDispatcher::Services> builtinTools,
+                  std::shared_ptr<SpeechService> speech);
 };
 
 // Called once per test binary: no price feed fetch, no keyring.

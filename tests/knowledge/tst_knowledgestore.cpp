@@ -238,19 +238,20 @@ private Q_SLOTS:
         QStringList statuses;
         connect(store.get(), &KnowledgeStore::indexStatusChanged, store.get(),
                 [&] { statuses.append(store->indexStatus().value_or(QStringLiteral("none"))); });
-        const KnowledgeBase added = addFolder(*store, notes.root());
+        addFolder(*store, notes.root());
+        // The rows are searchable a moment before the worker's reports reach the store.
         QTRY_COMPARE_WITH_TIMEOUT(hits(*store, QStringLiteral("note")), 8, bound);
-        QTRY_VERIFY_WITH_TIMEOUT(!store->indexStatus(), bound);
         if (shown) {
-            QVERIFY(statuses.size() >= 2);
-            QCOMPARE(statuses.constLast(), QStringLiteral("none"));
+            QTRY_COMPARE_WITH_TIMEOUT(statuses.size(), 2, bound);
             const QString name = QFileInfo(notes.root()).fileName();
-            QCOMPARE(statuses.at(statuses.size() - 2), QStringLiteral("Indexing %1… 25 of 25 files").arg(name));
+            QCOMPARE(statuses,
+                     QStringList({QStringLiteral("Indexing %1… 25 of 25 files").arg(name), QStringLiteral("none")}));
         } else {
+            QTest::qWait(1000);
             QCOMPARE(statuses, QStringList());
         }
+        QVERIFY(!store->indexStatus());
         QCOMPARE(store->bases().constFirst().fileCount, files);
-        Q_UNUSED(added);
     }
 
     void fileCountsChangeOnlyWhenTheyDiffer()

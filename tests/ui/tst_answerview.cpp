@@ -1,4 +1,5 @@
 #include "engineharness.h"
+#include "fakehttpserver.h"
 #include "quickitems.h"
 #include "testdata.h"
 #include "uitestsetup.h"
@@ -25,9 +26,12 @@ Q_IMPORT_QML_PLUGIN(Velnora_ShellPlugin)
 namespace {
 
 // The chat screen over a view model of real stores whose scripted backend answers with the
-// given text; the panel's size, so that a whole answer with its cards fits.
+// given text; the panel's size, so that a whole answer with its cards fits. Answers are read aloud
+// by `speech`, else by a speech service of the view model's own.
 struct AnsweredScreen {
-    explicit AnsweredScreen(const QString &answer, qint64 inputTokens = 1200, qint64 outputTokens = 300)
+    explicit AnsweredScreen(const QString &answer, qint64 inputTokens = 1200, qint64 outputTokens = 300,
+                            std::shared_ptr<SpeechService> speech = nullptr)
+        : engine(std::move(speech))
     {
         engine.service->enqueue(ScriptedReply().text(answer).usage(inputTokens, outputTokens).turnComplete());
         prepareQmlEngine(*view.engine());
@@ -39,6 +43,7 @@ struct AnsweredScreen {
         root.reset(qobject_cast<QQuickItem *>(component.createWithInitialProperties({
             {QStringLiteral("viewModel"), QVariant::fromValue<QObject *>(engine.viewModel.get())},
             {QStringLiteral("threadStore"), QVariant::fromValue<QObject *>(&engine.threads)},
+            {QStringLiteral("knowledgeStore"), QVariant::fromValue<QObject *>(&engine.knowledge)},
         })));
         if (root) {
             root->setParentItem(view.contentItem());
@@ -234,6 +239,42 @@ private Q_SLOTS:
         AnsweredScreen screen(QStringLiteral("Fine."), 400, 450);
         QVERIFY(screen.answered());
         QCOMPARE(screen.item("usageText")->property("text").toString(), QStringLiteral("850 tok"));
+    }
+
+    void speakReadsTheAnswerAloudAndAPressDuringTheRequestStopsIt()
+    {
+        const QByteArray mp3 = TestData::read(QStringLiteral("speech/answer.mp3"));
+        FakeHttpServer endpoint;
+        endpoint.enqueue(FakeResponse::stream({}, 0, "audio/mpeg").thenHeld(mp3));
+        endpoint.enqueue(FakeResponse::reply(200, mp3, "audio/mpeg"));
+        auto speech = std::make_shared<SpeechService>(SpeechService::Options{endpoint.baseUrl(), 60000, {}});
+        AnsweredScreen screen(QStringLiteral("The capital of France is Paris."), 1200, 300, speech);
+        screen.engine.settings.setOpenAIApiKey(QStringLiteral("sk-test"));
+        QVERIFY(screen.answered());
+        QQuickItem *speak = screen.item("speakButton");
+        QVERIFY(speak && speak->isVisible());
+        QQuickItem *label = findItem(speak, QLatin1String("actionLabel"));
+        QCOMPARE(label->property("text").toString(), QStringLiteral("Speak"));
+
+        // While the request is under way the button already offers to stop.
+        QMetaObject::invokeMethod(speak, "clicked");
+        QVERIFY(speech->isSpeaking());
+        QCOMPARE(label->property("text").toString(), QStringLiteral("Stop"));
+        QVERIFY(speak->property("pulsing").toBool());
+        screen.shoot(QStringLiteral("answer-speaking"));
+        QVERIFY(QTest::qWaitFor([&] { return endpoint.requests().size() == 1; }, 10000));
+        QMetaObject::invokeMethod(speak, "clicked");
+        QVERIFY(!speech->isSpeaking());
+        QCOMPARE(label->property("text").toString(), QStringLiteral("Speak"));
+        QVERIFY(QTest::qWaitFor([&] { return endpoint.clientClosedCount() == 1; }, 10000));
+        endpoint.release();
+
+        // Read to its end, the button comes back by itself.
+        QMetaObject::invokeMethod(speak, "clicked");
+        QVERIFY(QTest::qWaitFor([&] { return speech->reading() == SpeechService::Reading::CloudVoice; }, 30000));
+        QCOMPARE(label->property("text").toString(), QStringLiteral("Stop"));
+        QTRY_COMPARE_WITH_TIMEOUT(label->property("text").toString(), QStringLiteral("Speak"), 30000);
+        QCOMPARE(endpoint.requests().size(), 2);
     }
 };
 

@@ -1,14 +1,25 @@
+#include "appcastfixture.h"
+#include "chatpalette.h"
 #include "commandbaractions.h"
 #include "engineharness.h"
+#include "fakehttpserver.h"
+#include "knowledgetoggle.h"
 #include "markdownrenderer.h"
 #include "quickitems.h"
 #include "serviceerror.h"
 #include "slashcommandlistmodel.h"
+#include "testdata.h"
+#include "tokencounts.h"
 #include "uitestsetup.h"
+#include "updatechecker.h"
+#include "voicerecorder.h"
+#include "wavfilecapture.h"
 
 #include <QMimeData>
 #include <QQmlComponent>
+#include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QtQml/qqmlextensionplugin.h>
@@ -25,7 +36,8 @@ namespace {
 // The chat screen in a window of its own, over a view model of real stores with a scripted
 // backend that answers every question with "Fine." unless a test queues something else.
 struct Screen {
-    Screen()
+    // `extra`: more of the view's properties, as the panel hands them in.
+    explicit Screen(const QVariantMap &extra = {})
     {
         commands.follow(*engine.viewModel, engine.skills);
         engine.service->setFallback([](int) { return ScriptedReply().text(QStringLiteral("Fine.")).turnComplete(); });
@@ -36,11 +48,14 @@ struct Screen {
         component.setData("import Velnora.CommandBar\nCommandBarView {}", QUrl());
         if (component.isError())
             qFatal("%s", qPrintable(component.errorString()));
-        root.reset(qobject_cast<QQuickItem *>(component.createWithInitialProperties({
+        QVariantMap properties{
             {QStringLiteral("viewModel"), QVariant::fromValue<QObject *>(engine.viewModel.get())},
             {QStringLiteral("threadStore"), QVariant::fromValue<QObject *>(&engine.threads)},
+            {QStringLiteral("knowledgeStore"), QVariant::fromValue<QObject *>(&engine.knowledge)},
             {QStringLiteral("slashCommands"), QVariant::fromValue<QObject *>(&commands)},
-        })));
+        };
+        properties.insert(extra);
+        root.reset(qobject_cast<QQuickItem *>(component.createWithInitialProperties(properties)));
         if (!root)
             qWarning() << component.errors();
         if (root) {
@@ -87,6 +102,18 @@ struct Screen {
         root.get()->forceActiveFocus();
         QVERIFY(!editor()->hasActiveFocus());
     }
+    // A QML expression in the scope of a named item.
+    QVariant evaluate(const char *name, const char *expression)
+    {
+        QQuickItem *target = item(name);
+        return target ? QQmlExpression(qmlContext(target), target, QLatin1String(expression)).evaluate() : QVariant();
+    }
+    void click(const char *name)
+    {
+        QQuickItem *target = item(name);
+        QVERIFY2(target && target->isVisible(), name);
+        QTest::mouseClick(&view, Qt::LeftButton, {}, target->mapToScene(target->boundingRect().center()).toPoint());
+    }
     bool drop(const QList<QUrl> &urls, bool asText = false)
     {
         QMimeData data;
@@ -110,6 +137,35 @@ struct Screen {
     QQuickView view;
     std::unique_ptr<QQuickItem> root;
 };
+
+// Clicks an item where a person would: in its middle.
+void click(QQuickView &view, QQuickItem *item)
+{
+    QVERIFY(item);
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+}
+
+// The menu's base items, once it shows them all.
+QList<QQuickItem *> knowledgeChoices(QQuickView &view, int expected)
+{
+    QList<QQuickItem *> choices;
+    const bool shown = QTest::qWaitFor([&] {
+        choices.clear();
+        findItems(view.contentItem(), QLatin1String("knowledgeBaseChoice"), choices);
+        return choices.size() == expected;
+    });
+    return shown ? choices : QList<QQuickItem *>();
+}
+
+KnowledgeBase knowledgeBase(const QString &name)
+{
+    KnowledgeBase base;
+    base.id = QUuid::createUuid();
+    base.name = name;
+    base.rootURL = QStringLiteral("/nonexistent/") + name;
+    return base;
+}
 
 // QTest types into widgets only; a window gets its keys one by one.
 void typeText(QWindow *window, const QString &text)
@@ -630,6 +686,278 @@ private Q_SLOTS:
         QCOMPARE(border->property("shown").toBool(), true);
         screen.engine.viewModel->startNewChat(false);
         QCOMPARE(border->property("shown").toBool(), false);
+    }
+
+    void theKnowledgeMenuWithoutBases()
+    {
+        Screen screen;
+        QVERIFY(screen.ready());
+        QQuickItem *button = screen.item("knowledgeButton");
+        QVERIFY(button);
+        QCOMPARE(screen.item("activeKnowledgeBase")->isVisible(), false);
+        click(screen.view, button);
+        QQuickItem *overlay = screen.view.contentItem();
+        QTRY_VERIFY(findItem(overlay, QLatin1String("noKnowledgeBases")));
+        QTRY_VERIFY(findItem(overlay, QLatin1String("noKnowledgeBases"))->isVisible());
+        QVERIFY(!findItem(overlay, QLatin1String("noKnowledgeBases"))->isEnabled());
+        QVERIFY(findItem(overlay, QLatin1String("addKnowledgeFolder"))->isEnabled());
+        QVERIFY(findItem(overlay, QLatin1String("addKnowledgeArchive"))->isEnabled());
+        QTest::qWait(200);  // the menu's opening transition
+        screen.shoot(QStringLiteral("knowledge-menu-empty"));
+        QTest::keyClick(&screen.view, Qt::Key_Escape);
+        QTRY_VERIFY(screen.editor()->hasActiveFocus());
+    }
+
+    void choosingABaseActivatesAndDeactivatesIt()
+    {
+        Screen screen;
+        QVERIFY(screen.ready());
+        const KnowledgeBase garden = knowledgeBase(QStringLiteral("Garden"));
+        const KnowledgeBase work = knowledgeBase(QStringLiteral("Work Notes"));
+        screen.engine.knowledge.setBases({garden, work});
+        KnowledgeStore &store = screen.engine.knowledge;
+
+        const auto choose = [&screen](const QString &name) {
+            click(screen.view, screen.item("knowledgeButton"));
+            const QList<QQuickItem *> choices = knowledgeChoices(screen.view, 2);
+            for (QQuickItem *choice : std::as_const(choices)) {
+                if (choice->property("text").toString() == name) {
+                    QTRY_VERIFY(choice->isVisible() && choice->height() > 0);
+                    QTest::qWait(200);  // the menu's opening transition
+                    click(screen.view, choice);
+                    return;
+                }
+            }
+            QFAIL("no such base in the menu");
+        };
+
+        choose(QStringLiteral("Work Notes"));
+        QTRY_COMPARE(store.activeKBId(), work.id);
+        QTRY_COMPARE(screen.item("activeKnowledgeBase")->property("text").toString(), QStringLiteral("Work Notes"));
+        QVERIFY(screen.item("activeKnowledgeBase")->isVisible());
+        QTRY_VERIFY(screen.editor()->hasActiveFocus());
+
+        // The active base carries the check mark, the other an empty circle.
+        click(screen.view, screen.item("knowledgeButton"));
+        const QList<QQuickItem *> choices = knowledgeChoices(screen.view, 2);
+        QStringList symbols;
+        for (QQuickItem *choice : std::as_const(choices))
+            symbols.append(choice->property("text").toString() + QLatin1Char('=')
+                           + choice->property("symbol").toString());
+        symbols.sort();
+        QCOMPARE(symbols, QStringList({QStringLiteral("Garden=circle"), QStringLiteral("Work Notes=circle-check")}));
+        QTest::qWait(200);
+        screen.shoot(QStringLiteral("knowledge-menu-active"));
+        QTest::keyClick(&screen.view, Qt::Key_Escape);
+        QTRY_VERIFY(screen.editor()->hasActiveFocus());
+
+        choose(QStringLiteral("Garden"));  // straight to the other
+        QTRY_COMPARE(store.activeKBId(), garden.id);
+        choose(QStringLiteral("Garden"));  // the active one again: none
+        QTRY_COMPARE(store.activeKBId(), std::nullopt);
+        QTRY_VERIFY(!screen.item("activeKnowledgeBase")->isVisible());
+    }
+
+    void theKnowledgeMenuFollowsTheStore()
+    {
+        Screen screen;
+        QVERIFY(screen.ready());
+        KnowledgeStore &store = screen.engine.knowledge;
+        KnowledgeToggle toggle;
+        toggle.setStore(&store);
+        QCOMPARE(toggle.toolTip(), QStringLiteral("Knowledge base (inactive)"));
+        const KnowledgeBase garden = knowledgeBase(QStringLiteral("Garden"));
+        store.setBases({garden});
+        store.setActiveKBId(garden.id);
+        QCOMPARE(toggle.toolTip(), QStringLiteral("Knowledge base active: Garden"));
+        QTRY_COMPARE(screen.item("activeKnowledgeBase")->property("text").toString(), QStringLiteral("Garden"));
+        // An id no base carries: the icon is lit, no name, no check mark.
+        store.setActiveKBId(QUuid::createUuid());
+        QCOMPARE(toggle.toolTip(), QStringLiteral("Knowledge base active: "));
+        QVERIFY(toggle.isActive());
+        QCOMPARE(toggle.bases().constFirst().toMap().value(QStringLiteral("id")).toString(), garden.sourceId());
+        QVERIFY(toggle.activeId() != garden.sourceId());
+        QTRY_VERIFY(!screen.item("activeKnowledgeBase")->isVisible());
+        QCOMPARE(screen.item("knowledgeIcon")->property("color").value<QColor>(), ChatPalette::accentColor());
+        store.setBases({});
+        QVERIFY(toggle.bases().isEmpty());
+    }
+
+    void tokenCountsInShortForm_data()
+    {
+        QTest::addColumn<qint64>("count");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("0") << qint64(0) << QStringLiteral("0");
+        QTest::newRow("123") << qint64(123) << QStringLiteral("123");
+        QTest::newRow("999") << qint64(999) << QStringLiteral("999");
+        QTest::newRow("1000") << qint64(1000) << QStringLiteral("1.0k");
+        QTest::newRow("1049") << qint64(1049) << QStringLiteral("1.0k");
+        QTest::newRow("1050") << qint64(1050) << QStringLiteral("1.1k");
+        QTest::newRow("1500") << qint64(1500) << QStringLiteral("1.5k");
+        QTest::newRow("999999") << qint64(999999) << QStringLiteral("1000.0k");
+        QTest::newRow("1234567") << qint64(1234567) << QStringLiteral("1234.6k");
+    }
+    void tokenCountsInShortForm()
+    {
+        QFETCH(qint64, count);
+        QFETCH(QString, shown);
+        QCOMPARE(TokenCounts::compact(double(count)), shown);
+    }
+
+    void theLastAnswersTokensShowInTheRow()
+    {
+        Screen screen;
+        QVERIFY(screen.ready());
+        QVERIFY(!screen.item("tokenUsage")->isVisible());
+        screen.engine.service->enqueue(ScriptedReply().text(QStringLiteral("Fine.")).usage(1500, 999).turnComplete());
+        typeText(&screen.view, QStringLiteral("Hello"));
+        QTest::keyClick(&screen.view, Qt::Key_Return);
+        QVERIFY(screen.engine.waitUntilIdle());
+        QTRY_VERIFY(screen.item("tokenUsage")->isVisible());
+        QCOMPARE(screen.item("inputTokens")->property("text").toString(), QStringLiteral("1.5k"));
+        QCOMPARE(screen.item("outputTokens")->property("text").toString(), QStringLiteral("999"));
+        QCOMPARE(TokenCounts::toolTip(1500, 999), QStringLiteral("Tokens — input: 1500, output: 999"));
+        screen.shoot(QStringLiteral("input-row-token-usage"));
+    }
+
+    void theMicButtonShowsWhileItRecords()
+    {
+        // The spoken sentence at its own pace, then a quiet room: the dictation goes on until stopped.
+        VoiceRecorder recorder(VoiceRecorder::Options{[] {
+                                                          return std::make_unique<WavFileCapture>(
+                                                              TestData::path(QStringLiteral("speech/question.wav")), 64,
+                                                              true);
+                                                      },
+                                                      QLocale(QLocale::English, QLocale::UnitedStates), QString()});
+        Screen screen({{QStringLiteral("voiceRecorder"), QVariant::fromValue<QObject *>(&recorder)}});
+        QVERIFY(screen.ready());
+        QQuickItem *symbol = screen.item("micSymbol");
+        QVERIFY(symbol);
+        QCOMPARE(symbol->property("name").toString(), QStringLiteral("mic"));
+
+        screen.click("micButton");
+        QCOMPARE(recorder.state(), VoiceRecorder::State::Requesting);
+        // A press while it starts opens nothing more.
+        screen.click("micButton");
+        QVERIFY(QTest::qWaitFor([&] { return recorder.state() == VoiceRecorder::State::Recording; }, 30000));
+        QCOMPARE(symbol->property("name").toString(), QStringLiteral("circle-stop"));
+        QVERIFY(QTest::qWaitFor([&] { return recorder.transcript().contains(QStringLiteral("weather")); }, 30000));
+        // The pointer rests on the button: its tip says what a press does now.
+        QTRY_VERIFY(screen.evaluate("micButton", "tip.opened").toBool());
+        QCOMPARE(screen.evaluate("micButton", "tip.text").toString(), QStringLiteral("Stop recording"));
+        screen.shoot(QStringLiteral("dictation-recording"));
+        // The input keeps the focus while the button is pressed.
+        QVERIFY(screen.editor()->hasActiveFocus());
+
+        screen.click("micButton");
+        QCOMPARE(recorder.state(), VoiceRecorder::State::Idle);
+        QCOMPARE(symbol->property("name").toString(), QStringLiteral("mic"));
+        QVERIFY(recorder.transcript().contains(QStringLiteral("weather")));
+    }
+
+    void dictationThatCannotStartSaysWhy()
+    {
+        VoiceRecorder recorder(VoiceRecorder::Options{{}, QLocale(QLocale::German, QLocale::Germany), QString()});
+        Screen screen({{QStringLiteral("voiceRecorder"), QVariant::fromValue<QObject *>(&recorder)}});
+        QVERIFY(screen.ready());
+        screen.click("micButton");
+        QCOMPARE(recorder.state(), VoiceRecorder::State::Error);
+        QTRY_COMPARE(screen.item("attachmentRefusal")->property("text").toString(),
+                     QStringLiteral("Speech recognizer unavailable"));
+        QCOMPARE(screen.item("micSymbol")->property("name").toString(), QStringLiteral("mic"));
+    }
+
+    void theContextChipShowsOneLineAndDropsTheContext()
+    {
+        Screen screen;
+        QVERIFY(screen.ready());
+        screen.engine.viewModel->setContext(QStringLiteral("First line of the selection\nand its second line"));
+        QTRY_VERIFY(screen.item("contextChip")->isVisible());
+        QCOMPARE(screen.item("contextText")->property("text").toString(),
+                 QStringLiteral("First line of the selection and its second line"));
+        QCOMPARE(screen.item("contextText")->property("lineCount").toInt(), 1);
+        screen.shoot(QStringLiteral("context-chip"));
+
+        screen.click("dismissContext");
+        QVERIFY(!screen.engine.viewModel->contextText());
+        QCOMPARE(screen.engine.viewModel->state(), BarState::empty());
+        QTRY_VERIFY(!screen.item("contextChip")->isVisible());
+        QVERIFY(screen.editor()->hasActiveFocus());
+    }
+
+    void theModeBadgeShowsTheWorkflowStep_data()
+    {
+        QTest::addColumn<CommandBarViewModel::QueryMode>("mode");
+        QTest::addColumn<QString>("lit");  // the step drawn in the mode's colour; empty: no steps
+        QTest::addColumn<QColor>("color");
+        using Mode = CommandBarViewModel::QueryMode;
+        QTest::newRow("planning") << Mode::planning << QStringLiteral("Plan") << ChatPalette::orange();
+        QTest::newRow("explore") << Mode::explore << QStringLiteral("Explore") << ChatPalette::cyan();
+        QTest::newRow("verify") << Mode::verify << QStringLiteral("Verify") << ChatPalette::green();
+        QTest::newRow("brainstorming") << Mode::brainstorming << QString() << ChatPalette::purple();
+        QTest::newRow("normal") << Mode::normal << QString() << QColor();
+    }
+    void theModeBadgeShowsTheWorkflowStep()
+    {
+        QFETCH(CommandBarViewModel::QueryMode, mode);
+        QFETCH(QString, lit);
+        QFETCH(QColor, color);
+        Screen screen;
+        QVERIFY(screen.ready());
+        screen.engine.viewModel->setActiveMode(mode);
+        QQuickItem *badge = screen.item("modeBadge");
+        QCOMPARE(badge->isVisible(), mode != CommandBarViewModel::QueryMode::normal);
+        QCOMPARE(screen.item("brainstormingCapsule")->isVisible(),
+                 mode == CommandBarViewModel::QueryMode::brainstorming);
+        QCOMPARE(screen.item("pipelineSteps")->isVisible(), !lit.isEmpty());
+        if (badge->isVisible())
+            screen.shoot(QStringLiteral("mode-badge-") + QString::fromLatin1(QTest::currentDataTag()));
+        if (lit.isEmpty())
+            return;
+        for (const QString &step : {QStringLiteral("Explore"), QStringLiteral("Plan"), QStringLiteral("Verify")}) {
+            QQuickItem *label
+                = findItem(screen.item(qPrintable(QStringLiteral("step") + step)), QLatin1String("stepLabel"));
+            QVERIFY(label);
+            const bool current = step == lit;
+            QCOMPARE(label->property("color").value<QColor>().name(QColor::HexArgb),
+                     (current ? color : QColor::fromRgbF(1, 1, 1, 0.25)).name(QColor::HexArgb));
+            QCOMPARE(label->property("font").value<QFont>().weight(), current ? QFont::DemiBold : QFont::Normal);
+        }
+    }
+
+    void aNewerVersionShowsTheUpdateNotice_data()
+    {
+        QTest::addColumn<QString>("newest");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("newer") << QStringLiteral("0.2.0") << true;
+        QTest::newRow("equal") << QStringLiteral("0.1.0") << false;
+        QTest::newRow("older") << QStringLiteral("0.0.9") << false;
+    }
+    void aNewerVersionShowsTheUpdateNotice()
+    {
+        QFETCH(QString, newest);
+        QFETCH(bool, shown);
+        FakeHttpServer feed;
+        feed.enqueue(FakeResponse::reply(200, appcastListing({newest}), "application/xml"));
+        UpdateChecker updates(QStringLiteral("0.1.0"),
+                              [&feed] { return feed.url(QStringLiteral("/api/appcast.xml")).toString(); });
+        Screen screen({{QStringLiteral("updates"), QVariant::fromValue<QObject *>(&updates)}});
+        QVERIFY(screen.ready());
+        QVERIFY(!screen.item("updateNotice")->isVisible());
+        updates.checkInBackground();
+        QTRY_VERIFY(updates.canCheckForUpdates());
+        QCOMPARE(screen.item("updateNotice")->isVisible(), shown);
+        if (!shown)
+            return;
+        QCOMPARE(screen.item("updateMessage")->property("text").toString(),
+                 QStringLiteral("Velnora 0.2.0 is available."));
+        QCOMPARE(screen.item("updateLink")->property("target").toString(),
+                 QStringLiteral("https://example.org/releases/0.2.0"));
+        QVERIFY(screen.item("updateLink")->isVisible());
+        screen.shoot(QStringLiteral("update-notice"));
+
+        screen.click("dismissUpdate");
+        QVERIFY(!screen.item("updateNotice")->isVisible());
     }
 };
 

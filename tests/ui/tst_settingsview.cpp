@@ -1,5 +1,7 @@
+#include "appcastfixture.h"
 #include "apppaths.h"
 #include "autostartentry.h"
+#include "fakehttpserver.h"
 #include "labs.h"
 #include "memorystore.h"
 #include "quickitems.h"
@@ -9,6 +11,7 @@
 #include "settingsstore.h"
 #include "storagequeue.h"
 #include "uitestsetup.h"
+#include "updatechecker.h"
 #include "userdefaults.h"
 
 #include <QDir>
@@ -43,7 +46,7 @@ struct Screen {
         : settings(defaults),
           labs(defaults),
           environment(settings, memories, labs, defaults,
-                      std::make_unique<SelectionAccess>(display, QDBusConnection(QString())))
+                      std::make_unique<SelectionAccess>(display, QDBusConnection(QString())), &updates)
     {
         prepareQmlEngine(*view.engine());
         view.resize(760, 560);
@@ -114,6 +117,9 @@ struct Screen {
     SettingsStore settings;
     MemoryStore memories;
     Labs labs;
+    // Reads the feed a test names; none at first.
+    QString feed;
+    UpdateChecker updates{QStringLiteral("0.1.0"), [this] { return feed; }};
     SettingsEnvironment environment;
     QQuickView view;
     std::unique_ptr<QQuickItem> root;
@@ -396,6 +402,51 @@ private Q_SLOTS:
         QCOMPARE(screen.memories.memories().size(), 1);
         QTest::keyClick(&screen.view, Qt::Key_Delete);
         QTRY_VERIFY(screen.memories.memories().isEmpty());
+    }
+
+    void checkForUpdatesTellsWhatTheFeedHolds_data()
+    {
+        QTest::addColumn<int>("status");  // of the feed's reply
+        QTest::addColumn<QString>("newest");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("newer") << 200 << QStringLiteral("0.2.0")
+                               << QStringLiteral("Velnora 0.2.0 is available (you have 0.1.0).");
+        QTest::newRow("equal") << 200 << QStringLiteral("0.1.0")
+                               << QStringLiteral("Velnora 0.1.0 is the newest version.");
+        QTest::newRow("unreachable") << 404 << QString()
+                                     << QStringLiteral(
+                                            "Could not check for updates: the update feed answered with HTTP 404.");
+    }
+    void checkForUpdatesTellsWhatTheFeedHolds()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, newest);
+        QFETCH(QString, told);
+        FakeHttpServer server;
+        server.enqueue(FakeResponse::reply(status, appcastListing({newest}), "application/xml"));
+        Screen screen(SettingsSection::General);
+        QVERIFY(screen.ready());
+        QQuickItem *check = screen.item("checkForUpdates");
+        QVERIFY(!check->isEnabled());
+        QCOMPARE(screen.item("updateStatus")->property("text").toString(),
+                 QStringLiteral("No update feed is set, so Velnora does not look for updates."));
+
+        screen.feed = server.url(QStringLiteral("/api/appcast.xml")).toString();
+        // The button follows the updater: enabled once there is a feed to read.
+        Q_EMIT screen.updates.canCheckForUpdatesChanged();
+        QTRY_VERIFY(check->isEnabled());
+        // Scrolled to the end, where the Updates card is, as a person would before pressing it.
+        QQuickItem *page = screen.page();
+        QVERIFY(QQuickTest::qWaitForPolish(&screen.view));
+        page->setProperty("contentY", qMax(0.0, page->property("contentHeight").toReal() - page->height()));
+        screen.click(check);
+        QTRY_COMPARE(screen.item("updateStatus")->property("text").toString(), told);
+        QVERIFY(check->isEnabled());
+        QCOMPARE(screen.item("openRelease")->isVisible(), newest == QStringLiteral("0.2.0"));
+        if (screen.item("openRelease")->isVisible()) {
+            QVERIFY(QQuickTest::qWaitForPolish(&screen.view));
+            screen.view.grabWindow().save(QStringLiteral(VELNORA_SHOT_DIR "/settings-updates.png"));
+        }
     }
 };
 

@@ -15,9 +15,14 @@ Item {
     // Handed in by the panel.
     required property CommandBarViewModel viewModel
     required property ThreadStore threadStore
+    required property KnowledgeStore knowledgeStore
     property TodoStore todoStore: null
     // The slash commands that match the input; no palette without them.
     property SlashCommandListModel slashCommands: null
+    // Dictation for the microphone button, and the updater whose notice shows above the input;
+    // without them the button and the notice are not shown.
+    property VoiceRecorder voiceRecorder: null
+    property UpdateChecker updates: null
 
     // Slots for the views built elsewhere, shown while the view model asks for them.
     property Component sidebar: null
@@ -83,9 +88,22 @@ Item {
         }
         // A file that cannot be attached says why, for a few seconds.
         function onAttachmentRefused(message) {
-            refusal.text = message
-            refusalTimer.restart()
+            root.tell(message)
         }
+    }
+
+    // So does dictation that cannot start.
+    Connections {
+        target: root.voiceRecorder
+        function onStateChanged() {
+            if (root.voiceRecorder.state === VoiceRecorder.Error)
+                root.tell(root.voiceRecorder.errorMessage)
+        }
+    }
+
+    function tell(message) {
+        refusal.text = message
+        refusalTimer.restart()
     }
 
     Timer {
@@ -178,7 +196,16 @@ Item {
 
                 Divider {}
 
-                ContextChip {
+                UpdateNotice {
+                    objectName: "updateNotice"
+                    updates: root.updates
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 12
+                    Layout.rightMargin: 12
+                    Layout.topMargin: 8
+                }
+
+                ContextChipView {
                     objectName: "contextChip"
                     visible: values.hasContext
                     text: values.contextText
@@ -186,6 +213,7 @@ Item {
                     Layout.leftMargin: 12
                     Layout.rightMargin: 12
                     Layout.topMargin: 8
+                    onDismissed: actions.dismissContext()
                 }
 
                 AttachmentStrip {
@@ -217,9 +245,11 @@ Item {
                     }
                 }
 
-                ModeBadge {
+                WorkflowModeBadge {
                     objectName: "modeBadge"
                     mode: root.viewModel.activeMode
+                    visible: look !== WorkflowPipeline.Nothing
+                    Layout.alignment: Qt.AlignHCenter
                     Layout.leftMargin: 14
                     Layout.rightMargin: 14
                     Layout.topMargin: 4
@@ -260,6 +290,10 @@ Item {
                 InputRow {
                     viewModel: root.viewModel
                     actions: actions
+                    values: values
+                    knowledgeStore: root.knowledgeStore
+                    onMenuClosed: root.focusInput()
+                    voiceRecorder: root.voiceRecorder
                     Layout.fillWidth: true
                     Layout.leftMargin: 14
                     Layout.rightMargin: 14

@@ -3,13 +3,21 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Velnora.CommandBar
 import Velnora.Conversation
+import Velnora.Shell
 
-// The row under the input: attach on the left, send on the right.
+// The row under the input: attach and the knowledge menu on the left, the knowledge store's status
+// line, the last answer's token counts, the microphone and send on the right.
 RowLayout {
     id: row
 
     required property CommandBarViewModel viewModel
     required property CommandBarActions actions
+    required property CommandBarValues values
+    required property KnowledgeStore knowledgeStore
+    property VoiceRecorder voiceRecorder: null
+
+    // A menu of the row closed; the keyboard goes back to the input.
+    signal menuClosed()
 
     spacing: 12
 
@@ -36,9 +44,56 @@ RowLayout {
         }
     }
 
+    KnowledgeToggleButton {
+        objectName: "knowledgeButton"
+        store: row.knowledgeStore
+        onMenuClosed: row.menuClosed()
+    }
+
     Item {
         Layout.fillWidth: true
         Layout.minimumWidth: 4
+    }
+
+    Text {
+        id: knowledgeStatus
+        objectName: "knowledgeStatus"
+        readonly property string status: row.knowledgeStore.wikiUpdateStatus
+        // The last line stays while it fades out.
+        property string shown: status
+
+        onStatusChanged: {
+            if (status !== "")
+                shown = status
+        }
+        visible: opacity > 0
+        opacity: status !== "" ? 1 : 0
+        Behavior on opacity {
+            NumberAnimation {
+                duration: 200
+            }
+        }
+        // Gives way first when the row is short.
+        Layout.minimumWidth: 0
+        Layout.preferredWidth: implicitWidth
+        Layout.fillWidth: false
+        elide: Text.ElideRight
+        text: shown
+        textFormat: Text.PlainText
+        font.pixelSize: 10
+        color: Qt.rgba(1, 1, 1, 0.35)
+    }
+
+    TokenUsageView {
+        objectName: "tokenUsage"
+        visible: row.values.hasTokenUsage
+        input: row.values.inputTokens
+        output: row.values.outputTokens
+    }
+
+    MicButton {
+        objectName: "micButton"
+        voice: row.voiceRecorder
     }
 
     SendButton {

@@ -44,6 +44,12 @@ bool CommandBarActions::removeLastPending()
     return false;
 }
 
+void CommandBarActions::dismissContext()
+{
+    if (m_viewModel)
+        m_viewModel->clearContext();
+}
+
 void CommandBarActions::removeAttachment(const QString &id)
 {
     if (m_viewModel)

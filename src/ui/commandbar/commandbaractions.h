@@ -30,6 +30,8 @@ public:
     // False when there was neither, so the key goes on to the field.
     Q_INVOKABLE bool removeLastPending();
     Q_INVOKABLE void removeAttachment(const QString &id);
+    // The context chip's dismiss button: the context goes, and a bar that showed it is empty.
+    Q_INVOKABLE void dismissContext();
     // Files dropped on the panel, in order; anything that is not a local file is ignored.
     Q_INVOKABLE void addDroppedUrls(const QList<QUrl> &urls);
     // Whether a drag carries at least one local file.

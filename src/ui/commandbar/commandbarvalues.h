@@ -27,6 +27,9 @@ class CommandBarValues : public QObject {
     Q_PROPERTY(QString activeThreadId READ activeThreadId NOTIFY activeThreadIdChanged)
     Q_PROPERTY(QString activeThreadTitle READ activeThreadTitle NOTIFY activeThreadChanged)
     Q_PROPERTY(bool isTemporaryChat READ isTemporaryChat NOTIFY activeThreadChanged)
+    Q_PROPERTY(bool hasTokenUsage READ hasTokenUsage NOTIFY tokenUsageChanged)
+    Q_PROPERTY(double inputTokens READ inputTokens NOTIFY tokenUsageChanged)
+    Q_PROPERTY(double outputTokens READ outputTokens NOTIFY tokenUsageChanged)
 
 public:
     explicit CommandBarValues(QObject *parent = nullptr);
@@ -48,6 +51,10 @@ public:
     QString activeThreadId() const;
     QString activeThreadTitle() const;
     bool isTemporaryChat() const;
+    // The counts of the last answer, while it has them.
+    bool hasTokenUsage() const;
+    double inputTokens() const;
+    double outputTokens() const;
 
 Q_SIGNALS:
     void viewModelChanged();
@@ -57,6 +64,7 @@ Q_SIGNALS:
     void attachmentsChanged();
     void previewChanged();
     void activeThreadChanged();
+    void tokenUsageChanged();
     // Only when another chat became the active one; every save of the chat emits
     // activeThreadChanged.
     void activeThreadIdChanged();

@@ -16,6 +16,8 @@ AbstractButton {
     property string confirmationLabel: ""
     property string help: ""
     property bool confirming: false
+    // The icon pulses while the action runs (a reading aloud).
+    property bool pulsing: false
 
     readonly property color foregroundColor: confirming ? ChatPalette.green : color
 
@@ -64,6 +66,14 @@ AbstractButton {
                                       ? button.confirmationSymbol : button.symbol)
             size: 11
             color: button.foregroundColor
+
+            SequentialAnimation on opacity {
+                running: button.pulsing
+                loops: Animation.Infinite
+                alwaysRunToEnd: true
+                NumberAnimation { to: 0.35; duration: 550; easing.type: Easing.InOutSine }
+                NumberAnimation { to: 1; duration: 550; easing.type: Easing.InOutSine }
+            }
         }
         Text {
             objectName: "actionLabel"

@@ -25,15 +25,14 @@ Item {
     // Whether "Reply" is offered over a selection.
     property bool canReply: true
     // Whether the answer is being read aloud.
-    property bool speaking: false
+    readonly property bool speaking: actions.isSpeaking
 
     readonly property bool isUser: messageRole === "user"
     readonly property bool isAssistant: messageRole === "assistant"
     readonly property real contentWidth: isUser ? Math.min(520, width - 60)
                                                 : Math.min(620, width - (isAssistant ? 72 : 0))
 
-    // The buttons whose operations the view model offers once they exist.
-    signal speakRequested()
+    // The button whose operation the view model offers once it exists.
     signal addTodosRequested()
     // "Reply" handed the selected text on.
     signal replied()
@@ -225,7 +224,8 @@ Item {
                     symbol: bubble.speaking ? "stop.circle" : "speaker.wave.2"
                     label: bubble.speaking ? qsTr("Stop") : qsTr("Speak")
                     help: bubble.speaking ? qsTr("Stop speaking") : qsTr("Read aloud")
-                    onClicked: bubble.speakRequested()
+                    pulsing: bubble.speaking
+                    onClicked: bubble.actions.speakLastAnswer()
                 }
                 ActionRowButton {
                     objectName: "copyButton"

@@ -4,6 +4,7 @@
 #include "commandbarviewmodel.h"
 #include "objectbinding.h"
 #include "richcopy.h"
+#include "speechservice.h"
 
 AnswerActions::AnswerActions(QObject *parent) : QObject(parent) {}
 
@@ -18,11 +19,13 @@ void AnswerActions::setViewModel(CommandBarViewModel *viewModel)
         connect(model, &CommandBarViewModel::actionAvailabilityChanged, this, &AnswerActions::availabilityChanged);
         connect(model, &CommandBarViewModel::suggestedTodosChanged, this, &AnswerActions::suggestedTodosChanged);
         connect(model, &CommandBarViewModel::activeModeChanged, this, &AnswerActions::modeChanged);
+        connect(model->speechService(), &SpeechService::isSpeakingChanged, this, &AnswerActions::isSpeakingChanged);
     });
     if (!changed)
         return;
     Q_EMIT viewModelChanged();
     Q_EMIT availabilityChanged();
+    Q_EMIT isSpeakingChanged();
     Q_EMIT suggestedTodosChanged();
     Q_EMIT modeChanged();
 }
@@ -30,6 +33,11 @@ void AnswerActions::setViewModel(CommandBarViewModel *viewModel)
 bool AnswerActions::canSpeak() const
 {
     return m_viewModel && m_viewModel->canSpeak();
+}
+
+bool AnswerActions::isSpeaking() const
+{
+    return m_viewModel && m_viewModel->speechService()->isSpeaking();
 }
 
 bool AnswerActions::canAddToKB() const
@@ -55,6 +63,12 @@ QString AnswerActions::nextPhaseLabel() const
 QColor AnswerActions::nextPhaseColor() const
 {
     return ChatPalette::handOffColor(m_viewModel ? m_viewModel->activeMode() : QueryMode::normal);
+}
+
+void AnswerActions::speakLastAnswer()
+{
+    if (m_viewModel)
+        m_viewModel->speakLastResponse();
 }
 
 void AnswerActions::copyLastAnswer()

@@ -16,6 +16,8 @@ class AnswerActions : public QObject {
     QML_ELEMENT
     Q_PROPERTY(CommandBarViewModel *viewModel READ viewModel WRITE setViewModel NOTIFY viewModelChanged)
     Q_PROPERTY(bool canSpeak READ canSpeak NOTIFY availabilityChanged)
+    // The last answer is being read aloud.
+    Q_PROPERTY(bool isSpeaking READ isSpeaking NOTIFY isSpeakingChanged)
     Q_PROPERTY(bool canAddToKB READ canAddToKB NOTIFY availabilityChanged)
     Q_PROPERTY(bool canAddTodos READ canAddTodos NOTIFY availabilityChanged)
     Q_PROPERTY(QStringList suggestedTodos READ suggestedTodos NOTIFY suggestedTodosChanged)
@@ -29,12 +31,15 @@ public:
     CommandBarViewModel *viewModel() const;
     void setViewModel(CommandBarViewModel *viewModel);
     bool canSpeak() const;
+    bool isSpeaking() const;
     bool canAddToKB() const;
     bool canAddTodos() const;
     QStringList suggestedTodos() const;
     QString nextPhaseLabel() const;
     QColor nextPhaseColor() const;
 
+    // Speak: reads the last answer aloud once it is done, or stops the reading.
+    Q_INVOKABLE void speakLastAnswer();
     // Copy: the last answer as rich text, once it is done.
     Q_INVOKABLE void copyLastAnswer();
     // Save: the chat's last turns become a note in the active knowledge base.
@@ -46,6 +51,7 @@ public:
 Q_SIGNALS:
     void viewModelChanged();
     void availabilityChanged();
+    void isSpeakingChanged();
     void suggestedTodosChanged();
     void modeChanged();
 

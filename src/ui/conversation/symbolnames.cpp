@@ -58,6 +58,11 @@ QString SymbolNames::iconFor(const QString &symbol)
         {QStringLiteral("stop.circle"), QStringLiteral("circle-stop")},
         {QStringLiteral("doc.on.doc"), QStringLiteral("copy")},
         {QStringLiteral("checkmark"), QStringLiteral("check")},
+        {QStringLiteral("mic"), QStringLiteral("mic")},
+        {QStringLiteral("stop.circle.fill"), QStringLiteral("circle-stop")},
+        {QStringLiteral("xmark.circle.fill"), QStringLiteral("circle-x")},
+        {QStringLiteral("chevron.right"), QStringLiteral("chevron-right")},
+        {QStringLiteral("arrow.down.circle"), QStringLiteral("circle-arrow-down")},
     };
     return icons.value(symbol, symbol);
 }

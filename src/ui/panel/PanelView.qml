@@ -10,9 +10,14 @@ PanelRootView {
 
     required property CommandBarViewModel viewModel
     required property ThreadStore threadStore
+    required property KnowledgeStore knowledgeStore
     required property TodoStore todoStore
     // The slash commands that match the input, for the palette.
     required property SlashCommandListModel slashCommands
+    // Dictation for the microphone button; the updater, none when the application checks for no
+    // updates.
+    required property VoiceRecorder voiceRecorder
+    required property UpdateChecker updates
     required property SettingsEnvironment settingsEnvironment
 
     // The root view's Loader makes the screens in a context of their own, where Qt 6.4 refuses
@@ -22,8 +27,11 @@ PanelRootView {
         CommandBarView {
             viewModel: root.viewModel
             threadStore: root.threadStore
+            knowledgeStore: root.knowledgeStore
             todoStore: root.todoStore
             slashCommands: root.slashCommands
+            voiceRecorder: root.voiceRecorder
+            updates: root.updates
             cornerRadius: root.cornerRadius
             onCloseRequested: root.closeRequested()
         }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Velnora.Settings
+import Velnora.Shell
 
 // The General page: launching at login, whether other applications' selected text can be read
 // here (looked at again every second while the page shows), the setup wizard, the memory tips,
@@ -11,6 +12,8 @@ SettingsPage {
     required property SettingsStore settingsStore
     required property SelectionAccess selectionAccess
     required property SettingsEnvironment environment
+
+    readonly property UpdateChecker updates: environment.updates
 
     readonly property bool granted: selectionAccess.status === SelectionAccess.Granted
     readonly property bool unavailable: selectionAccess.status === SelectionAccess.Unavailable
@@ -143,7 +146,7 @@ SettingsPage {
         title: "Memory tips"
         icon: "lightbulb"
 
-        Column {
+        ColumnLayout {
             Layout.fillWidth: true
             spacing: 6
 
@@ -152,7 +155,7 @@ SettingsPage {
                     "Type `remember this` to save the last AI response.",
                     "Statements like \"I prefer…\" or \"I use…\" are saved automatically."]
                 delegate: MemoryTip {
-                    width: parent ? parent.width : 0
+                    Layout.fillWidth: true
                 }
             }
         }
@@ -166,15 +169,30 @@ SettingsPage {
             Layout.fillWidth: true
             Layout.topMargin: 4
             Layout.bottomMargin: 4
+            spacing: 8
 
-            Item {
+            // What the last check asked for found; it only tells, nothing is downloaded.
+            Text {
+                objectName: "updateStatus"
                 Layout.fillWidth: true
+                text: page.updates ? page.updates.statusText : "This installation checks for no updates."
+                textFormat: Text.PlainText
+                wrapMode: Text.WordWrap
+                font.pixelSize: 12
+                color: SettingsPalette.secondaryText
             }
-            // There is no update check yet.
+            SettingsButton {
+                objectName: "openRelease"
+                visible: page.updates !== null && page.updates.status === UpdateChecker.UpdateAvailable
+                         && page.updates.releaseLink.length > 0
+                text: "Download…"
+                onClicked: Qt.openUrlExternally(page.updates.releaseLink)
+            }
             SettingsButton {
                 objectName: "checkForUpdates"
                 text: "Check for Updates…"
-                enabled: false
+                enabled: page.updates !== null && page.updates.canCheckForUpdates
+                onClicked: page.updates.checkForUpdates()
             }
         }
     }

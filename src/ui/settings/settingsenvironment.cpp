@@ -7,14 +7,15 @@
 
 SettingsEnvironment::SettingsEnvironment(SettingsStore &settingsStore, MemoryStore &memoryStore, Labs &labs,
                                          UserDefaults &defaults, std::unique_ptr<SelectionAccess> selectionAccess,
-                                         QObject *parent)
+                                         UpdateChecker *updates, QObject *parent)
     : QObject(parent),
       m_settingsStore(settingsStore),
       m_memoryStore(memoryStore),
       m_labs(labs),
       m_defaults(defaults),
       m_selectionAccess(std::move(selectionAccess)),
-      m_refusals(new CredentialRefusals(settingsStore, this))
+      m_refusals(new CredentialRefusals(settingsStore, this)),
+      m_updates(updates)
 {}
 
 SettingsEnvironment::~SettingsEnvironment() = default;

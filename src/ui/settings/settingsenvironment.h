@@ -5,6 +5,7 @@
 #include "memorystore.h"
 #include "selectionaccess.h"
 #include "settingsstore.h"
+#include "updatechecker.h"
 
 #include <QObject>
 #include <QString>
@@ -15,9 +16,9 @@
 class UserDefaults;
 
 // What the settings screen works with: the stores its pages edit, whether other applications'
-// selected text can be read here, the credentials the keyring refused, the version, and the way to
-// the setup wizard. The panel makes one for its whole life and hands it to the settings screen,
-// which reads everything from it. GUI thread.
+// selected text can be read here, the credentials the keyring refused, the version, the updater,
+// and the way to the setup wizard. The panel makes one for its whole life and hands it to the
+// settings screen, which reads everything from it. GUI thread.
 class SettingsEnvironment : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -28,11 +29,15 @@ class SettingsEnvironment : public QObject {
     Q_PROPERTY(SelectionAccess *selectionAccess READ selectionAccess CONSTANT)
     Q_PROPERTY(CredentialRefusals *credentialRefusals READ credentialRefusals CONSTANT)
     Q_PROPERTY(QString version READ version CONSTANT)
+    // None when the application checks for no updates.
+    Q_PROPERTY(UpdateChecker *updates READ updates CONSTANT)
 
 public:
-    // The stores and the defaults must outlive the environment; it owns `selectionAccess`.
+    // The stores, the defaults and the updater must outlive the environment; it owns
+    // `selectionAccess`.
     SettingsEnvironment(SettingsStore &settingsStore, MemoryStore &memoryStore, Labs &labs, UserDefaults &defaults,
-                        std::unique_ptr<SelectionAccess> selectionAccess, QObject *parent = nullptr);
+                        std::unique_ptr<SelectionAccess> selectionAccess, UpdateChecker *updates = nullptr,
+                        QObject *parent = nullptr);
     ~SettingsEnvironment() override;
 
     SettingsStore *settingsStore() const
@@ -55,6 +60,10 @@ public:
     {
         return m_refusals;
     }
+    UpdateChecker *updates() const
+    {
+        return m_updates;
+    }
     // The application's version; "—" when it has none.
     static QString version();
     // The title of a SettingsSection value, for the pages that show it.
@@ -74,4 +83,5 @@ private:
     UserDefaults &m_defaults;
     std::unique_ptr<SelectionAccess> m_selectionAccess;
     CredentialRefusals *m_refusals = nullptr;  // a child
+    UpdateChecker *m_updates = nullptr;
 };
