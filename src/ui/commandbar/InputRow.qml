@@ -51,7 +51,8 @@ RowLayout {
     }
 
     Item {
-        Layout.fillWidth: true
+        // The status line takes the free room while it shows.
+        Layout.fillWidth: !knowledgeStatus.visible
         Layout.minimumWidth: 4
     }
 
@@ -73,11 +74,11 @@ RowLayout {
                 duration: 200
             }
         }
-        // Gives way first when the row is short.
-        Layout.minimumWidth: 0
-        Layout.preferredWidth: implicitWidth
-        Layout.fillWidth: false
-        elide: Text.ElideRight
+        // Never widens the row: it is cut short first when the room is short.
+        Layout.fillWidth: true
+        Layout.preferredWidth: 0
+        horizontalAlignment: Text.AlignRight
+        elide: Text.ElideMiddle
         text: shown
         textFormat: Text.PlainText
         font.pixelSize: 10
