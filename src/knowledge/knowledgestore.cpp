@@ -212,7 +212,7 @@ SearchIndex &KnowledgeStore::searchIndex() const
 
 void KnowledgeStore::updateWiki(const QString &, const QString &, SettingsStore &)
 {
-    // No base keeps a wiki yet.
+    // Nothing writes a wiki after an answer yet.
 }
 
 void KnowledgeStore::setIngesting(bool ingesting, const QString &progress)
