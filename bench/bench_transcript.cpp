@@ -82,19 +82,6 @@ ChatThread longChat()
     return thread;
 }
 
-// Runs the event loop until `done` holds, at most `ms`.
-bool waitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char *argv[])

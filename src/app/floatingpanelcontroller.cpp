@@ -48,6 +48,19 @@ bool controlTakesEscape(const QQuickWindow &window)
     return false;
 }
 
+// On the chat the input always has the keyboard; a control claims a key for itself by accepting its
+// shortcut override, as Qt asks of shortcuts.
+bool focusClaims(const QQuickWindow &window, const QKeyEvent &key)
+{
+    QQuickItem *focus = window.activeFocusItem();
+    if (!focus)
+        return false;
+    QKeyEvent probe(QEvent::ShortcutOverride, key.key(), key.modifiers(), key.text());
+    probe.ignore();
+    QCoreApplication::sendEvent(focus, &probe);
+    return probe.isAccepted();
+}
+
 }  // namespace
 
 // The modules the panel's view is drawn with, linked in statically.
@@ -211,6 +224,12 @@ void FloatingPanelController::show()
     m_viewModel->setIsPanelVisible(true);
 }
 
+void FloatingPanelController::toggleSwitcher()
+{
+    if (screen() == PanelScreen::Chat)
+        m_viewModel->setShowSwitcher(!m_viewModel->showSwitcher());
+}
+
 void FloatingPanelController::hide()
 {
     if (!m_isVisible || screen() == PanelScreen::Onboarding)
@@ -258,7 +277,8 @@ bool FloatingPanelController::eventFilter(QObject *watched, QEvent *event)
     state.showFollowUps = m_viewModel->showFollowUps();
     state.isStreaming = m_viewModel->isStreaming();
     state.isPinned = m_viewModel->isPinned();
-    state.controlTakesEscape = controlTakesEscape(*m_panel);
+    state.controlTakesEscape = key->key() == Qt::Key_Escape && state.inPanel
+        && (state.screen == PanelScreen::Settings ? controlTakesEscape(*m_panel) : focusClaims(*m_panel, *key));
     // Asked only with Ctrl held: the first question reads the keyboard's key names.
     const int place = key->modifiers() & Qt::ControlModifier ? DigitRowKeys::placeOf(key->nativeScanCode()) : 0;
     const PanelKeys::Decision decision = PanelKeys::decide(key->key(), key->modifiers(), state, place);

@@ -81,6 +81,9 @@ public:
     bool proceedUnlessOnboarding();
     // Takes the current selection as context and shows the chat.
     void showWithSelection();
+    // Opens the chat switcher over the chat, or closes it when it is open; nothing on the other
+    // screens.
+    void toggleSwitcher();
 
 public Q_SLOTS:
     void toggle();

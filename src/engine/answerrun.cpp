@@ -12,7 +12,9 @@
 #include "tooldispatcher.h"
 #include "toolresultcache.h"
 
+#include <QCoroFuture>
 #include <QRegularExpression>
+#include <QtConcurrent>
 
 namespace {
 
@@ -137,7 +139,7 @@ QCoro::Task<> AnswerRun::loop(QList<ChatMessage> messages, AIServicePtr service,
 {
     const QString question = questionOf(messages);
     AnswerChat chat(m_threads);
-    GroundingTracker tracker(sources);
+    GroundingTracker tracker(sources, m_knowledge.searchIndex());
     for (const QString &path : m_knowledge.cachedInlinedPaths())
         tracker.markSeen(path, {}, true);
     const QStringList rareTerms
@@ -299,7 +301,12 @@ QCoro::Task<> AnswerRun::loop(QList<ChatMessage> messages, AIServicePtr service,
         }
 
         qCDebug(apiLogger).noquote() << QStringLiteral("Assistant response (raw): %1").arg(privateText(answer));
-        const Grounding verdict = tracker.verify(answer, question);
+        // The verdict reads the files the model was shown; the panel stays free meanwhile.
+        const auto judge = [tracker, answer, question] { return tracker.verify(answer, question); };
+        QFuture<Grounding> judging = QtConcurrent::run(judge);
+        const Grounding verdict = co_await judging;
+        if (token.isCancelled())
+            co_return;
         StoredMessage answerRecord = StoredMessage::make(StoredMessage::Role::Assistant, answer);
         answerRecord.inputTokens = lastInputTokens;
         answerRecord.outputTokens = totalOutputTokens;

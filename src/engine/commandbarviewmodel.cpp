@@ -23,6 +23,15 @@ std::optional<QString> lastContent(const std::optional<ChatThread> &thread, Stor
     return std::nullopt;
 }
 
+// The built-in tools over the view model's stores; the knowledge tools search its bases unless
+// told otherwise.
+std::shared_ptr<ToolExecutor> builtinTools(const CommandBarStores &stores, ToolDispatcher::Services services)
+{
+    if (!services.knowledge)
+        services.knowledge = &stores.knowledge;
+    return std::make_shared<ToolDispatcher>(stores.settings, stores.todos, stores.memories, std::move(services));
+}
+
 }  // namespace
 
 CommandBarViewModel::CommandBarViewModel(CommandBarStores stores, CommandBarServices services, QObject *parent)
@@ -32,9 +41,7 @@ CommandBarViewModel::CommandBarViewModel(CommandBarStores stores, CommandBarServ
       m_prompt(m_stores, m_services.schemaStore, m_services.now, m_services.customToolDefinitions),
       m_answer(m_stores.threads, m_stores.knowledge,
                m_services.clock ? m_services.clock : std::make_shared<TimerClock>(),
-               m_services.tools ? m_services.tools
-                                : std::make_shared<ToolDispatcher>(m_stores.settings, m_stores.todos, m_stores.memories,
-                                                                   m_services.builtinTools)),
+               m_services.tools ? m_services.tools : builtinTools(m_stores, m_services.builtinTools)),
       m_attachments(m_services.pickFile, m_services.now),
       m_chats(m_stores.threads, m_stores.knowledge)
 {

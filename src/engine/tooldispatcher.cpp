@@ -6,6 +6,8 @@
 #include "customtoolstore.h"
 #include "datetimetool.h"
 #include "frappetools.h"
+#include "knowledgestore.h"
+#include "knowledgetools.h"
 #include "lineartools.h"
 #include "memorystore.h"
 #include "memorytool.h"
@@ -16,8 +18,6 @@
 #include "tooloutputcap.h"
 #include "webfetchtool.h"
 #include "websearchtool.h"
-
-#include <QStringView>
 
 namespace {
 
@@ -60,19 +60,6 @@ struct Credentials {
         return FrappeClient{frappeBaseURL, frappeApiKey, frappeApiSecret};
     }
 };
-
-// The knowledge tools answer as a conversation without a knowledge store does, until their bodies
-// are in.
-const QString noKnowledgeBase = QStringLiteral("Error: no knowledge base available");
-
-bool isOneOf(QStringView name, std::initializer_list<QStringView> names)
-{
-    for (const QStringView candidate : names) {
-        if (name == candidate)
-            return true;
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -117,8 +104,12 @@ QCoro::Task<QString> ToolDispatcher::execute(QString name, QString inputJSON)
             = [this](const QString &content, MemoryCategory category) { m_memories.add(content, category); };
         co_return saveMemoryTool(inputJSON, addMemory);
     }
-    if (isOneOf(name, {u"kb_read_file", u"kb_search", u"kb_list"}))
-        co_return noKnowledgeBase;
+    if (name == QLatin1String("kb_search"))
+        co_return co_await kbSearchTool(inputJSON, m_services.knowledge);
+    if (name == QLatin1String("kb_read_file"))
+        co_return co_await kbReadFileTool(inputJSON, m_services.knowledge);
+    if (name == QLatin1String("kb_list"))
+        co_return co_await kbListTool(inputJSON, m_services.knowledge);
     if (name == QLatin1String("frappe_list"))
         co_return co_await frappeListTool(inputJSON, keys.frappe());
     if (name == QLatin1String("frappe_get"))

@@ -13,6 +13,7 @@
 #include <optional>
 
 class CustomToolStore;
+class KnowledgeStore;
 class MemoryStore;
 class SettingsStore;
 class TodoStore;
@@ -32,6 +33,8 @@ public:
         std::optional<QLocale> locale;  // the user's locale at each call when not set
         // The user's own HTTP tools, asked after the built-in names; none when not set.
         QPointer<CustomToolStore> customTools;
+        // The bases the knowledge tools search; they answer that there is none when not set.
+        QPointer<KnowledgeStore> knowledge;
     };
 
     // The stores must outlive the dispatcher.

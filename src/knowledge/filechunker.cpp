@@ -193,9 +193,17 @@ QList<SearchIndex::Chunk> chunkPdfPage(const QString &pageText, int pageIndex, c
 
 QString decode(const QByteArray &bytes)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8);
+    return decodeUtf8(bytes).value_or(QString::fromLatin1(bytes));
+}
+
+std::optional<QString> decodeUtf8(const QByteArray &bytes)
+{
+    // Stateless: a sequence cut off at the end is an error, not input still to come.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8(bytes);
-    return utf8.hasError() ? QString::fromLatin1(bytes) : text;
+    if (utf8.hasError())
+        return std::nullopt;
+    return text;
 }
 
 std::optional<QString> frontMatterTitle(const QList<QStringView> &lines)

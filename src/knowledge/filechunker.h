@@ -27,6 +27,8 @@ QList<SearchIndex::Chunk> chunkPdfPage(const QString &pageText, int pageIndex, c
                                        const std::optional<QString> &documentTitle);
 // UTF-8 when the bytes are valid UTF-8 (a leading byte-order mark is dropped), else Latin-1.
 QString decode(const QByteArray &bytes);
+// The bytes as UTF-8; nothing when they are not valid UTF-8, also when they end inside a character.
+std::optional<QString> decodeUtf8(const QByteArray &bytes);
 // The value of the "title:" line of front matter that opens the file.
 std::optional<QString> frontMatterTitle(const QList<QStringView> &lines);
 // A Markdown heading: one to six "#" at the very start, a space, the text.

@@ -3,33 +3,53 @@
 #include "grounding.h"
 #include "searchindex.h"
 
-#include <QHash>
 #include <QList>
-#include <QSet>
+#include <QMap>
 #include <QString>
+#include <optional>
+#include <set>
 
 // What the knowledge tools showed the model while it answered one question, and the verdict on
-// the answer's citations against it. A value: one per question.
+// the answer's citations and quotes against it. A value: one per question, it only grows. It
+// reads the tools' texts back, so it follows their line formats.
 struct GroundingTracker {
     // A file the model has seen lines of, or read.
-    struct SeenFile {
+    struct Seen {
         SearchIndex::Source source;
-        QString path;  // relative to the source's root
-        QSet<qint64> lines;
-        bool read = false;
+        QString path;  // relative to the source's root, as the index resolved it
+        std::set<qint64> lines;  // lines (pages of a PDF) shown, all above 0
+        bool read = false;  // opened with kb_read_file or inlined whole into the prompt
+
+        // Whether a citation of `line` is backed: any line of the file without a line; a file
+        // read or inlined whole when no lines were recorded; else a shown line within two.
+        bool covers(std::optional<qint64> line) const;
     };
 
-    QList<SearchIndex::Source> sources;
-    QHash<QString, SeenFile> seen;  // keyed by source id, "/" and path
+    QList<SearchIndex::Source> sources;  // the question's bases, the active one first
+    QMap<QString, Seen> seen;  // by source id, "/" and path; walked in key order
     bool searched = false;  // kb_search ran
     bool lookedUp = false;  // kb_search or kb_read_file ran
+    const SearchIndex *index;  // where paths are resolved; it outlives the tracker
 
-    explicit GroundingTracker(QList<SearchIndex::Source> sources = {});
+    explicit GroundingTracker(QList<SearchIndex::Source> sources = {},
+                              const SearchIndex &index = SearchIndex::shared());
 
-    // Notes lines of a file, or the whole file as read, once the path resolves to an indexed file
-    // of one of the sources.
+    // Adds the positive line numbers to the file the path resolves to, and marks it read when
+    // `read` is set; a path that resolves to nothing is ignored.
     void markSeen(const QString &path, const QList<qint64> &lines, bool read);
-    // Takes in one tool call and what it returned.
+    // Takes in one tool call and what it returned: kb_search hits and their context lines, the
+    // lines or pages of a kb_read_file. Other tools change nothing.
     void record(const QString &tool, const QString &inputJSON, const QString &output);
+    // Each cited file of the answer, verified against what was seen; the quotes that neither the
+    // question nor any seen file holds; and whether the notes were searched in vain. Reads the
+    // seen files (at most 2,000,000 bytes of each), so it may be run off the GUI thread.
     Grounding verify(const QString &answer, const QString &question) const;
+
+    // Quote comparison: no emphasis marks, one kind of quotation mark and dash, folded, single
+    // spaces.
+    static QString normalizedForQuotes(const QString &text);
+
+private:
+    std::optional<SearchIndex::ResolvedFile> resolveCitedPath(const QString &path) const;
+    QString seenText(const Seen &file) const;
 };

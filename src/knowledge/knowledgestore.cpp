@@ -6,7 +6,7 @@
 #include "jsonobjectreader.h"
 #include "jsonwriter.h"
 #include "knowledgeingestor.h"
-#include "pathorder.h"
+#include "knowledgepath.h"
 #include "storagequeue.h"
 
 #include <QCoreApplication>
@@ -251,9 +251,13 @@ void KnowledgeStore::syncIndex(const std::optional<QList<KnowledgeBase>> &bases)
         sources.append(sourceOf(base));
     if (sources.isEmpty())
         return;
+    // The languages are those of every base, not only of the ones synchronised.
+    QList<SearchIndex::Source> everySource;
+    for (const KnowledgeBase &base : std::as_const(m_bases))
+        everySource.append(sourceOf(base));
     QPointer<KnowledgeStore> self(this);
     std::shared_ptr<SearchIndex> index = m_index;
-    indexSyncQueue().submit([self, index, sources] {
+    indexSyncQueue().submit([self, index, sources, everySource] {
         for (const SearchIndex::Source &source : sources) {
             const QString name = source.name;
             const auto progress = [self, name](int done, int total) {
@@ -270,7 +274,11 @@ void KnowledgeStore::syncIndex(const std::optional<QList<KnowledgeBase>> &bases)
                 onStore(self, [id, scanned](KnowledgeStore &store) { store.setFileCount(id, scanned); });
             }
         }
-        onStore(self, [](KnowledgeStore &store) { store.setIndexStatus(std::nullopt); });
+        const QStringList languages = index->detectLanguages(everySource);
+        onStore(self, [languages](KnowledgeStore &store) {
+            store.setIndexStatus(std::nullopt);
+            store.setNoteLanguages(languages);
+        });
     });
 }
 
@@ -372,7 +380,7 @@ void KnowledgeStore::removeBase(const QUuid &id)
         // The base's own folder, which holds its wiki, belongs to the application whatever the base.
         const QString own = m_directory + QLatin1Char('/') + base.sourceId();
         const QString root = QDir::cleanPath(base.rootURL);
-        if (!PathOrder::isWithin(root, own))
+        if (!KnowledgePath::isWithin(root, own))
             QDir(own).removeRecursively();
         if (base.isExtracted) {
             const QString copy = QFileInfo(root).absolutePath();

@@ -175,9 +175,9 @@ public:
     // Small text files quoted whole, key files and smaller files first, within `maxCharacters`.
     static ContextBlock inlinedFiles(const KnowledgeBase &base, int maxCharacters);
 
-    // Writes a note into the active base: in `subfolder` (created when missing) with the date
-    // before its name, or in the root without it when no folder is given, under a name no file
-    // has yet. Rebuilds the section when it is written.
+    // Writes a note into the active base: in `subfolder` (created when missing), or in the root
+    // when it is none or empty, under a name no file has yet. The day's date leads the name
+    // whenever a folder is given, even an empty one. Rebuilds the section when it is written.
     SaveNoteResult saveNote(const QString &title, const QString &slug, const QString &body,
                             const std::optional<QString> &subfolder, const std::optional<FrontMatter> &frontMatter);
     // The same into the base with this id, active or not, as long as it is still listed.

@@ -8,6 +8,7 @@
 #include "folderscan.h"
 #include "graphemes.h"
 #include "knowledgeingestor.h"
+#include "knowledgepath.h"
 #include "pathorder.h"
 #include "textfiles.h"
 #include "wikiingestservice.h"
@@ -147,7 +148,7 @@ void KnowledgeStore::appendTree(const QString &folder, const QString &prefix, QS
         const bool last = i == entries.size() - 1;
         const QString connector = last ? QStringLiteral("\u2514\u2500\u2500 ") : QStringLiteral("\u251c\u2500\u2500 ");
         // A link is shown only when it stays inside the base, and a linked folder is not entered.
-        if (entry.isSymLink() && !PathOrder::isWithin(entry.canonicalFilePath(), canonicalRoot))
+        if (entry.isSymLink() && !KnowledgePath::isWithin(entry.canonicalFilePath(), canonicalRoot))
             continue;
         if (entry.isDir()) {
             if (KnowledgeIngestor::skippedFolders().contains(name))

@@ -3,7 +3,7 @@
 #include "knowledgestore.h"
 
 #include "knowledgebasenotegenerator.h"
-#include "pathorder.h"
+#include "knowledgepath.h"
 #include "textfiles.h"
 
 #include <QDateTime>
@@ -82,13 +82,13 @@ KnowledgeStore::SaveNoteResult KnowledgeStore::saveNote(const QUuid &baseId, con
     const QString root = resolvedPath(base->rootURL);
     const QString folder = subfolder && !subfolder->isEmpty() ? root + QLatin1Char('/') + *subfolder : root;
     // By name and again through links: a folder may not lead out of the base either way.
-    if (!PathOrder::isWithin(QDir::cleanPath(folder), root) || !PathOrder::isWithin(resolvedPath(folder), root))
+    if (!KnowledgePath::isWithin(QDir::cleanPath(folder), root) || !KnowledgePath::isWithin(resolvedPath(folder), root))
         return {std::nullopt, SaveNoteError{SaveNoteError::Kind::invalidPath, {}}};
     if (!QDir().mkpath(folder))
         return {std::nullopt,
                 SaveNoteError{SaveNoteError::Kind::folderFailed,
                               QStringLiteral("Could not create the folder %1").arg(folder)}};
-    if (!PathOrder::isWithin(resolvedPath(folder), root))
+    if (!KnowledgePath::isWithin(resolvedPath(folder), root))
         return {std::nullopt, SaveNoteError{SaveNoteError::Kind::invalidPath, {}}};
 
     const QString stem = KnowledgeBaseNoteGenerator::sanitizeSlug(slug);

@@ -12,9 +12,4 @@ bool beforeByCodePoint(const QString &a, const QString &b)
     return std::lexicographical_compare(left.begin(), left.end(), right.begin(), right.end());
 }
 
-bool isWithin(const QString &path, const QString &folder)
-{
-    return path == folder || path.startsWith(folder + QLatin1Char('/'));
-}
-
 }  // namespace PathOrder

@@ -64,6 +64,35 @@ bool registerTermsFound(sqlite3 *db)
     return api && api->xCreateFunction(api, "velnora_terms_found", nullptr, termsFoundFunction, nullptr) == SQLITE_OK;
 }
 
+// The full-text phrase that finds the chunks of one path; nothing for a path without a token.
+std::optional<QString> pathPhrase(const QString &path)
+{
+    if (IndexTokenizer::tokens(path).isEmpty())
+        return std::nullopt;
+    QString phrase = path;
+    phrase.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QStringLiteral("path : \"") + phrase + QLatin1Char('"');
+}
+
+// A statement whose text ends in one placeholder per source, the last of them closing the list.
+SqliteStatement statementForSources(sqlite3 *db, const char *head, qsizetype sources, const char *tail)
+{
+    QByteArray sql(head);
+    for (qsizetype i = 0; i < sources; ++i)
+        sql += i == 0 ? "?" : ",?";
+    sql += tail;
+    return SqliteStatement(db, sql.constData());
+}
+
+bool bindSources(SqliteStatement &statement, int first, const QStringList &sources)
+{
+    for (qsizetype i = 0; i < sources.size(); ++i) {
+        if (!statement.bind(first + int(i), sources[i]))
+            return false;
+    }
+    return true;
+}
+
 void removeDatabaseFiles(const QString &path)
 {
     for (const char *suffix : {"", "-wal", "-shm", "-journal"})
@@ -254,16 +283,13 @@ std::optional<QHash<QString, SearchIndex::FileStamp>> SearchDatabase::storedFile
 
 bool SearchDatabase::deleteChunks(const QString &source, const QString &path)
 {
-    if (IndexTokenizer::tokens(path).isEmpty()) {
-        // A path without a single token cannot be asked for as a phrase.
+    const std::optional<QString> phrase = pathPhrase(path);
+    if (!phrase) {
         return m_deleteChunksScanning.bind(1, source) && m_deleteChunksScanning.bind(2, path)
             && m_deleteChunksScanning.run();
     }
-    QString phrase = path;
-    phrase.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return m_deleteChunksMatching.bind(1, QStringLiteral("path : \"") + phrase + QLatin1Char('"'))
-        && m_deleteChunksMatching.bind(2, source) && m_deleteChunksMatching.bind(3, path)
-        && m_deleteChunksMatching.run();
+    return m_deleteChunksMatching.bind(1, *phrase) && m_deleteChunksMatching.bind(2, source)
+        && m_deleteChunksMatching.bind(3, path) && m_deleteChunksMatching.run();
 }
 
 bool SearchDatabase::writeFile(const QString &source, const FileWrite &file)
@@ -409,4 +435,85 @@ QList<SearchDatabase::MatchedRow> SearchDatabase::matchRows(const QString &match
     }
     rank.reset();
     return rows;
+}
+
+QList<SearchDatabase::FileRow> SearchDatabase::filesNamed(const QString &name, const QStringList &sources)
+{
+    QList<FileRow> rows;
+    if (sources.isEmpty())
+        return rows;
+    // The sources are kept to before the limit, so files of other bases cannot crowd out the
+    // asked ones.
+    SqliteStatement select = statementForSources(
+        m_db,
+        "SELECT source, path FROM files WHERE (lower(path) = lower(?1) OR lower(path) LIKE '%/' || lower(?2) "
+        "ESCAPE '\\') AND source IN (",
+        sources.size(), ") LIMIT 20");
+    QString literal = name;
+    literal.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    literal.replace(QLatin1Char('%'), QStringLiteral("\\%"));
+    literal.replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    if (!select.bind(1, name) || !select.bind(2, literal) || !bindSources(select, 3, sources))
+        return rows;
+    while (select.step() == SQLITE_ROW)
+        rows.append({select.text(0), select.text(1)});
+    return rows;
+}
+
+qint64 SearchDatabase::countDocuments(const QString &match, const QStringList &sources)
+{
+    if (sources.isEmpty())
+        return 0;
+    SqliteStatement count = statementForSources(
+        m_db, "SELECT COUNT(DISTINCT path) FROM chunks WHERE chunks MATCH ? AND source IN (", sources.size(), ")");
+    if (!count.bind(1, match) || !bindSources(count, 2, sources) || count.step() != SQLITE_ROW)
+        return 0;
+    return count.integer(0);
+}
+
+QList<SearchDatabase::FileRow> SearchDatabase::recentFiles(const QStringList &sources, int limit)
+{
+    QList<FileRow> rows;
+    if (sources.isEmpty() || limit <= 0)
+        return rows;
+    SqliteStatement select = statementForSources(m_db, "SELECT source, path FROM files WHERE source IN (",
+                                                 sources.size(), ") ORDER BY mtime DESC LIMIT ?");
+    if (!bindSources(select, 1, sources) || !select.bind(int(sources.size()) + 1, qint64(limit)))
+        return rows;
+    while (select.step() == SQLITE_ROW)
+        rows.append({select.text(0), select.text(1)});
+    return rows;
+}
+
+std::optional<QString> SearchDatabase::longChunk(const QString &source, const QString &path, qint64 characters)
+{
+    const std::optional<QString> phrase = pathPhrase(path);
+    SqliteStatement select = phrase
+        ? SqliteStatement(m_db,
+                          "SELECT body FROM chunks WHERE chunks MATCH ? AND source = ? AND path = ? "
+                          "AND length(body) > ? LIMIT 1")
+        : SqliteStatement(m_db,
+                          "SELECT body FROM chunks WHERE source = ? AND path = ? AND length(body) > ? "
+                          "LIMIT 1");
+    int next = 1;
+    if (phrase && !select.bind(next++, *phrase))
+        return std::nullopt;
+    if (!select.bind(next, source) || !select.bind(next + 1, path) || !select.bind(next + 2, characters)
+        || select.step() != SQLITE_ROW)
+        return std::nullopt;
+    return select.text(0);
+}
+
+QStringList SearchDatabase::sampleBodies(const QStringList &sources)
+{
+    QStringList bodies;
+    if (sources.isEmpty())
+        return bodies;
+    SqliteStatement select = statementForSources(m_db, "SELECT body FROM chunks WHERE source IN (", sources.size(),
+                                                 ") AND rowid % 5 = 0 LIMIT 600");
+    if (!bindSources(select, 1, sources))
+        return bodies;
+    while (select.step() == SQLITE_ROW)
+        bodies.append(select.text(0));
+    return bodies;
 }

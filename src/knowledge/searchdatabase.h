@@ -62,6 +62,23 @@ public:
     // `foldedPathFilter`, only rows whose folded path holds it. Both filters apply before the limit.
     QList<MatchedRow> matchRows(const QString &match, const QStringList &sources, const QString &foldedPathFilter);
 
+    // The lookups by file and by document. `sources` holds ids; none gives nothing.
+    struct FileRow {
+        QString source;
+        QString path;
+    };
+    // At most 20 files of `sources` whose path is `name` or ends in "/" and `name`, ignoring the
+    // case of ASCII letters, in the engine's order.
+    QList<FileRow> filesNamed(const QString &name, const QStringList &sources);
+    // How many distinct paths hold a chunk that matches `match`; 0 when the query fails.
+    qint64 countDocuments(const QString &match, const QStringList &sources);
+    // At most `limit` files, the most recently modified first.
+    QList<FileRow> recentFiles(const QStringList &sources, int limit);
+    // The body of one chunk of the file longer than `characters`.
+    std::optional<QString> longChunk(const QString &source, const QString &path, qint64 characters);
+    // The bodies of every fifth chunk by row id, at most 600.
+    QStringList sampleBodies(const QStringList &sources);
+
 private:
     enum class Opening { Opened, Damaged, Failed };
 

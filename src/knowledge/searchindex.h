@@ -77,6 +77,22 @@ public:
         friend bool operator==(const SyncResult &, const SyncResult &) = default;
     };
 
+    // An indexed file a path or a file name stands for.
+    struct ResolvedFile {
+        Source source;
+        QString path;  // relative to the source's root
+
+        friend bool operator==(const ResolvedFile &, const ResolvedFile &) = default;
+    };
+
+    // A recently changed note and what one of its longer chunks says.
+    struct RecentExcerpt {
+        QString path;
+        QString excerpt;
+
+        friend bool operator==(const RecentExcerpt &, const RecentExcerpt &) = default;
+    };
+
     // Files written so far and files to write in this run.
     using Progress = std::function<void(int done, int total)>;
 
@@ -107,9 +123,27 @@ public:
     QList<Hit> search(const QString &query, const QList<Source> &sources, int limit, int perFile,
                       const std::optional<QString> &pathFilter = std::nullopt) const;
 
-    // The query terms of `text` that occur in at least one and at most `maxDocuments` indexed
-    // documents of `sources`.
+    // The file a path written by the model means: trimmed of spaces, quotes and back-quotes; an
+    // absolute path below a root, a path starting with a base's name, a path below a root, each
+    // taken only when the item exists and, with its links resolved, lies inside that root; then
+    // the first indexed file of that name. Any ".." component resolves nothing.
+    std::optional<ResolvedFile> resolveFile(const QString &path, const QList<Source> &sources) const;
+    // At most 20 indexed files of `sources` whose relative path is `name` or ends in "/" and
+    // `name`, ignoring the case of ASCII letters; "_" and "%" stand for themselves.
+    QList<ResolvedFile> filesNamed(const QString &name, const QList<Source> &sources) const;
+    // The words of `text` of at least nine characters, not stop words nor numbers, whose stem
+    // occurs in 1 to `maxDocuments` files of `sources`, in text order with repeats.
     QStringList rareTerms(const QString &text, const QList<Source> &sources, int maxDocuments) const;
+    // The number of distinct paths with a chunk that matches the full-text expression.
+    qint64 countDocuments(const QString &match, const QList<Source> &sources) const;
+    // At most `limit` files, the most recently modified first, each with the first 1,500
+    // characters of one of its chunks longer than 300. Equal paths in two sources count once.
+    QList<RecentExcerpt> recentExcerpts(const QList<Source> &sources, int limit) const;
+    // "en" and "de" as far as a sample of the chunks is written in them, the more frequent first.
+    QStringList detectLanguages(const QList<Source> &sources) const;
+
+    static const QSet<QString> &englishMarkers();
+    static const QSet<QString> &germanMarkers();
 
     // Tokens and terms as the index folds them.
     static QStringList tokenize(const QString &text);

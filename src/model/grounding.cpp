@@ -4,6 +4,17 @@
 
 #include <QJsonArray>
 
+QString Citation::id() const
+{
+    return sourceId + QLatin1Char('|') + path + QLatin1Char('|') + QString::number(line.value_or(0));
+}
+
+QString Citation::label() const
+{
+    const QString name = path.section(QLatin1Char('/'), -1);
+    return line ? name + QLatin1Char(':') + QString::number(*line) : name;
+}
+
 std::optional<Citation> Citation::fromJson(const QJsonValue &value)
 {
     JsonObjectReader reader(value);

@@ -75,12 +75,17 @@ std::optional<QStringList> requiredStrings(const QJsonObject &arguments, std::in
     return values;
 }
 
+std::optional<qint64> integerArgument(const QJsonObject &arguments, const QString &key)
+{
+    const QJsonValue value = arguments.value(key);
+    if (value.isString())
+        return strictInteger(value.toString());
+    return exactInteger(value);
+}
+
 qint64 limitParam(const QJsonObject &arguments)
 {
-    const QJsonValue limit = arguments.value(QStringLiteral("limit"));
-    if (limit.isString())
-        return strictInteger(limit.toString()).value_or(kDefaultLimit);
-    return exactInteger(limit).value_or(kDefaultLimit);
+    return integerArgument(arguments, QStringLiteral("limit")).value_or(kDefaultLimit);
 }
 
 std::optional<QString> jsonStringParam(const QJsonValue &value)

@@ -19,6 +19,10 @@ std::optional<QString> stringArgument(const QJsonObject &arguments, const QStrin
 // taken as they are. None when any is missing.
 std::optional<QStringList> requiredStrings(const QJsonObject &arguments, std::initializer_list<const char *> keys);
 
+// The member `key` as a whole number: a JSON number with an exact integer value, or a string
+// holding a base-10 integer (optional sign, digits only, fitting in 64 bits); nullopt otherwise.
+std::optional<qint64> integerArgument(const QJsonObject &arguments, const QString &key);
+
 // The "limit" member as a count: a string holding a base-10 integer (optional sign, digits only,
 // fitting in 64 bits), else a JSON number with an exact integer value, else 20. Not bounded here.
 qint64 limitParam(const QJsonObject &arguments);

@@ -288,6 +288,38 @@ private Q_SLOTS:
         QTRY_VERIFY(!panel().isVisible());
     }
 
+    // A rename field takes Escape before every other rule; then the switcher closes, opened as
+    // Ctrl+K opens it.
+    void escapeInARenameFieldCancelsOnlyTheRename()
+    {
+        CommandBarViewModel &vm = m_controller->viewModel();
+        vm.startNewChat(false);
+        m_threads->append(StoredMessage::make(StoredMessage::Role::User, QStringLiteral("Plan the trip")));
+        m_threads->rename(m_threads->activeThread()->id, QStringLiteral("Trip"));
+        m_controller->toggle();
+        QVERIFY2(QTest::qWaitForWindowExposed(&panel(), 15000), qPrintable(describe()));
+        vm.setShowFollowUps(true);
+        QTRY_COMPARE(item("chatTitle")->property("text").toString(), QStringLiteral("Trip"));
+        QTest::mouseDClick(&panel(), Qt::LeftButton, {}, center(item("chatTitleButton")));
+        QQuickItem *field = item("chatTitleField");
+        QTRY_VERIFY(field->hasActiveFocus());
+        QTest::keyClick(&panel(), Qt::Key_Escape);
+        QTRY_VERIFY(!field->isVisible());
+        QVERIFY(vm.showFollowUps());
+        QVERIFY(panel().isVisible());
+        QCOMPARE(m_threads->activeThread()->title, QStringLiteral("Trip"));
+
+        m_controller->toggleSwitcher();
+        QVERIFY(vm.showSwitcher());
+        QTest::keyClick(&panel(), Qt::Key_Escape);
+        QVERIFY(!vm.showSwitcher());
+        QVERIFY(vm.showFollowUps());
+        m_controller->toggleSwitcher();
+        m_controller->toggleSwitcher();
+        QVERIFY(!vm.showSwitcher());
+        vm.setShowFollowUps(false);
+    }
+
     void theSettingsScreenTakesItsSizeAndGivesTheChatBack()
     {
         m_controller->toggle();
@@ -414,7 +446,7 @@ private Q_SLOTS:
         const QRect start = panel().geometry();
         QPointF grip;
         if (where == QLatin1String("header")) {
-            grip = QPointF(start.width() - 60, 18);
+            grip = QPointF(start.width() / 2, 18);  // between the title and the toolbar
         } else if (where == QLatin1String("transcript")) {
             QQuickItem *transcript = item("chatScrollView");
             grip = transcript->mapToScene(QPointF(60, transcript->height() - 30));

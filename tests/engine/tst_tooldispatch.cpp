@@ -23,7 +23,8 @@ const QString frappeText = QStringLiteral("Error: Frappe is not configured. Sett
 const QString notionText = QStringLiteral("Error: Notion is not configured. Settings → Tools → Notion.");
 const QString airtableText = QStringLiteral("Error: Airtable is not configured. Settings → Tools → Airtable.");
 const QString linearText = QStringLiteral("Error: Linear is not configured. Settings → Tools → Linear.");
-const QString noKnowledgeBase = QStringLiteral("Error: no knowledge base available");
+// The conversation's knowledge store holds no base.
+const QString noKnowledgeBase = QStringLiteral("Error: no knowledge base");
 
 // The date tool at a fixed instant in Berlin, for a US English reader; every web service at
 // `server` when one is given.

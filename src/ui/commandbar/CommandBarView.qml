@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Velnora.Conversation
 import Velnora.CommandBar
@@ -24,10 +25,29 @@ Item {
     property VoiceRecorder voiceRecorder: null
     property UpdateChecker updates: null
 
-    // Slots for the views built elsewhere, shown while the view model asks for them.
-    property Component sidebar: null
+    // Slots for the views built elsewhere, shown while the view model asks for them. The sidebar
+    // and the switcher reach the root by its id, which qmllint cannot follow in Qt 6.4.
+    // qmllint disable unqualified
+    property Component sidebar: Component {
+        ThreadSidebarView {
+            viewModel: root.viewModel
+            threadStore: root.threadStore
+            popupRadius: root.cornerRadius > 0 ? 8 : 0
+        }
+    }
     property Component sourcePreview: null
-    property Component chatSwitcher: null
+    property Component chatSwitcher: Component {
+        ChatSwitcherView {
+            threadStore: root.threadStore
+            // Closed first, then the chat changes.
+            onOpenChat: chatId => {
+                root.viewModel.showSwitcher = false
+                navigation.open(chatId)
+            }
+            onCloseRequested: root.viewModel.showSwitcher = false
+        }
+    }
+    // qmllint enable unqualified
     property Component todoList: null
     property Component cheatSheet: null
 
@@ -40,8 +60,9 @@ Item {
     readonly property alias input: inputField
     readonly property alias transcript: scroll
 
-    // The close action of the panel, for the chat header.
+    // The close action of the panel, and the settings screen, for the chat header.
     signal closeRequested()
+    signal settingsRequested()
 
     // On the next turn of the event loop; the timer goes with the view.
     function focusInput() {
@@ -51,7 +72,12 @@ Item {
     Timer {
         id: focusLater
         interval: 0
-        onTriggered: inputField.focusEditor()
+        // A rename under way keeps the keyboard.
+        onTriggered: {
+            const focused = root.Window.activeFocusItem
+            if (!(focused instanceof TextField && focused.visible))
+                inputField.focusEditor()
+        }
     }
 
     CommandBarValues {
@@ -69,6 +95,12 @@ Item {
     CommandBarActions {
         id: actions
         viewModel: root.viewModel
+    }
+
+    ChatNavigation {
+        id: navigation
+        viewModel: root.viewModel
+        threadStore: root.threadStore
     }
 
     Connections {
@@ -164,9 +196,17 @@ Item {
 
                 // With little room the transcript gives way first, then the palette (the rows that
                 // do not fill keep their height).
-                ChatHeader {
+                ChatHeaderView {
+                    id: header
+                    objectName: "chatHeader"
                     Layout.fillWidth: true
-                    title: values.activeThreadTitle
+                    Layout.preferredHeight: implicitHeight
+                    viewModel: root.viewModel
+                    threadStore: root.threadStore
+                    popupRadius: root.cornerRadius > 0 ? 10 : 0
+                    onSettingsRequested: root.settingsRequested()
+                    onCloseRequested: root.closeRequested()
+                    onRenameEnded: root.focusInput()
                 }
 
                 ChatScrollView {
@@ -318,7 +358,9 @@ Item {
             sourceComponent: root.sourcePreview
         }
 
+        // Made anew at each opening, so it starts with an empty query.
         Loader {
+            objectName: "switcherSlot"
             anchors.fill: parent
             active: root.viewModel && root.viewModel.showSwitcher && root.chatSwitcher !== null
             sourceComponent: root.chatSwitcher

@@ -34,6 +34,7 @@ PanelRootView {
             updates: root.updates
             cornerRadius: root.cornerRadius
             onCloseRequested: root.closeRequested()
+            onSettingsRequested: root.router.screen = PanelScreen.Settings
         }
     }
 
