@@ -165,10 +165,12 @@ void KnowledgeStore::appendTree(const QString &folder, const QString &prefix, QS
 
 std::optional<QString> KnowledgeStore::projectOverview(const KnowledgeBase &base)
 {
+    const QString root = QFileInfo(base.rootURL).canonicalFilePath();
     for (const QString &name : overviewNames) {
         const QString path = base.rootURL + QLatin1Char('/') + name;
-        // Never through a link: the overview is read from the base itself.
-        if (QFileInfo(path).isSymLink())
+        // Never through a link that leads out of the base.
+        const QFileInfo file(path);
+        if (file.isSymLink() && !KnowledgePath::isWithin(file.canonicalFilePath(), root))
             continue;
         const std::optional<QString> text = TextFiles::readUtf8(path);
         if (text && !text->isEmpty())

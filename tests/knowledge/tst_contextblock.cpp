@@ -234,13 +234,18 @@ private Q_SLOTS:
     {
         NotesFolder notes;
         QTemporaryDir outside;
-        QFile(outside.filePath(QStringLiteral("secret.md"))).open(QIODevice::WriteOnly);
+        QFile secret(outside.filePath(QStringLiteral("secret.md")));
+        QVERIFY(secret.open(QIODevice::WriteOnly));
+        secret.write("the neighbour's diary\n");
+        secret.close();
         notes.write(QStringLiteral("a.md"), "a\n");
         notes.link(QStringLiteral("elsewhere"), outside.path());
-        notes.link(QStringLiteral("linked.md"), outside.filePath(QStringLiteral("secret.md")));
+        notes.link(QStringLiteral("linked.md"), secret.fileName());
+        notes.link(QStringLiteral("README.md"), secret.fileName());
         const KnowledgeBase base = baseOver(notes.root());
         QCOMPARE(KnowledgeStore::fileTree(base, 120), QStringLiteral("Acme/\n\u251c\u2500\u2500 a.md"));
         QCOMPARE(KnowledgeStore::inlinedFiles(base, 12000).inlinedPaths, QStringList{QStringLiteral("a.md")});
+        QCOMPARE(KnowledgeStore::projectOverview(base), std::nullopt);
     }
 
     void inlinedFilesByPriorityAndSizeWithinTheBudget()
