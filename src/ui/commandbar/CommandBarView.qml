@@ -20,6 +20,8 @@ Item {
     property TodoStore todoStore: null
     // The slash commands that match the input; no palette without them.
     property SlashCommandListModel slashCommands: null
+    // The settings the model picker reads and writes; no picker without them.
+    property SettingsStore settingsStore: null
     // Dictation for the microphone button, and the updater whose notice shows above the input;
     // without them the button and the notice are not shown.
     property VoiceRecorder voiceRecorder: null
@@ -333,6 +335,7 @@ Item {
                     values: values
                     knowledgeStore: root.knowledgeStore
                     onMenuClosed: root.focusInput()
+                    settingsStore: root.settingsStore
                     voiceRecorder: root.voiceRecorder
                     Layout.fillWidth: true
                     Layout.leftMargin: 14

@@ -5,8 +5,9 @@ import Velnora.CommandBar
 import Velnora.Conversation
 import Velnora.Shell
 
-// The row under the input: attach and the knowledge menu on the left, the knowledge store's status
-// line, the last answer's token counts, the microphone and send on the right.
+// The row under the input: attach, the model picker and the knowledge menu on the left, the
+// knowledge store's status line, the last answer's token counts, the microphone and send on the
+// right.
 RowLayout {
     id: row
 
@@ -14,6 +15,8 @@ RowLayout {
     required property CommandBarActions actions
     required property CommandBarValues values
     required property KnowledgeStore knowledgeStore
+    // Without one the row offers no model picker.
+    property SettingsStore settingsStore: null
     property VoiceRecorder voiceRecorder: null
 
     // A menu of the row closed; the keyboard goes back to the input.
@@ -42,6 +45,13 @@ RowLayout {
                 color: Qt.rgba(1, 1, 1, 0.65)
             }
         }
+    }
+
+    ModelPickerButton {
+        objectName: "modelPickerButton"
+        visible: row.settingsStore !== null
+        Layout.maximumWidth: 220
+        settingsStore: row.settingsStore
     }
 
     KnowledgeToggleButton {
