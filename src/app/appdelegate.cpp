@@ -7,6 +7,7 @@
 #include "fileattachmentpicker.h"
 #include "floatingpanelcontroller.h"
 #include "globalshortcutservice.h"
+#include "knowledgeitempicker.h"
 #include "labs.h"
 #include "logging.h"
 #include "panelrouter.h"
@@ -24,6 +25,18 @@
 #include <QGuiApplication>
 #include <QPointer>
 
+namespace {
+
+// The knowledge menu asks the user through the desktop's open dialogs.
+KnowledgeStore::Environment knowledgeEnvironment()
+{
+    KnowledgeStore::Environment environment;
+    environment.pick = &KnowledgeItemPicker::pick;
+    return environment;
+}
+
+}  // namespace
+
 AppDelegate::AppDelegate(AppBusService *bus, QObject *parent) : AppDelegate(bus, nullptr, parent) {}
 
 AppDelegate::AppDelegate(AppBusService *bus, std::unique_ptr<ResponseNotifications> notifications, QObject *parent)
@@ -32,6 +45,7 @@ AppDelegate::AppDelegate(AppBusService *bus, std::unique_ptr<ResponseNotificatio
       m_bus(bus),
       m_settingsStore(m_defaults),
       m_todoStore(m_defaults),
+      m_knowledgeStore(knowledgeEnvironment()),
       m_skillStore(m_defaults),
       m_updaterController(m_defaults, QCoreApplication::applicationVersion()),
       m_renderWarmUp(m_settingsStore),

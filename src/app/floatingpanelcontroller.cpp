@@ -123,6 +123,7 @@ FloatingPanelController::FloatingPanelController(CommandBarStores stores, UserDe
         {QStringLiteral("viewModel"), QVariant::fromValue<QObject *>(m_viewModel)},
         {QStringLiteral("todoStore"), QVariant::fromValue<QObject *>(&stores.todos)},
         {QStringLiteral("threadStore"), QVariant::fromValue<QObject *>(&stores.threads)},
+        {QStringLiteral("knowledgeStore"), QVariant::fromValue<QObject *>(&stores.knowledge)},
         {QStringLiteral("slashCommands"), QVariant::fromValue<QObject *>(m_slashCommands)},
         {QStringLiteral("voiceRecorder"), QVariant::fromValue<QObject *>(m_voiceRecorder)},
         {QStringLiteral("updates"), QVariant::fromValue<QObject *>(desktop.updates)},

@@ -71,6 +71,13 @@ CommandBarViewModel::CommandBarViewModel(CommandBarStores stores, CommandBarServ
     connect(&m_stores.threads, &ThreadStore::activeThreadChanged, this, &CommandBarViewModel::placeholderChanged);
     connect(&m_stores.knowledge, &KnowledgeStore::activeKBIdChanged, this, &CommandBarViewModel::placeholderChanged);
     connect(&m_stores.knowledge, &KnowledgeStore::basesChanged, this, &CommandBarViewModel::placeholderChanged);
+    // What the action row offers follows the bar, the chat and the active base.
+    connect(this, &CommandBarViewModel::stateChanged, this, &CommandBarViewModel::actionAvailabilityChanged);
+    connect(&m_stores.threads, &ThreadStore::activeThreadChanged, this,
+            &CommandBarViewModel::actionAvailabilityChanged);
+    connect(&m_stores.knowledge, &KnowledgeStore::activeKBIdChanged, this,
+            &CommandBarViewModel::actionAvailabilityChanged);
+    connect(&m_stores.knowledge, &KnowledgeStore::basesChanged, this, &CommandBarViewModel::actionAvailabilityChanged);
 }
 
 CommandBarViewModel::~CommandBarViewModel()

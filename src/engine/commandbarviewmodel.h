@@ -11,6 +11,7 @@
 #include "commandbarstores.h"
 #include "fileattachment.h"
 #include "grounding.h"
+#include "knowledgebase.h"
 #include "platformsuggestion.h"
 #include "promptbuilder.h"
 #include "querymode.h"
@@ -73,7 +74,7 @@ class CommandBarViewModel : public QObject {
     // Whether the last answer can be read aloud, saved to the knowledge base, and have its
     // suggested to-dos added; the action row offers each only while it is on.
     Q_PROPERTY(bool canSpeak READ canSpeak NOTIFY actionAvailabilityChanged)
-    Q_PROPERTY(bool canAddToKB READ canAddToKB NOTIFY actionAvailabilityChanged)
+    Q_PROPERTY(bool canSaveAnswerToKB READ canSaveAnswerToKB NOTIFY actionAvailabilityChanged)
     Q_PROPERTY(bool canAddTodos READ canAddTodos NOTIFY actionAvailabilityChanged)
     Q_PROPERTY(SpeechService *speechService READ speechService CONSTANT)
 
@@ -174,15 +175,18 @@ public:
     }
     void setShowCheatSheet(bool show);
 
-    // The view model always has a speech service; saving to the knowledge base does not exist yet.
+    // The view model always has a speech service.
     bool canSpeak() const
     {
         return true;
     }
-    bool canAddToKB() const
-    {
-        return false;
-    }
+    // The bar is done, a knowledge base is active and the chat holds an answer.
+    bool canSaveAnswerToKB() const;
+    // Turns the chat's last turns into a note in the active knowledge base's folder "chats", with
+    // the date, the source and the model in its front matter; returns at once. The outcome shows
+    // in the knowledge store's status line for four seconds. Nothing happens unless the chat's last
+    // question has its answer.
+    Q_INVOKABLE void saveAnswerToKB();
     bool canAddTodos() const
     {
         return true;
@@ -425,6 +429,7 @@ private:
     void startFollowUps(const QString &question, const QString &answer, const QUuid &messageId);
     void storeFollowUps(const QStringList &questions, const QUuid &messageId);
     void postCompletionNotification(const QString &answer);
+    QCoro::Task<> saveNote(QList<StoredMessage> messages, KnowledgeBase base, AIServicePtr service, QString model);
     bool isApplicationActive() const;
 
     void activeThreadChanged();

@@ -12,13 +12,17 @@
 
 namespace {
 
-qint64 maxBytes(const QString &extension)
+bool isIndexed(const QString &extension, qint64 size)
 {
-    return extension == QLatin1String("pdf") ? FileChunker::maxPdfFileBytes : FileChunker::maxTextFileBytes;
+    const qint64 maxBytes
+        = extension == QLatin1String("pdf") ? FileChunker::maxPdfFileBytes : FileChunker::maxTextFileBytes;
+    return SearchIndex::indexedExtensions().contains(extension) && size >= 1 && size <= maxBytes;
 }
 
 class Walk {
 public:
+    explicit Walk(FolderScan::FileRule counts) : m_counts(counts) {}
+
     QHash<QString, SearchIndex::FileStamp> entries;
 
     // Takes over `folder` (an open directory descriptor) and closes it.
@@ -47,10 +51,7 @@ public:
                 if (child >= 0)
                     enter(child, path);
             } else if (S_ISREG(info.st_mode)) {
-                const QString extension = FileNameParts::extension(name);
-                if (!SearchIndex::indexedExtensions().contains(extension))
-                    continue;
-                if (info.st_size < 1 || info.st_size > maxBytes(extension))
+                if (!m_counts(FileNameParts::extension(name), qint64(info.st_size)))
                     continue;
                 const double mtime = double(info.st_mtim.tv_sec) + double(info.st_mtim.tv_nsec) / 1e9;
                 entries.insert(path, {mtime, qint64(info.st_size)});
@@ -59,6 +60,9 @@ public:
         }
         closedir(listing);
     }
+
+private:
+    FolderScan::FileRule m_counts;
 };
 
 }  // namespace
@@ -67,7 +71,12 @@ namespace FolderScan {
 
 QHash<QString, SearchIndex::FileStamp> scan(const QString &root)
 {
-    Walk walk;
+    return scan(root, &isIndexed);
+}
+
+QHash<QString, SearchIndex::FileStamp> scan(const QString &root, FileRule counts)
+{
+    Walk walk(counts);
     const int folder = open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0)
         walk.enter(folder, QString());

@@ -11,4 +11,9 @@
 // outside the root is ever seen. A root that cannot be read scans as empty.
 namespace FolderScan {
 QHash<QString, SearchIndex::FileStamp> scan(const QString &root);
+
+// Whether a regular file counts, by its lower-case extension and its size in bytes.
+using FileRule = bool (*)(const QString &extension, qint64 size);
+// The same walk, keeping the files that `counts` takes.
+QHash<QString, SearchIndex::FileStamp> scan(const QString &root, FileRule counts);
 }  // namespace FolderScan

@@ -38,6 +38,7 @@ struct ChatScreen {
         QVariantMap properties{
             {QStringLiteral("viewModel"), QVariant::fromValue<QObject *>(engine.viewModel.get())},
             {QStringLiteral("threadStore"), QVariant::fromValue<QObject *>(&engine.threads)},
+            {QStringLiteral("knowledgeStore"), QVariant::fromValue<QObject *>(&engine.knowledge)},
             {QStringLiteral("slashCommands"), QVariant::fromValue<QObject *>(&commands)},
         };
         properties.insert(extra);

@@ -4,11 +4,13 @@
 #include "commandbaractions.h"
 #include "engineharness.h"
 #include "fakehttpserver.h"
+#include "knowledgetoggle.h"
 #include "markdownrenderer.h"
 #include "quickitems.h"
 #include "serviceerror.h"
 #include "slashcommandlistmodel.h"
 #include "testdata.h"
+#include "tokencounts.h"
 #include "uitestsetup.h"
 #include "updatechecker.h"
 #include "voicerecorder.h"
@@ -35,6 +37,35 @@ Q_IMPORT_QML_PLUGIN(Velnora_ShellPlugin)
 namespace {
 
 using Screen = ChatScreen;
+
+// Clicks an item where a person would: in its middle.
+void click(QQuickView &view, QQuickItem *item)
+{
+    QVERIFY(item);
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+}
+
+// The menu's base items, once it shows them all.
+QList<QQuickItem *> knowledgeChoices(QQuickView &view, int expected)
+{
+    QList<QQuickItem *> choices;
+    const bool shown = QTest::qWaitFor([&] {
+        choices.clear();
+        findItems(view.contentItem(), QLatin1String("knowledgeBaseChoice"), choices);
+        return choices.size() == expected;
+    });
+    return shown ? choices : QList<QQuickItem *>();
+}
+
+KnowledgeBase knowledgeBase(const QString &name)
+{
+    KnowledgeBase base;
+    base.id = QUuid::createUuid();
+    base.name = name;
+    base.rootURL = QStringLiteral("/nonexistent/") + name;
+    return base;
+}
 
 // The palette's row for `name`, once it has its height.
 QQuickItem *paletteRow(QQuickItem *palette, const QString &name)
@@ -614,6 +645,138 @@ private Q_SLOTS:
         QCOMPARE(border->property("shown").toBool(), true);
         screen.engine.viewModel->startNewChat(false);
         QCOMPARE(border->property("shown").toBool(), false);
+    }
+
+    void theKnowledgeMenuWithoutBases()
+    {
+        Screen screen;
+        QVERIFY(screen.ready());
+        QQuickItem *button = screen.item("knowledgeButton");
+        QVERIFY(button);
+        QCOMPARE(screen.item("activeKnowledgeBase")->isVisible(), false);
+        click(screen.view, button);
+        QQuickItem *overlay = screen.view.contentItem();
+        QTRY_VERIFY(findItem(overlay, QLatin1String("noKnowledgeBases")));
+        QTRY_VERIFY(findItem(overlay, QLatin1String("noKnowledgeBases"))->isVisible());
+        QVERIFY(!findItem(overlay, QLatin1String("noKnowledgeBases"))->isEnabled());
+        QVERIFY(findItem(overlay, QLatin1String("addKnowledgeFolder"))->isEnabled());
+        QVERIFY(findItem(overlay, QLatin1String("addKnowledgeArchive"))->isEnabled());
+        QTest::qWait(200);  // the menu's opening transition
+        screen.shoot(QStringLiteral("knowledge-menu-empty"));
+        QTest::keyClick(&screen.view, Qt::Key_Escape);
+        QTRY_VERIFY(screen.editor()->hasActiveFocus());
+    }
+
+    void choosingABaseActivatesAndDeactivatesIt()
+    {
+        Screen screen;
+        QVERIFY(screen.ready());
+        const KnowledgeBase garden = knowledgeBase(QStringLiteral("Garden"));
+        const KnowledgeBase work = knowledgeBase(QStringLiteral("Work Notes"));
+        screen.engine.knowledge.setBases({garden, work});
+        KnowledgeStore &store = screen.engine.knowledge;
+
+        const auto choose = [&screen](const QString &name) {
+            click(screen.view, screen.item("knowledgeButton"));
+            const QList<QQuickItem *> choices = knowledgeChoices(screen.view, 2);
+            for (QQuickItem *choice : std::as_const(choices)) {
+                if (choice->property("text").toString() == name) {
+                    QTRY_VERIFY(choice->isVisible() && choice->height() > 0);
+                    QTest::qWait(200);  // the menu's opening transition
+                    click(screen.view, choice);
+                    return;
+                }
+            }
+            QFAIL("no such base in the menu");
+        };
+
+        choose(QStringLiteral("Work Notes"));
+        QTRY_COMPARE(store.activeKBId(), work.id);
+        QTRY_COMPARE(screen.item("activeKnowledgeBase")->property("text").toString(), QStringLiteral("Work Notes"));
+        QVERIFY(screen.item("activeKnowledgeBase")->isVisible());
+        QTRY_VERIFY(screen.editor()->hasActiveFocus());
+
+        // The active base carries the check mark, the other an empty circle.
+        click(screen.view, screen.item("knowledgeButton"));
+        const QList<QQuickItem *> choices = knowledgeChoices(screen.view, 2);
+        QStringList symbols;
+        for (QQuickItem *choice : std::as_const(choices))
+            symbols.append(choice->property("text").toString() + QLatin1Char('=')
+                           + choice->property("symbol").toString());
+        symbols.sort();
+        QCOMPARE(symbols, QStringList({QStringLiteral("Garden=circle"), QStringLiteral("Work Notes=circle-check")}));
+        QTest::qWait(200);
+        screen.shoot(QStringLiteral("knowledge-menu-active"));
+        QTest::keyClick(&screen.view, Qt::Key_Escape);
+        QTRY_VERIFY(screen.editor()->hasActiveFocus());
+
+        choose(QStringLiteral("Garden"));  // straight to the other
+        QTRY_COMPARE(store.activeKBId(), garden.id);
+        choose(QStringLiteral("Garden"));  // the active one again: none
+        QTRY_COMPARE(store.activeKBId(), std::nullopt);
+        QTRY_VERIFY(!screen.item("activeKnowledgeBase")->isVisible());
+    }
+
+    void theKnowledgeMenuFollowsTheStore()
+    {
+        Screen screen;
+        QVERIFY(screen.ready());
+        KnowledgeStore &store = screen.engine.knowledge;
+        KnowledgeToggle toggle;
+        toggle.setStore(&store);
+        QCOMPARE(toggle.toolTip(), QStringLiteral("Knowledge base (inactive)"));
+        const KnowledgeBase garden = knowledgeBase(QStringLiteral("Garden"));
+        store.setBases({garden});
+        store.setActiveKBId(garden.id);
+        QCOMPARE(toggle.toolTip(), QStringLiteral("Knowledge base active: Garden"));
+        QTRY_COMPARE(screen.item("activeKnowledgeBase")->property("text").toString(), QStringLiteral("Garden"));
+        // An id no base carries: the icon is lit, no name, no check mark.
+        store.setActiveKBId(QUuid::createUuid());
+        QCOMPARE(toggle.toolTip(), QStringLiteral("Knowledge base active: "));
+        QVERIFY(toggle.isActive());
+        QCOMPARE(toggle.bases().constFirst().toMap().value(QStringLiteral("id")).toString(), garden.sourceId());
+        QVERIFY(toggle.activeId() != garden.sourceId());
+        QTRY_VERIFY(!screen.item("activeKnowledgeBase")->isVisible());
+        QCOMPARE(screen.item("knowledgeIcon")->property("color").value<QColor>(), ChatPalette::accentColor());
+        store.setBases({});
+        QVERIFY(toggle.bases().isEmpty());
+    }
+
+    void tokenCountsInShortForm_data()
+    {
+        QTest::addColumn<qint64>("count");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("0") << qint64(0) << QStringLiteral("0");
+        QTest::newRow("123") << qint64(123) << QStringLiteral("123");
+        QTest::newRow("999") << qint64(999) << QStringLiteral("999");
+        QTest::newRow("1000") << qint64(1000) << QStringLiteral("1.0k");
+        QTest::newRow("1049") << qint64(1049) << QStringLiteral("1.0k");
+        QTest::newRow("1050") << qint64(1050) << QStringLiteral("1.1k");
+        QTest::newRow("1500") << qint64(1500) << QStringLiteral("1.5k");
+        QTest::newRow("999999") << qint64(999999) << QStringLiteral("1000.0k");
+        QTest::newRow("1234567") << qint64(1234567) << QStringLiteral("1234.6k");
+    }
+    void tokenCountsInShortForm()
+    {
+        QFETCH(qint64, count);
+        QFETCH(QString, shown);
+        QCOMPARE(TokenCounts::compact(double(count)), shown);
+    }
+
+    void theLastAnswersTokensShowInTheRow()
+    {
+        Screen screen;
+        QVERIFY(screen.ready());
+        QVERIFY(!screen.item("tokenUsage")->isVisible());
+        screen.engine.service->enqueue(ScriptedReply().text(QStringLiteral("Fine.")).usage(1500, 999).turnComplete());
+        typeText(&screen.view, QStringLiteral("Hello"));
+        QTest::keyClick(&screen.view, Qt::Key_Return);
+        QVERIFY(screen.engine.waitUntilIdle());
+        QTRY_VERIFY(screen.item("tokenUsage")->isVisible());
+        QCOMPARE(screen.item("inputTokens")->property("text").toString(), QStringLiteral("1.5k"));
+        QCOMPARE(screen.item("outputTokens")->property("text").toString(), QStringLiteral("999"));
+        QCOMPARE(TokenCounts::toolTip(1500, 999), QStringLiteral("Tokens — input: 1500, output: 999"));
+        screen.shoot(QStringLiteral("input-row-token-usage"));
     }
 
     void theMicButtonShowsWhileItRecords()

@@ -16,6 +16,7 @@ Item {
     // Handed in by the panel.
     required property CommandBarViewModel viewModel
     required property ThreadStore threadStore
+    required property KnowledgeStore knowledgeStore
     property TodoStore todoStore: null
     // The slash commands that match the input; no palette without them.
     property SlashCommandListModel slashCommands: null
@@ -342,6 +343,9 @@ Item {
                 InputRow {
                     viewModel: root.viewModel
                     actions: actions
+                    values: values
+                    knowledgeStore: root.knowledgeStore
+                    onMenuClosed: root.focusInput()
                     settingsStore: root.settingsStore
                     voiceRecorder: root.voiceRecorder
                     Layout.fillWidth: true

@@ -5,16 +5,22 @@ import Velnora.CommandBar
 import Velnora.Conversation
 import Velnora.Shell
 
-// The row under the input: attach and the model picker on the left, the microphone and send on
-// the right.
+// The row under the input: attach, the model picker and the knowledge menu on the left, the
+// knowledge store's status line, the last answer's token counts, the microphone and send on the
+// right.
 RowLayout {
     id: row
 
     required property CommandBarViewModel viewModel
     required property CommandBarActions actions
+    required property CommandBarValues values
+    required property KnowledgeStore knowledgeStore
     // Without one the row offers no model picker.
     property SettingsStore settingsStore: null
     property VoiceRecorder voiceRecorder: null
+
+    // A menu of the row closed; the keyboard goes back to the input.
+    signal menuClosed()
 
     spacing: 12
 
@@ -48,9 +54,52 @@ RowLayout {
         settingsStore: row.settingsStore
     }
 
+    KnowledgeToggleButton {
+        objectName: "knowledgeButton"
+        store: row.knowledgeStore
+        onMenuClosed: row.menuClosed()
+    }
+
     Item {
-        Layout.fillWidth: true
+        // The status line takes the free room while it shows.
+        Layout.fillWidth: !knowledgeStatus.visible
         Layout.minimumWidth: 4
+    }
+
+    Text {
+        id: knowledgeStatus
+        objectName: "knowledgeStatus"
+        readonly property string status: row.knowledgeStore.wikiUpdateStatus
+        // The last line stays while it fades out.
+        property string shown: status
+
+        onStatusChanged: {
+            if (status !== "")
+                shown = status
+        }
+        visible: opacity > 0
+        opacity: status !== "" ? 1 : 0
+        Behavior on opacity {
+            NumberAnimation {
+                duration: 200
+            }
+        }
+        // Never widens the row: it is cut short first when the room is short.
+        Layout.fillWidth: true
+        Layout.preferredWidth: 0
+        horizontalAlignment: Text.AlignRight
+        elide: Text.ElideMiddle
+        text: shown
+        textFormat: Text.PlainText
+        font.pixelSize: 10
+        color: Qt.rgba(1, 1, 1, 0.35)
+    }
+
+    TokenUsageView {
+        objectName: "tokenUsage"
+        visible: row.values.hasTokenUsage
+        input: row.values.inputTokens
+        output: row.values.outputTokens
     }
 
     MicButton {

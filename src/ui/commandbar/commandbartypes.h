@@ -1,5 +1,6 @@
 #pragma once
 
+#include "knowledgestore.h"
 #include "slashcommandlistmodel.h"
 #include "todostore.h"
 
@@ -21,4 +22,11 @@ struct TodoStoreForeign {
     QML_FOREIGN(TodoStore)
     QML_NAMED_ELEMENT(TodoStore)
     QML_UNCREATABLE("The application owns the to-do store.")
+};
+
+struct KnowledgeStoreForeign {
+    Q_GADGET
+    QML_FOREIGN(KnowledgeStore)
+    QML_NAMED_ELEMENT(KnowledgeStore)
+    QML_UNCREATABLE("The application owns the knowledge store.")
 };

@@ -20,6 +20,7 @@ void CommandBarValues::setViewModel(CommandBarViewModel *viewModel)
         connect(model, &CommandBarViewModel::contextTextChanged, this, &CommandBarValues::contextChanged);
         connect(model, &CommandBarViewModel::attachmentsChanged, this, &CommandBarValues::attachmentsChanged);
         connect(model, &CommandBarViewModel::previewCitationChanged, this, &CommandBarValues::previewChanged);
+        connect(model, &CommandBarViewModel::lastTokenUsageChanged, this, &CommandBarValues::tokenUsageChanged);
     });
     if (!changed)
         return;
@@ -49,6 +50,7 @@ void CommandBarValues::emitAll()
     Q_EMIT contextChanged();
     Q_EMIT attachmentsChanged();
     Q_EMIT previewChanged();
+    Q_EMIT tokenUsageChanged();
     noteActiveThread();
 }
 
@@ -143,4 +145,19 @@ bool CommandBarValues::isTemporaryChat() const
 QStringList CommandBarValues::followUpSuggestions() const
 {
     return m_viewModel ? m_viewModel->followUpSuggestions() : QStringList();
+}
+
+bool CommandBarValues::hasTokenUsage() const
+{
+    return m_viewModel && m_viewModel->lastTokenUsage().has_value();
+}
+
+double CommandBarValues::inputTokens() const
+{
+    return hasTokenUsage() ? double(m_viewModel->lastTokenUsage()->input) : 0;
+}
+
+double CommandBarValues::outputTokens() const
+{
+    return hasTokenUsage() ? double(m_viewModel->lastTokenUsage()->output) : 0;
 }

@@ -30,6 +30,9 @@ class CommandBarValues : public QObject {
     Q_PROPERTY(bool isTemporaryChat READ isTemporaryChat NOTIFY activeThreadChanged)
     // The follow-up questions stored with the active chat's last answer.
     Q_PROPERTY(QStringList followUpSuggestions READ followUpSuggestions NOTIFY activeThreadChanged)
+    Q_PROPERTY(bool hasTokenUsage READ hasTokenUsage NOTIFY tokenUsageChanged)
+    Q_PROPERTY(double inputTokens READ inputTokens NOTIFY tokenUsageChanged)
+    Q_PROPERTY(double outputTokens READ outputTokens NOTIFY tokenUsageChanged)
 
 public:
     explicit CommandBarValues(QObject *parent = nullptr);
@@ -52,6 +55,10 @@ public:
     QString activeThreadTitle() const;
     bool isTemporaryChat() const;
     QStringList followUpSuggestions() const;
+    // The counts of the last answer, while it has them.
+    bool hasTokenUsage() const;
+    double inputTokens() const;
+    double outputTokens() const;
 
 Q_SIGNALS:
     void viewModelChanged();
@@ -61,6 +68,7 @@ Q_SIGNALS:
     void attachmentsChanged();
     void previewChanged();
     void activeThreadChanged();
+    void tokenUsageChanged();
     // Only when another chat became the active one; every save of the chat emits
     // activeThreadChanged.
     void activeThreadIdChanged();

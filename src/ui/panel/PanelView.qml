@@ -12,6 +12,7 @@ PanelRootView {
 
     required property CommandBarViewModel viewModel
     required property ThreadStore threadStore
+    required property KnowledgeStore knowledgeStore
     required property TodoStore todoStore
     // The slash commands that match the input, for the palette.
     required property SlashCommandListModel slashCommands
@@ -29,6 +30,7 @@ PanelRootView {
         CommandBarView {
             viewModel: root.viewModel
             threadStore: root.threadStore
+            knowledgeStore: root.knowledgeStore
             todoStore: root.todoStore
             slashCommands: root.slashCommands
             settingsStore: root.settingsEnvironment.settingsStore

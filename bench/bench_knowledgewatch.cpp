@@ -1,0 +1,165 @@
+// A knowledge base as the user keeps it: how long the GUI thread is held up at most while a base
+// of about 10k files is added and first indexed (a 60 Hz frame is 16.7 ms), and how long after a
+// file is written the first search finds it, median over 20 edits. The store, its watcher and its
+// index are the application's own, over a generated corpus in a temporary folder.
+#include "knowledgestore.h"
+#include "searchcorpus.h"
+
+#include <QCoroTask>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    const QString load
+        = file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section(' ', 0, 2) : QString();
+    return QStringLiteral("%1 (%2 CPUs)").arg(load).arg(std::thread::hardware_concurrency());
+}
+
+// Runs the event loop until `done` holds, looking every millisecond.
+bool waitFor(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
+// The longest gap between the ticks of a 1 ms timer on the GUI thread, less the interval.
+class StallMeter {
+public:
+    StallMeter()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            m_longest = std::max(m_longest, now - m_last);
+            m_last = now;
+        });
+    }
+    void start()
+    {
+        m_clock.start();
+        m_last = 0;
+        m_longest = 0;
+        m_timer.start();
+    }
+    double stop()
+    {
+        m_timer.stop();
+        return std::max(0.0, double(m_longest) / 1e6 - 1.0);
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+QStringList markdownFiles(const QString &root)
+{
+    QStringList files;
+    QDirIterator it(root, {QStringLiteral("*.md")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(it.next());
+    files.sort();
+    return files;
+}
+
+double percentile(QList<double> values, double share)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values.at(qMin(values.size() - 1, qsizetype(share * double(values.size()))));
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    QTemporaryDir work;
+    const QString root = work.filePath(QStringLiteral("Notes"));
+    std::printf("generating about 10k files…\n");
+    std::fflush(stdout);
+    const SearchCorpus::Summary summary = SearchCorpus::generate(root, 10000);
+    std::printf("generated %d Markdown notes, %d code files, %d PDF files, %.1f MB\n", summary.markdown, summary.code,
+                summary.pdf, double(summary.bytes) / 1e6);
+    std::printf("load average before: %s\n", qPrintable(loadAverage()));
+
+    KnowledgeStore::Environment environment;
+    environment.directory = work.filePath(QStringLiteral("knowledge"));
+    environment.index = std::make_shared<SearchIndex>(work.filePath(QStringLiteral("knowledge/search.sqlite")));
+    KnowledgeStore store(environment);
+
+    // The first indexing, from the choice of the folder to the last file written.
+    StallMeter stalls;
+    stalls.start();
+    QElapsedTimer clock;
+    clock.start();
+    bool sawProgress = false;
+    QObject::connect(&store, &KnowledgeStore::indexStatusChanged,
+                     [&] { sawProgress |= store.indexStatus().has_value(); });
+    const std::optional<KnowledgeBase> base = QCoro::waitFor(store.addFolder(root));
+    if (!base) {
+        std::fprintf(stderr, "the folder could not be added\n");
+        return 1;
+    }
+    const int counted = base->fileCount;
+    // Indexing is over once a synchronisation has reported and the status is back to none.
+    if (!waitFor([&] { return sawProgress && !store.indexStatus(); }, 30 * 60 * 1000)) {
+        std::fprintf(stderr, "the first indexing did not end\n");
+        return 1;
+    }
+    const double seconds = double(clock.elapsed()) / 1000.0;
+    const double stall = stalls.stop();
+    std::printf("first indexing: %d files counted, %d indexed, %.1f s\n", counted, store.bases().constFirst().fileCount,
+                seconds);
+    std::printf("longest GUI-thread stall while indexing: %.2f ms (a frame at 60 Hz: 16.7 ms)\n", stall);
+    std::fflush(stdout);
+
+    // 20 edits, each after a quiet spell longer than the watcher's latency.
+    const QStringList files = markdownFiles(root);
+    QRandomGenerator random(25);
+    QList<double> latencies;
+    for (int edit = 0; edit < 20; ++edit) {
+        waitFor([] { return false; }, 2500);
+        const QString file = files.at(random.bounded(int(files.size())));
+        const QString word = QStringLiteral("zqxedit%1marker").arg(QChar(QLatin1Char('a' + edit)));
+        QFile note(file);
+        if (!note.open(QIODevice::Append))
+            return 1;
+        note.write(QStringLiteral("\nA line with %1 in it.\n").arg(word).toUtf8());
+        note.close();
+        clock.restart();
+        const bool found
+            = waitFor([&] { return !store.searchIndex().search(word, store.searchSources(), 8, 2).isEmpty(); }, 60000);
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        if (!found) {
+            std::fprintf(stderr, "edit %d was not found within a minute\n", edit + 1);
+            return 1;
+        }
+        latencies.append(ms);
+    }
+    std::printf("write to first finding search, ms: median %.1f, p90 %.1f, max %.1f (20 edits)\n",
+                percentile(latencies, 0.5), percentile(latencies, 0.9), percentile(latencies, 1.0));
+    std::printf("load average after: %s\n", qPrintable(loadAverage()));
+    return 0;
+}
