@@ -43,7 +43,8 @@ CommandBarViewModel::CommandBarViewModel(CommandBarStores stores, CommandBarServ
                m_services.clock ? m_services.clock : std::make_shared<TimerClock>(),
                m_services.tools ? m_services.tools : builtinTools(m_stores, m_services.builtinTools)),
       m_attachments(m_services.pickFile, m_services.now),
-      m_chats(m_stores.threads, m_stores.knowledge)
+      m_chats(m_stores.threads, m_stores.knowledge),
+      m_noteQuestions(m_stores.knowledge, m_stores.settings.defaults(), m_services.makeService, m_services.now)
 {
     Q_ASSERT(m_services.makeService);
     if (!m_services.speech)
@@ -58,6 +59,7 @@ CommandBarViewModel::CommandBarViewModel(CommandBarStores stores, CommandBarServ
             [this](const TokenUsage &usage) { setLastTokenUsage(usage); });
     connect(&m_answer, &AnswerRun::failed, this, &CommandBarViewModel::answerFailed);
     connect(&m_answer, &AnswerRun::answered, this, &CommandBarViewModel::answered);
+    connect(&m_noteQuestions, &NoteQuestions::questionsChanged, this, &CommandBarViewModel::noteQuestionsChanged);
     connect(&m_attachments, &AttachmentQueue::pendingChanged, this, &CommandBarViewModel::attachmentsChanged);
     connect(&m_attachments, &AttachmentQueue::textTaken, this, &CommandBarViewModel::takeAttachedText);
     connect(&m_attachments, &AttachmentQueue::refused, this, &CommandBarViewModel::attachmentRefused);
@@ -76,7 +78,7 @@ CommandBarViewModel::~CommandBarViewModel()
     disconnect(&m_answer, nullptr, this, nullptr);
     // Suspended work resumes later, finds its token cancelled and touches nothing of ours.
     m_answer.stop();
-    for (const auto *task : {&m_followUpTask, &m_todoExtractionTask, &m_noteQuestionsTask}) {
+    for (const auto *task : {&m_followUpTask, &m_todoExtractionTask}) {
         if (*task)
             (*task)->cancel();
     }
@@ -261,6 +263,12 @@ std::optional<QString> CommandBarViewModel::lastUserText() const
 bool CommandBarViewModel::activeThreadHasAnswer() const
 {
     return lastAssistantText().has_value();
+}
+
+QList<PlatformSuggestion> CommandBarViewModel::configuredPlatforms() const
+{
+    return PlatformSuggestion::configured(isFrappeConfigured(), !m_stores.settings.notionApiKey().isEmpty(),
+                                          isAirtableConfigured(), isLinearConfigured());
 }
 
 QObject *CommandBarViewModel::pasteMonitor() const

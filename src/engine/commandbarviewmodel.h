@@ -10,6 +10,8 @@
 #include "commandbarstores.h"
 #include "fileattachment.h"
 #include "grounding.h"
+#include "notequestions.h"
+#include "platformsuggestion.h"
 #include "promptbuilder.h"
 #include "querymode.h"
 #include "slashcommand.h"
@@ -125,7 +127,13 @@ public:
     void setShowSwitcher(bool show);
     QStringList noteQuestions() const
     {
-        return m_noteQuestions;
+        return m_noteQuestions.questions();
+    }
+    // Takes the starter questions about the notes from today's cache, or has them written; the
+    // empty chat asks each time it comes on screen.
+    Q_INVOKABLE void loadNoteQuestions()
+    {
+        m_noteQuestions.load();
     }
     double desiredPanelHeight() const
     {
@@ -294,6 +302,14 @@ public:
     {
         return m_prompt.recordReferenceSection(question);
     }
+    // The starter prompts of each connector that is set up, for the empty chat: Frappe, Notion,
+    // Airtable, Linear.
+    QList<PlatformSuggestion> configuredPlatforms() const;
+    // The stores the view model works on, for the views that show them.
+    const CommandBarStores &stores() const
+    {
+        return m_stores;
+    }
     // The connectors the palette offers commands for.
     QSet<SlashCommand::PlatformHint> enabledPlatforms() const
     {
@@ -404,6 +420,7 @@ private:
     AnswerRun m_answer;
     AttachmentQueue m_attachments;
     ChatSwitcher m_chats;
+    NoteQuestions m_noteQuestions;
 
     BarState m_state = BarState::empty();
     QString m_inputText;
@@ -413,8 +430,6 @@ private:
     bool m_isPinned = false;
     std::optional<Citation> m_previewCitation;
     bool m_showSwitcher = false;
-    QStringList m_noteQuestions;
-    std::optional<CancelToken> m_noteQuestionsTask;
     double m_desiredPanelHeight = 520;
     bool m_isPanelVisible = false;
     bool m_isStreaming = false;

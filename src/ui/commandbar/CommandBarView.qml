@@ -27,7 +27,6 @@ Item {
     property Component sidebar: null
     property Component sourcePreview: null
     property Component chatSwitcher: null
-    property Component todoList: null
     property Component cheatSheet: null
 
     property bool isDragTargeted: false
@@ -41,6 +40,8 @@ Item {
 
     // The close action of the panel, for the chat header.
     signal closeRequested()
+    // The empty chat's "Open Settings": the settings at their AI section.
+    signal settingsRequested()
 
     // On the next turn of the event loop; the timer goes with the view.
     function focusInput() {
@@ -180,17 +181,20 @@ Item {
                     onRetry: actions.retry()
                     // The selection is the context now; the question goes into the input.
                     onReplied: root.focusInput()
+                    onSettingsRequested: root.settingsRequested()
                 }
 
                 Divider {
-                    visible: todoSlot.active
+                    visible: todoView.visible
                 }
-                Loader {
-                    id: todoSlot
-                    active: root.viewModel && root.viewModel.showTodos && root.todoList !== null
-                    visible: active
+                TodoView {
+                    id: todoView
+                    objectName: "todoView"
+                    visible: root.viewModel !== null && root.viewModel.showTodos
                     Layout.fillWidth: true
-                    sourceComponent: root.todoList
+                    todos: TodoListModel {
+                        viewModel: root.viewModel
+                    }
                 }
 
                 Divider {}

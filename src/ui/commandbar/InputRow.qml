@@ -43,6 +43,11 @@ RowLayout {
         Layout.minimumWidth: 4
     }
 
+    TodoToggleButton {
+        objectName: "todoButton"
+        viewModel: row.viewModel
+    }
+
     MicButton {
         objectName: "micButton"
         voice: row.voiceRecorder

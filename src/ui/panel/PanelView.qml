@@ -32,6 +32,10 @@ PanelRootView {
             updates: root.updates
             cornerRadius: root.cornerRadius
             onCloseRequested: root.closeRequested()
+            onSettingsRequested: {
+                root.router.settingsSection = SettingsSection.Ai
+                root.router.screen = PanelScreen.Settings
+            }
         }
     }
 
