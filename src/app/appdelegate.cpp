@@ -10,7 +10,9 @@
 #include "labs.h"
 #include "logging.h"
 #include "panelrouter.h"
+#include "selectioncapture.h"
 #include "servicefactory.h"
+#include "shortcutmanager.h"
 #include "shortcutnames.h"
 #include "shortcutstore.h"
 #include "statusitem.h"
@@ -47,6 +49,7 @@ void AppDelegate::applicationDidFinishLaunching()
     // Notifications: the view model's completion signal waits for the notification service.
     serveSessionBus();
     refreshConnectorSchemas();
+    setupPanelShortcuts();
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
             applicationDidBecomeActive();
@@ -89,6 +92,10 @@ void AppDelegate::setupPanel()
     desktop.updates = m_updaterController.standardController();
     m_panelController
         = std::make_unique<FloatingPanelController>(stores, m_defaults, std::move(services), std::move(desktop));
+    m_selection = SelectionCapture::create();
+    m_panelController->setSelectionCapture(m_selection.get());
+    connect(&m_panelController->viewModel(), &CommandBarViewModel::closePanelAndPasteRequested, this,
+            &AppDelegate::handleInsertAtCursor);
 }
 
 void AppDelegate::bindToggleShortcut()

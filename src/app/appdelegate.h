@@ -18,13 +18,15 @@
 class AppBusService;
 class FloatingPanelController;
 class GlobalShortcutService;
+class SelectionCapture;
+class ShortcutManager;
 class ShortcutStore;
 class StatusItem;
 class UserDefaults;
 
 // The application: creates the long-lived stores in a fixed order when it is made, and on launch
-// builds what the user reaches: the tray item, the floating panel, the global toggle shortcut and
-// the session-bus entry. Lives as long as the process, on the GUI thread.
+// builds what the user reaches: the tray item, the floating panel, the global toggle shortcut, the
+// panel's shortcuts and the session-bus entry. Lives as long as the process, on the GUI thread.
 class AppDelegate : public QObject {
     Q_OBJECT
 public:
@@ -50,6 +52,10 @@ public:
     {
         return m_shortcuts.get();
     }
+    ShortcutManager *panelShortcuts() const
+    {
+        return m_panelShortcuts.get();
+    }
     SettingsStore &settingsStore()
     {
         return m_settingsStore;
@@ -71,6 +77,12 @@ private:
     void setupStatusItem();
     void setupPanel();
     void bindToggleShortcut();
+    // One action per panel shortcut, and the one condition, with the panel shortcut manager.
+    void setupPanelShortcuts();
+    // Puts the answer on the clipboard, hides the panel and pastes the answer into the window that
+    // was in front when the panel opened.
+    void handleInsertAtCursor(const QString &answer);
+    void pasteClipboardAsContext();
     void serveSessionBus();
     void refreshConnectorSchemas();
     void showChat();
@@ -88,12 +100,15 @@ private:
     UpdaterController m_updaterController;
     RenderWarmUpBinding m_renderWarmUp;
 
-    std::unique_ptr<StatusItem> m_statusItem;
-    std::unique_ptr<FloatingPanelController> m_panelController;
     // The shortcut store reads the same defaults file through QSettings (the platform layer knows
     // nothing of ours); Qt shares one in-memory copy between both.
     QSettings m_shortcutDefaults;
     std::unique_ptr<ShortcutStore> m_shortcutStore;
     std::unique_ptr<GlobalShortcutService> m_shortcuts;
+    std::unique_ptr<ShortcutManager> m_panelShortcuts;
+    std::unique_ptr<SelectionCapture> m_selection;
+    // The panel goes before what it was handed.
+    std::unique_ptr<StatusItem> m_statusItem;
+    std::unique_ptr<FloatingPanelController> m_panelController;
     bool m_launched = false;
 };

@@ -9,6 +9,8 @@ PanelKeys::Decision consume(PanelKeys::Action action)
 PanelKeys::Decision escapeOnChat(const PanelKeys::State &s)
 {
     using Action = PanelKeys::Action;
+    if (s.controlTakesEscape)
+        return {};
     if (s.showCheatSheet)
         return consume(Action::CloseCheatSheet);
     if (s.showSwitcher)

@@ -5,11 +5,13 @@
 #include <Qt>
 
 // The panel's own keys. Escape goes through one fixed order, the first rule that applies winning:
-// the cheat sheet, the chat switcher, the source preview, the follow-up questions, a running answer,
-// the pin, and last the panel itself. On the settings a control that takes Escape itself (a text
-// field undoing its edit, an open list) goes first, and then Escape goes back to the chat. Ctrl with
-// a digit 1-9 opens one of the nine newest chats; the digit is that of the key's place in the digit
-// row where it is known, so that layouts whose digits need Shift (French, say) work the same.
+// a control that takes Escape itself (a rename field), the cheat sheet, the chat switcher, the
+// source preview, the follow-up questions, a running answer, the pin, and last the panel itself.
+// Popovers and menus are windows of their own and close on their own Escape. On the settings a
+// control that takes Escape itself (a text field undoing its edit, an open list) goes first, and
+// then Escape goes back to the chat. Ctrl with a digit 1-9 opens one of the nine newest chats; the
+// digit is that of the key's place in the digit row where it is known, so that layouts whose digits
+// need Shift (French, say) work the same.
 class PanelKeys {
 public:
     struct State {
@@ -21,7 +23,9 @@ public:
         bool showFollowUps = false;
         bool isStreaming = false;
         bool isPinned = false;
-        bool controlTakesEscape = false;  // a text field has the keyboard, or a list is open
+        // On the chat the focused control claims Escape (a rename field); on the settings a text field
+        // has the keyboard, or a list is open.
+        bool controlTakesEscape = false;
     };
 
     enum class Action {

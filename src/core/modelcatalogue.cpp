@@ -245,8 +245,11 @@ QCoro::Task<> ModelCatalogue::fetchModels(AIBackend backend)
 {
     if (backend == AIBackend::ollama)
         co_return;
+    // A later fetch of the same list, or a new key, makes this one's answer stale.
+    const quint64 generation = ++m_fetches[std::size_t(backend)];
+    const QString keyText = m_settings.apiKey(backend);
     // A key that a header cannot carry as it is could change the request: it is never sent.
-    const std::optional<QByteArray> key = HeaderCredential::bytes(m_settings.apiKey(backend));
+    const std::optional<QByteArray> key = HeaderCredential::bytes(keyText);
     if (!key || key->isEmpty())
         co_return;
     const std::optional<QString> base = baseURL(backend);
@@ -272,7 +275,7 @@ QCoro::Task<> ModelCatalogue::fetchModels(AIBackend backend)
     };
     QObject::connect(raw, &QNetworkReply::downloadProgress, raw, capBody);
     co_await qCoro(raw).waitForFinished();
-    if (!self)
+    if (!self || m_fetches[std::size_t(backend)] != generation || m_settings.apiKey(backend) != keyText)
         co_return;
 
     // A refused request still carries a body worth reading; a transport failure (no answer,
@@ -297,9 +300,16 @@ QCoro::Task<> ModelCatalogue::refreshOllamaModels()
     const auto listModels = m_probes.listModels;
     const auto capabilities = m_probes.capabilities;
     QPointer<ModelCatalogue> self(this);
+    // Only the latest refresh, for the address still set, writes its answer.
+    const quint64 generation = ++m_fetches[std::size_t(AIBackend::ollama)];
+    const QString baseURL = m_settings.ollamaBaseURL();
+    const auto stale = [&] {
+        return !self || m_fetches[std::size_t(AIBackend::ollama)] != generation
+            || m_settings.ollamaBaseURL() != baseURL;
+    };
 
-    const QStringList names = co_await listModels(m_settings.ollamaBaseURL());
-    if (!self)
+    const QStringList names = co_await listModels(baseURL);
+    if (stale())
         co_return;
     m_settings.setAvailableModels(AIBackend::ollama, names);
     if (names.isEmpty()) {
@@ -308,7 +318,6 @@ QCoro::Task<> ModelCatalogue::refreshOllamaModels()
     }
 
     // Every probe starts here, at once; they are then collected in list order.
-    const QString baseURL = m_settings.ollamaBaseURL();
     std::vector<QCoro::Task<bool>> verdicts;
     verdicts.reserve(names.size());
     for (const QString &name : names)
@@ -316,7 +325,7 @@ QCoro::Task<> ModelCatalogue::refreshOllamaModels()
     QSet<QString> toolCapable;
     for (qsizetype i = 0; i < names.size(); ++i) {
         const bool supportsTools = co_await verdicts[i];
-        if (!self)
+        if (stale())
             co_return;
         if (supportsTools)
             toolCapable.insert(names.at(i));

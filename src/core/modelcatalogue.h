@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -45,7 +46,8 @@ public:
     static QString defaultBaseURL(AIBackend backend);
 
     // Fetches the list of a hosted backend once; does nothing for the local backend or an
-    // empty key.
+    // empty key. An answer that comes after a newer fetch of the same list started, or after the
+    // key changed, is dropped.
     QCoro::Task<> fetchModels(AIBackend backend);
     // Starts a fetch for every hosted backend whose key is set, all at once.
     void fetchConfiguredLists();
@@ -81,4 +83,5 @@ private:
     LocalServerProbes m_probes = serverProbes();
     static LocalServerProbes serverProbes();
     int m_requestTimeoutMs = defaultRequestTimeoutMs;
+    std::array<quint64, 6> m_fetches{};  // fetches started, by backend
 };

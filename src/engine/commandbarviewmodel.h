@@ -269,6 +269,13 @@ public:
     Q_INVOKABLE void startNewChat(bool temporary);
     // Opens a saved chat; a running answer stops first, in the chat it belongs to.
     void switchToThread(const QUuid &id);
+    // Opens the chat `offset` places from the active one in the chat list (newest first), wrapping
+    // around at both ends; a chat that is not in the list counts as the first. Nothing without
+    // stored chats.
+    Q_INVOKABLE void cycleThread(int offset);
+    // With a finished answer in the active chat: asks the shell to put it on the clipboard, hide the
+    // panel and paste it into the application used before. Otherwise nothing.
+    Q_INVOKABLE void closePanelAndPaste();
 
     // Handles what the input holds: a local command, a command that asks the model, a query-mode
     // command, or a plain question sent with the pending attachments.
@@ -390,6 +397,8 @@ Q_SIGNALS:
     // An answer finished while the user looked away; the shell posts it as a desktop
     // notification of the "VELNORA_RESPONSE" category.
     void completionNotificationRequested(const QString &title, const QString &body, const QString &responseText);
+    // From closePanelAndPaste(): the answer to put on the clipboard and paste elsewhere.
+    void closePanelAndPasteRequested(const QString &answer);
 
 private:
     void setState(const BarState &state);

@@ -56,13 +56,18 @@ QList<XWindow> windowTree()
     return windows;
 }
 
+bool isViewable(const XWindow &window)
+{
+    return run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window.id})
+        .contains(QStringLiteral("Map State: IsViewable"));
+}
+
 bool panelShown(QRect *rect)
 {
     for (const XWindow &window : windowTree()) {
         if (window.name != QStringLiteral("Velnora") || window.rect.width() < 500)
             continue;
-        const QString state = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window.id});
-        if (state.contains(QStringLiteral("Map State: IsViewable"))) {
+        if (isViewable(window)) {
             if (rect)
                 *rect = window.rect;
             return true;

@@ -28,6 +28,8 @@ struct XWindow {
 
 // Every window below the root, from `xwininfo -root -tree`.
 QList<XWindow> windowTree();
+// Whether the window is mapped and not hidden by a parent.
+bool isViewable(const XWindow &window);
 // The panel mapped on screen, with its frame.
 bool panelShown(QRect *rect = nullptr);
 // Our icon window inside trayer's panel window.

@@ -7,6 +7,7 @@
 #include "knowledgestore.h"
 #include "labs.h"
 #include "memorystore.h"
+#include "nullselectioncapture.h"
 #include "onboardingviewmodel.h"
 #include "panelgeometry.h"
 #include "panelrouter.h"
@@ -45,6 +46,18 @@ ScriptedReply answer(const QString &text)
 {
     return ScriptedReply().text(text).turnComplete();
 }
+
+// The application in front has `selected` selected, and nothing to copy or paste into.
+class ScriptedSelection : public NullSelectionCapture {
+public:
+    QString selected;
+
+    QFuture<Reading> selectedTextViaAccessibility() override
+    {
+        return QtFuture::makeReadyFuture(
+            Reading{selected, selected.isEmpty() ? Source::None : Source::Primary, 0, false});
+    }
+};
 }  // namespace
 
 // The panel controller over real stores in the test's own home, with a scripted backend, on a
@@ -82,7 +95,7 @@ private Q_SLOTS:
         const CommandBarStores stores{*m_settings, *m_threads, *m_memories, *m_knowledge, *m_skills, *m_todos, *m_labs};
         m_controller
             = std::make_unique<FloatingPanelController>(stores, *m_defaults, std::move(services), std::move(desktop));
-        m_controller->setSelectionReader([this] { return m_selection; });
+        m_controller->setSelectionCapture(&m_selection);
         QVERIFY(m_controller->panel().rootObject());
     }
 
@@ -95,7 +108,7 @@ private Q_SLOTS:
     void cleanup()
     {
         // Back to a hidden, unpinned chat with nothing captured.
-        m_selection.clear();
+        m_selection.selected.clear();
         m_controller->viewModel().setIsPinned(false);
         // The window manager is given the time a person would: a panel shown and hidden again
         // within the same instant may be left unmapped by it.
@@ -191,7 +204,7 @@ private Q_SLOTS:
     {
         CommandBarViewModel &vm = m_controller->viewModel();
         vm.startNewChat(false);
-        m_selection = QStringLiteral("selected words");
+        m_selection.selected = QStringLiteral("selected words");
         m_controller->toggle();
         QCOMPARE(vm.contextText(), std::optional<QString>(QStringLiteral("selected words")));
         QCOMPARE(vm.state(), BarState::withContext(QStringLiteral("selected words")));
@@ -201,7 +214,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!panel().isVisible());
 
         // Reopened without a selection: the context goes, an empty bar stays empty.
-        m_selection.clear();
+        m_selection.selected.clear();
         m_controller->toggle();
         QCOMPARE(vm.contextText(), std::nullopt);
         QCOMPARE(vm.state().kind(), BarState::Kind::Empty);
@@ -286,6 +299,38 @@ private Q_SLOTS:
 
         QTest::keyClick(&panel(), Qt::Key_Escape);
         QTRY_VERIFY(!panel().isVisible());
+    }
+
+    // A rename field takes Escape before every other rule; then the switcher closes, opened as
+    // Ctrl+K opens it.
+    void escapeInARenameFieldCancelsOnlyTheRename()
+    {
+        CommandBarViewModel &vm = m_controller->viewModel();
+        vm.startNewChat(false);
+        m_threads->append(StoredMessage::make(StoredMessage::Role::User, QStringLiteral("Plan the trip")));
+        m_threads->rename(m_threads->activeThread()->id, QStringLiteral("Trip"));
+        m_controller->toggle();
+        QVERIFY2(QTest::qWaitForWindowExposed(&panel(), 15000), qPrintable(describe()));
+        vm.setShowFollowUps(true);
+        QTRY_COMPARE(item("chatTitle")->property("text").toString(), QStringLiteral("Trip"));
+        QTest::mouseDClick(&panel(), Qt::LeftButton, {}, center(item("chatTitleButton")));
+        QQuickItem *field = item("chatTitleField");
+        QTRY_VERIFY(field->hasActiveFocus());
+        QTest::keyClick(&panel(), Qt::Key_Escape);
+        QTRY_VERIFY(!field->isVisible());
+        QVERIFY(vm.showFollowUps());
+        QVERIFY(panel().isVisible());
+        QCOMPARE(m_threads->activeThread()->title, QStringLiteral("Trip"));
+
+        m_controller->toggleSwitcher();
+        QVERIFY(vm.showSwitcher());
+        QTest::keyClick(&panel(), Qt::Key_Escape);
+        QVERIFY(!vm.showSwitcher());
+        QVERIFY(vm.showFollowUps());
+        m_controller->toggleSwitcher();
+        m_controller->toggleSwitcher();
+        QVERIFY(!vm.showSwitcher());
+        vm.setShowFollowUps(false);
     }
 
     void theSettingsScreenTakesItsSizeAndGivesTheChatBack()
@@ -421,7 +466,7 @@ private Q_SLOTS:
         const QRect start = panel().geometry();
         QPointF grip;
         if (where == QLatin1String("header")) {
-            grip = QPointF(start.width() - 60, 18);
+            grip = QPointF(start.width() / 2, 18);  // between the title and the toolbar
         } else if (where == QLatin1String("transcript")) {
             QQuickItem *transcript = item("chatScrollView");
             grip = transcript->mapToScene(QPointF(60, transcript->height() - 30));
@@ -590,9 +635,9 @@ private:
     std::unique_ptr<SkillStore> m_skills;
     std::unique_ptr<Labs> m_labs;
     std::shared_ptr<ScriptedAIService> m_service;
+    ScriptedSelection m_selection;
     std::unique_ptr<UpdateChecker> m_updates;
     std::unique_ptr<FloatingPanelController> m_controller;
-    QString m_selection;
     QString m_feed;
 };
 

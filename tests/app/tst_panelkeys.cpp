@@ -53,9 +53,11 @@ private Q_SLOTS:
 
         // Escape on the chat: the first open thing closes, in a fixed order.
         PanelKeys::State everything = chat();
-        everything.showCheatSheet = everything.showSwitcher = everything.showPreview = everything.showFollowUps
-            = everything.isStreaming = everything.isPinned = true;
-        QTest::newRow("cheat sheet first") << esc << none << everything << consumed(Action::CloseCheatSheet);
+        everything.controlTakesEscape = everything.showCheatSheet = everything.showSwitcher = everything.showPreview
+            = everything.showFollowUps = everything.isStreaming = everything.isPinned = true;
+        QTest::newRow("a rename field first") << esc << none << everything << passOn;
+        everything.controlTakesEscape = false;
+        QTest::newRow("then the cheat sheet") << esc << none << everything << consumed(Action::CloseCheatSheet);
         everything.showCheatSheet = false;
         QTest::newRow("then the switcher") << esc << none << everything << consumed(Action::CloseSwitcher);
         everything.showSwitcher = false;

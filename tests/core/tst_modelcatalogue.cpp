@@ -531,6 +531,59 @@ private Q_SLOTS:
         QCOMPARE(m_server->requests().size(), 2);
     }
 
+    // An answer for a key the user has since replaced, or that a newer fetch overtook, is dropped.
+    void anAnswerForAReplacedKeyIsDropped()
+    {
+        auto settings = storeWithKey(AIBackend::claude, QStringLiteral("sk-ant-par"), m_server->baseUrl());
+        m_server->enqueue(
+            QStringLiteral("/v1/models"),
+            FakeResponse::stream({}, 0, "application/json").thenHeld(listBody("data", {"claude-partial"})));
+        settings->fetchClaudeModels();
+        QTRY_COMPARE(m_server->heldCount(), 1);
+
+        m_server->enqueue(QStringLiteral("/v1/models"), FakeResponse::reply(200, listBody("data", {"claude-whole"})));
+        settings->setClaudeApiKey(QStringLiteral("sk-ant-partial-and-whole"));
+        QTRY_COMPARE(settings->claudeAvailableModels(), QStringList{"claude-whole"});
+        QCOMPARE(m_server->requests().last().header("x-api-key"), QByteArray("sk-ant-partial-and-whole"));
+
+        m_server->release();
+        QTRY_COMPARE(m_server->pendingResponses(), 0);
+        QTest::qWait(200);
+        QCOMPARE(settings->claudeAvailableModels(), QStringList{"claude-whole"});
+        QCOMPARE(settings->claudeModel(), QStringLiteral("claude-whole"));
+
+        // The same key fetched twice: only the later answer counts.
+        m_server->enqueue(QStringLiteral("/v1/models"),
+                          FakeResponse::stream({}, 0, "application/json").thenHeld(listBody("data", {"claude-old"})));
+        settings->fetchClaudeModels();
+        QTRY_COMPARE(m_server->heldCount(), 1);
+        m_server->enqueue(QStringLiteral("/v1/models"), FakeResponse::reply(200, listBody("data", {"claude-new"})));
+        settings->fetchClaudeModels();
+        QTRY_COMPARE(settings->claudeAvailableModels(), QStringList{"claude-new"});
+        m_server->release();
+        QTRY_COMPARE(m_server->pendingResponses(), 0);
+        QTest::qWait(200);
+        QCOMPARE(settings->claudeAvailableModels(), QStringList{"claude-new"});
+    }
+
+    // The local models listed for an address the user has since changed are not taken.
+    void aLocalListForAnOldAddressIsDropped()
+    {
+        const auto settings = makeStore();
+        settings->setOllamaBaseURL(m_server->baseUrl());
+        settings->modelCatalogue().setLocalServerProbes({listLocalModels, {}});
+        m_server->enqueue(QStringLiteral("/api/tags"),
+                          FakeResponse::stream({}, 0, "application/json").thenHeld(tagsBody({"llama3.2:3b"})));
+        settings->refreshOllamaModels();
+        QTRY_COMPARE(m_server->heldCount(), 1);
+        settings->setOllamaBaseURL(QStringLiteral("http://127.0.0.1:%1").arg(FakeHttpServer::closedPort()));
+        m_server->release();
+        QTRY_COMPARE(m_server->pendingResponses(), 0);
+        QTest::qWait(200);
+        QCOMPARE(settings->ollamaAvailableModels(), QStringList());
+        QCOMPARE(settings->ollamaModel(), QString());
+    }
+
     void aStoreGoneBeforeTheAnswerIsLeftAlone()
     {
         auto settings = storeWithKey(AIBackend::claude, QStringLiteral("sk"), m_server->baseUrl());

@@ -166,8 +166,8 @@ private Q_SLOTS:
         // Pages not built yet say so under their own title, each made anew.
         QQuickItem *usagePage = screen.page();
         QCOMPARE(usagePage->property("title").toString(), QStringLiteral("Usage"));
-        screen.click(screen.item("sidebar.AI"));
-        QTRY_COMPARE(screen.page()->property("title").toString(), QStringLiteral("AI"));
+        screen.click(screen.item("sidebar.Knowledge"));
+        QTRY_COMPARE(screen.page()->property("title").toString(), QStringLiteral("Knowledge"));
         screen.click(screen.item("sidebar.Tools"));
         QTRY_COMPARE(screen.page()->property("title").toString(), QStringLiteral("Tools"));
         screen.click(screen.item("sidebar.Usage"));

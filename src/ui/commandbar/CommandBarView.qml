@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Velnora.Conversation
 import Velnora.CommandBar
@@ -18,15 +19,36 @@ Item {
     property TodoStore todoStore: null
     // The slash commands that match the input; no palette without them.
     property SlashCommandListModel slashCommands: null
+    // The settings the model picker reads and writes; no picker without them.
+    property SettingsStore settingsStore: null
     // Dictation for the microphone button, and the updater whose notice shows above the input;
     // without them the button and the notice are not shown.
     property VoiceRecorder voiceRecorder: null
     property UpdateChecker updates: null
 
-    // Slots for the views built elsewhere, shown while the view model asks for them.
-    property Component sidebar: null
+    // Slots for the views built elsewhere, shown while the view model asks for them. The sidebar
+    // and the switcher reach the root by its id, which qmllint cannot follow in Qt 6.4.
+    // qmllint disable unqualified
+    property Component sidebar: Component {
+        ThreadSidebarView {
+            viewModel: root.viewModel
+            threadStore: root.threadStore
+            popupRadius: root.cornerRadius > 0 ? 8 : 0
+        }
+    }
     property Component sourcePreview: null
-    property Component chatSwitcher: null
+    property Component chatSwitcher: Component {
+        ChatSwitcherView {
+            threadStore: root.threadStore
+            // Closed first, then the chat changes.
+            onOpenChat: chatId => {
+                root.viewModel.showSwitcher = false
+                navigation.open(chatId)
+            }
+            onCloseRequested: root.viewModel.showSwitcher = false
+        }
+    }
+    // qmllint enable unqualified
     property Component cheatSheet: null
 
     property bool isDragTargeted: false
@@ -38,10 +60,11 @@ Item {
     readonly property alias input: inputField
     readonly property alias transcript: scroll
 
-    // The close action of the panel, for the chat header.
+    // The close action of the panel, and the settings screen, for the chat header.
     signal closeRequested()
-    // The empty chat's "Open Settings": the settings at their AI section.
     signal settingsRequested()
+    // The empty chat's "Open Settings": the settings at their AI section.
+    signal aiSettingsRequested()
 
     // On the next turn of the event loop; the timer goes with the view.
     function focusInput() {
@@ -51,7 +74,12 @@ Item {
     Timer {
         id: focusLater
         interval: 0
-        onTriggered: inputField.focusEditor()
+        // A rename under way keeps the keyboard.
+        onTriggered: {
+            const focused = root.Window.activeFocusItem
+            if (!(focused instanceof TextField && focused.visible))
+                inputField.focusEditor()
+        }
     }
 
     CommandBarValues {
@@ -69,6 +97,12 @@ Item {
     CommandBarActions {
         id: actions
         viewModel: root.viewModel
+    }
+
+    ChatNavigation {
+        id: navigation
+        viewModel: root.viewModel
+        threadStore: root.threadStore
     }
 
     Connections {
@@ -164,9 +198,17 @@ Item {
 
                 // With little room the transcript gives way first, then the palette (the rows that
                 // do not fill keep their height).
-                ChatHeader {
+                ChatHeaderView {
+                    id: header
+                    objectName: "chatHeader"
                     Layout.fillWidth: true
-                    title: values.activeThreadTitle
+                    Layout.preferredHeight: implicitHeight
+                    viewModel: root.viewModel
+                    threadStore: root.threadStore
+                    popupRadius: root.cornerRadius > 0 ? 10 : 0
+                    onSettingsRequested: root.settingsRequested()
+                    onCloseRequested: root.closeRequested()
+                    onRenameEnded: root.focusInput()
                 }
 
                 ChatScrollView {
@@ -181,7 +223,7 @@ Item {
                     onRetry: actions.retry()
                     // The selection is the context now; the question goes into the input.
                     onReplied: root.focusInput()
-                    onSettingsRequested: root.settingsRequested()
+                    onSettingsRequested: root.aiSettingsRequested()
                 }
 
                 Divider {
@@ -293,6 +335,7 @@ Item {
                 InputRow {
                     viewModel: root.viewModel
                     actions: actions
+                    settingsStore: root.settingsStore
                     voiceRecorder: root.voiceRecorder
                     Layout.fillWidth: true
                     Layout.leftMargin: 14
@@ -318,7 +361,9 @@ Item {
             sourceComponent: root.sourcePreview
         }
 
+        // Made anew at each opening, so it starts with an empty query.
         Loader {
+            objectName: "switcherSlot"
             anchors.fill: parent
             active: root.viewModel && root.viewModel.showSwitcher && root.chatSwitcher !== null
             sourceComponent: root.chatSwitcher

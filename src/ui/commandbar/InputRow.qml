@@ -5,12 +5,15 @@ import Velnora.CommandBar
 import Velnora.Conversation
 import Velnora.Shell
 
-// The row under the input: attach on the left, the microphone and send on the right.
+// The row under the input: attach and the model picker on the left, the microphone and send on
+// the right.
 RowLayout {
     id: row
 
     required property CommandBarViewModel viewModel
     required property CommandBarActions actions
+    // Without one the row offers no model picker.
+    property SettingsStore settingsStore: null
     property VoiceRecorder voiceRecorder: null
 
     spacing: 12
@@ -36,6 +39,13 @@ RowLayout {
                 color: Qt.rgba(1, 1, 1, 0.65)
             }
         }
+    }
+
+    ModelPickerButton {
+        objectName: "modelPickerButton"
+        visible: row.settingsStore !== null
+        Layout.maximumWidth: 220
+        settingsStore: row.settingsStore
     }
 
     Item {

@@ -30,11 +30,25 @@ Item {
                 environment: env
             })
             break
+        case SettingsSection.Ai:
+            detail.setSource("AISettingsTab.qml", {
+                settingsStore: env.settingsStore,
+                workspace: env.workspace,
+                refusals: env.credentialRefusals
+            })
+            break
         case SettingsSection.Memory:
             detail.setSource("MemorySettingsTab.qml", {memoryStore: env.memoryStore})
             break
         case SettingsSection.Labs:
             detail.setSource("LabsSettingsTab.qml", {labs: env.labs})
+            break
+        case SettingsSection.Shortcuts:
+            if (env.shortcuts) {
+                detail.setSource("ShortcutsSettingsTab.qml", {guide: env.shortcuts})
+                break
+            }
+            detail.setSource("PlaceholderPage.qml", {title: env.sectionTitle(section)})
             break
         default:
             detail.setSource("PlaceholderPage.qml", {title: env.sectionTitle(section)})

@@ -3,18 +3,19 @@
 #include "labs.h"
 #include "memorystore.h"
 #include "selectionaccess.h"
-#include "settingsstore.h"
+#include "workspaceprovisioner.h"
 
 #include <QtQml/qqml.h>
 
 // The lower layers' objects the settings views are handed, as QML types of this module that QML
-// cannot make: views declare them as required properties and read their enums by name.
+// cannot make: views declare them as required properties and read their enums by name. The
+// settings store is registered by the shell, whose module every screen imports.
 
-struct ForeignSettingsStore {
+struct ForeignWorkspaceProvisioner {
     Q_GADGET
-    QML_FOREIGN(SettingsStore)
-    QML_NAMED_ELEMENT(SettingsStore)
-    QML_UNCREATABLE("The application's one settings store")
+    QML_FOREIGN(WorkspaceProvisioner)
+    QML_NAMED_ELEMENT(WorkspaceProvisioner)
+    QML_UNCREATABLE("The application's one team workspace")
 };
 
 struct ForeignMemoryStore {
