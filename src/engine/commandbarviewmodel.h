@@ -12,6 +12,7 @@
 #include "fileattachment.h"
 #include "grounding.h"
 #include "knowledgebase.h"
+#include "notequestions.h"
 #include "platformsuggestion.h"
 #include "promptbuilder.h"
 #include "querymode.h"
@@ -130,7 +131,13 @@ public:
     void setShowSwitcher(bool show);
     QStringList noteQuestions() const
     {
-        return m_noteQuestions;
+        return m_noteQuestions.questions();
+    }
+    // Takes the starter questions about the notes from today's cache, or has them written; the
+    // empty chat asks each time it comes on screen.
+    Q_INVOKABLE void loadNoteQuestions()
+    {
+        m_noteQuestions.load();
     }
     double desiredPanelHeight() const
     {
@@ -323,6 +330,14 @@ public:
     {
         return m_prompt.recordReferenceSection(question);
     }
+    // The starter prompts of each connector that is set up, for the empty chat: Frappe, Notion,
+    // Airtable, Linear.
+    QList<PlatformSuggestion> configuredPlatforms() const;
+    // The stores the view model works on, for the views that show them.
+    const CommandBarStores &stores() const
+    {
+        return m_stores;
+    }
     // The connectors the palette offers commands for.
     QSet<SlashCommand::PlatformHint> enabledPlatforms() const
     {
@@ -442,6 +457,7 @@ private:
     AnswerSuggestions m_suggestions;
     AttachmentQueue m_attachments;
     ChatSwitcher m_chats;
+    NoteQuestions m_noteQuestions;
 
     BarState m_state = BarState::empty();
     QString m_inputText;
@@ -451,8 +467,6 @@ private:
     bool m_isPinned = false;
     std::optional<Citation> m_previewCitation;
     bool m_showSwitcher = false;
-    QStringList m_noteQuestions;
-    std::optional<CancelToken> m_noteQuestionsTask;
     double m_desiredPanelHeight = 520;
     bool m_isPanelVisible = false;
     bool m_isStreaming = false;

@@ -102,6 +102,11 @@ RowLayout {
         output: row.values.outputTokens
     }
 
+    TodoToggleButton {
+        objectName: "todoButton"
+        viewModel: row.viewModel
+    }
+
     MicButton {
         objectName: "micButton"
         voice: row.voiceRecorder
