@@ -301,12 +301,6 @@ bool CommandBarViewModel::activeThreadHasAnswer() const
     return lastAssistantText().has_value();
 }
 
-QList<PlatformSuggestion> CommandBarViewModel::configuredPlatforms() const
-{
-    return PlatformSuggestion::configured(isFrappeConfigured(), !m_stores.settings.notionApiKey().isEmpty(),
-                                          isAirtableConfigured(), isLinearConfigured());
-}
-
 QObject *CommandBarViewModel::pasteMonitor() const
 {
     return m_pasteMonitor;

@@ -330,9 +330,6 @@ public:
     {
         return m_prompt.recordReferenceSection(question);
     }
-    // The starter prompts of each connector that is set up, for the empty chat: Frappe, Notion,
-    // Airtable, Linear.
-    QList<PlatformSuggestion> configuredPlatforms() const;
     // The stores the view model works on, for the views that show them.
     const CommandBarStores &stores() const
     {
