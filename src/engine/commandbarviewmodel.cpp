@@ -45,7 +45,8 @@ CommandBarViewModel::CommandBarViewModel(CommandBarStores stores, CommandBarServ
                m_services.tools ? m_services.tools : builtinTools(m_stores, m_services.builtinTools)),
       m_suggestions(m_stores.threads, m_stores.labs, m_services.makeService),
       m_attachments(m_services.pickFile, m_services.now),
-      m_chats(m_stores.threads, m_stores.knowledge)
+      m_chats(m_stores.threads, m_stores.knowledge),
+      m_noteQuestions(m_stores.knowledge, m_stores.settings.defaults(), m_services.makeService, m_services.now)
 {
     Q_ASSERT(m_services.makeService);
     if (!m_services.speech)
@@ -63,6 +64,7 @@ CommandBarViewModel::CommandBarViewModel(CommandBarStores stores, CommandBarServ
     connect(&m_suggestions, &AnswerSuggestions::todosFound, this, &CommandBarViewModel::setSuggestedTodos);
     connect(&m_suggestions, &AnswerSuggestions::todosWithdrawn, this, [this] { setSuggestedTodos({}); });
     connect(&m_suggestions, &AnswerSuggestions::followUpsFound, this, &CommandBarViewModel::storeFollowUps);
+    connect(&m_noteQuestions, &NoteQuestions::questionsChanged, this, &CommandBarViewModel::noteQuestionsChanged);
     connect(&m_attachments, &AttachmentQueue::pendingChanged, this, &CommandBarViewModel::attachmentsChanged);
     connect(&m_attachments, &AttachmentQueue::textTaken, this, &CommandBarViewModel::takeAttachedText);
     connect(&m_attachments, &AttachmentQueue::refused, this, &CommandBarViewModel::attachmentRefused);
@@ -71,6 +73,13 @@ CommandBarViewModel::CommandBarViewModel(CommandBarStores stores, CommandBarServ
     connect(&m_stores.threads, &ThreadStore::activeThreadChanged, this, &CommandBarViewModel::placeholderChanged);
     connect(&m_stores.knowledge, &KnowledgeStore::activeKBIdChanged, this, &CommandBarViewModel::placeholderChanged);
     connect(&m_stores.knowledge, &KnowledgeStore::basesChanged, this, &CommandBarViewModel::placeholderChanged);
+    // What the action row offers follows the bar, the chat and the active base.
+    connect(this, &CommandBarViewModel::stateChanged, this, &CommandBarViewModel::actionAvailabilityChanged);
+    connect(&m_stores.threads, &ThreadStore::activeThreadChanged, this,
+            &CommandBarViewModel::actionAvailabilityChanged);
+    connect(&m_stores.knowledge, &KnowledgeStore::activeKBIdChanged, this,
+            &CommandBarViewModel::actionAvailabilityChanged);
+    connect(&m_stores.knowledge, &KnowledgeStore::basesChanged, this, &CommandBarViewModel::actionAvailabilityChanged);
 }
 
 CommandBarViewModel::~CommandBarViewModel()
@@ -83,8 +92,6 @@ CommandBarViewModel::~CommandBarViewModel()
     // Suspended work resumes later, finds its token cancelled and touches nothing of ours.
     m_answer.stop();
     m_suggestions.cancelAll();
-    if (m_noteQuestionsTask)
-        m_noteQuestionsTask->cancel();
 }
 
 void CommandBarViewModel::setState(const BarState &state)
