@@ -4,6 +4,7 @@
 #include "groundingtracker.h"
 #include "knowledgestore.h"
 #include "logging.h"
+#include "modelturn.h"
 #include "storedtoolcall.h"
 #include "streamretrypolicy.h"
 #include "threadstore.h"
@@ -157,50 +158,34 @@ QCoro::Task<> AnswerRun::loop(QList<ChatMessage> messages, AIServicePtr service,
     bool notesReminderSent = false;
     bool answerReminderSent = false;
 
+    // The bar follows the answer as it grows, and the token counts as they come.
+    const ModelTurn::Observer observe = [this](const ModelTurn &turn, const AIServiceEvent &event) {
+        if (std::holds_alternative<AIServiceEvents::TextDelta>(event))
+            Q_EMIT progressed(BarState::loading(turn.text));
+        else if (std::holds_alternative<AIServiceEvents::UsageUpdate>(event)
+                 && (turn.inputTokens > 0 || turn.outputTokens > 0))
+            Q_EMIT tokenUsageChanged(TokenUsage{turn.inputTokens, turn.outputTokens});
+    };
+
     for (;;) {
-        QString answer;
-        qint64 inputTokens = 0;
-        qint64 outputTokens = 0;
-        QList<AIToolCall> calls;
+        ModelTurn turn;
         Q_EMIT progressed(BarState::loading());
 
         for (int attempt = 1;; ++attempt) {
-            answer.clear();
-            calls.clear();
             EventStream stream = service->stream(conversation, tools);
-            std::exception_ptr failure;
-            try {
-                for (;;) {
-                    std::optional<AIServiceEvent> event = co_await stream.next();
-                    if (token.isCancelled())
-                        co_return;
-                    if (!event)
-                        break;
-                    if (const auto *delta = std::get_if<AIServiceEvents::TextDelta>(&*event)) {
-                        answer += delta->text;
-                        Q_EMIT progressed(BarState::loading(answer));
-                    } else if (const auto *request = std::get_if<AIServiceEvents::ToolCallRequested>(&*event)) {
-                        calls.append(request->call);
-                    } else if (const auto *usage = std::get_if<AIServiceEvents::UsageUpdate>(&*event)) {
-                        if (usage->inputTokens > 0)
-                            inputTokens = usage->inputTokens;
-                        if (usage->outputTokens > 0)
-                            outputTokens = usage->outputTokens;
-                        if (inputTokens > 0 || outputTokens > 0)
-                            Q_EMIT tokenUsageChanged(TokenUsage{inputTokens, outputTokens});
-                    }
-                }
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            if (!failure)
-                break;
-            if (token.isCancelled())
+            turn = co_await ModelTurn::read(std::move(stream), token, observe);
+            if (turn.cancelled)
                 co_return;
-            const StreamFailure outcome = co_await handleStreamError(failure, attempt, token);
+            if (!turn.failure)
+                break;
+            const StreamFailure outcome = co_await handleStreamError(turn.failure, attempt, token);
             if (outcome == StreamFailure::Ended || token.isCancelled())
                 co_return;
         }
+        const QString &answer = turn.text;
+        const QList<AIToolCall> &calls = turn.calls;
+        const qint64 inputTokens = turn.inputTokens;
+        const qint64 outputTokens = turn.outputTokens;
 
         if (inputTokens > 0)
             lastInputTokens = inputTokens;

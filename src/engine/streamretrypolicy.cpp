@@ -15,18 +15,17 @@ bool isBusyStatus(qint64 status)
 StreamRetryPolicy::Decision StreamRetryPolicy::decide(const std::exception_ptr &error, int attempt)
 {
     Decision decision;
+    decision.message = StreamError::describe(error);
     const bool mayRetry = attempt <= maxRetries;
     try {
         std::rethrow_exception(error);
     } catch (const NetworkError &failure) {
-        decision.message = failure.errorDescription();
         if (mayRetry && failure.isConnectionLost()) {
             decision.wait = std::chrono::milliseconds(500);
             decision.status = QStringLiteral("Reconnecting\u2026");
             decision.logLine = QStringLiteral("Stream connection lost, retrying (attempt %1)\u2026").arg(attempt);
         }
     } catch (const ServiceError &failure) {
-        decision.message = failure.errorDescription();
         if (mayRetry && isBusyStatus(failure.status())) {
             const qint64 seconds = qint64(1) << attempt;
             decision.wait = std::chrono::seconds(seconds);
@@ -35,12 +34,8 @@ StreamRetryPolicy::Decision StreamRetryPolicy::decide(const std::exception_ptr &
                 + QStringLiteral(" \u2014 retrying in %1s\u2026").arg(seconds);
             decision.logLine = QStringLiteral("Provider %1, backing off %2s\u2026").arg(failure.status()).arg(seconds);
         }
-    } catch (const StreamError &failure) {
-        decision.message = failure.errorDescription();
-    } catch (const std::exception &failure) {
-        decision.message = QString::fromUtf8(failure.what());
     } catch (...) {
-        decision.message = QStringLiteral("The response ended unexpectedly.");
+        // Any other failure gives up with its sentence.
     }
     return decision;
 }

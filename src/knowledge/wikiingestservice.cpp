@@ -3,6 +3,7 @@
 #include "apppaths.h"
 #include "graphemes.h"
 #include "jsonobjectreader.h"
+#include "knowledgepath.h"
 #include "pathorder.h"
 #include "textfiles.h"
 
@@ -88,23 +89,39 @@ QString WikiIngestService::pageStem(const QString &title)
 std::optional<QString> WikiIngestService::writePage(const QString &title, const QString &content, const QUuid &id,
                                                     const QString &knowledgeDirectory)
 {
-    const QString folder = wikiFolder(id, knowledgeDirectory);
+    return writePageInFolder(wikiFolder(id, knowledgeDirectory), title, content);
+}
+
+std::optional<QString> WikiIngestService::writePageInFolder(const QString &folder, const QString &title,
+                                                            const QString &content,
+                                                            const std::optional<QString> &fileName)
+{
+    const QString name = fileName.value_or(pageStem(title) + QStringLiteral(".md"));
+    if (name.contains(QLatin1Char('/')) || name == indexFileName || !name.endsWith(QLatin1String(".md")))
+        return QStringLiteral("Not a page file name: %1").arg(name);
     QMutexLocker lock(&writeLock());
     if (!AppPaths::ensureFolder(folder))
         return QStringLiteral("Could not create the wiki folder %1").arg(folder);
+    const QString path = folder + QLatin1Char('/') + name;
+    // The write would go through a link to wherever it points, even where nothing is yet.
+    if (QFileInfo(path).isSymLink() && KnowledgePath::contain(folder, path) != KnowledgePath::Containment::Inside)
+        return QStringLiteral("The page file %1 leads out of the wiki folder").arg(name);
     const QString text = content.startsWith(QLatin1String("# "))
         ? content
         : QStringLiteral("# ") + title + QStringLiteral("\n\n") + content;
-    if (const std::optional<QString> failure
-        = TextFiles::writeAtomically(folder + QLatin1Char('/') + pageStem(title) + QStringLiteral(".md"), text))
+    if (const std::optional<QString> failure = TextFiles::writeAtomically(path, text))
         return failure;
-    regenerateIndex(id, knowledgeDirectory);
+    regenerateIndexInFolder(folder);
     return std::nullopt;
 }
 
 QList<WikiIngestService::Page> WikiIngestService::listPages(const QUuid &id, const QString &knowledgeDirectory)
 {
-    const QString folder = wikiFolder(id, knowledgeDirectory);
+    return listPagesInFolder(wikiFolder(id, knowledgeDirectory));
+}
+
+QList<WikiIngestService::Page> WikiIngestService::listPagesInFolder(const QString &folder)
+{
     QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
     names.removeIf([](const QString &name) { return !name.endsWith(QLatin1String(".md")) || name == indexFileName; });
     std::sort(names.begin(), names.end(), PathOrder::beforeByCodePoint);
@@ -120,7 +137,7 @@ QList<WikiIngestService::Page> WikiIngestService::listPages(const QUuid &id, con
                 break;
             }
         }
-        pages.append(Page{title, *text});
+        pages.append(Page{title, *text, name});
     }
     return pages;
 }
@@ -137,8 +154,13 @@ QString WikiIngestService::indexText(const QList<Page> &pages)
 
 void WikiIngestService::regenerateIndex(const QUuid &id, const QString &knowledgeDirectory)
 {
+    regenerateIndexInFolder(wikiFolder(id, knowledgeDirectory));
+}
+
+void WikiIngestService::regenerateIndexInFolder(const QString &folder)
+{
     // A failed write leaves the older index; the next page write repairs it.
-    TextFiles::writeAtomically(indexURL(id, knowledgeDirectory), indexText(listPages(id, knowledgeDirectory)));
+    TextFiles::writeAtomically(folder + QLatin1Char('/') + indexFileName, indexText(listPagesInFolder(folder)));
 }
 
 std::optional<QString> WikiIngestService::readIndex(const QUuid &id, const QString &knowledgeDirectory)

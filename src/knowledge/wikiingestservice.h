@@ -15,6 +15,7 @@ public:
     struct Page {
         QString title;  // from the page's first "# " line, else its file name
         QString content;  // the whole file
+        QString fileName;  // in the wiki folder
     };
 
     static QString defaultKnowledgeDirectory();
@@ -43,4 +44,12 @@ public:
     // The index text for these pages.
     static QString indexText(const QList<Page> &pages);
     static void regenerateIndex(const QUuid &id, const QString &knowledgeDirectory = defaultKnowledgeDirectory());
+
+    // The same on a wiki folder given whole, such as the one a rebuild fills before it takes the
+    // wiki's place. A page is written to `fileName` when given (a page already there), else to
+    // its title's file; a file that leads out of the folder through a link is never written.
+    static std::optional<QString> writePageInFolder(const QString &folder, const QString &title, const QString &content,
+                                                    const std::optional<QString> &fileName = std::nullopt);
+    static QList<Page> listPagesInFolder(const QString &folder);
+    static void regenerateIndexInFolder(const QString &folder);
 };

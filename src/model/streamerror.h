@@ -11,6 +11,9 @@ public:
     virtual QString errorDescription() const = 0;
     const char *what() const noexcept override;
 
+    // The sentence for any error a stream ended with.
+    static QString describe(const std::exception_ptr &error);
+
 private:
     mutable QByteArray m_what;
 };

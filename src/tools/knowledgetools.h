@@ -1,6 +1,6 @@
 #pragma once
 
-#include "searchindex.h"
+#include "knowledgetoolwork.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -11,17 +11,10 @@
 class KnowledgeStore;
 
 // The knowledge tools kb_search, kb_read_file and kb_list. The entries read the call's arguments
-// and the store's sources on the GUI thread; the reading and searching runs on the thread pool,
-// so the panel stays free meanwhile. Every result is text; nothing throws.
+// and the store's sources on the GUI thread; the reading and searching runs on the thread pool
+// (knowledgetoolwork.h), so the panel stays free meanwhile. Every result is text; nothing throws.
 
 // Without a store: "Error: no knowledge base available"; without bases: "Error: no knowledge base".
 QCoro::Task<QString> kbSearchTool(QString inputJSON, QPointer<KnowledgeStore> knowledgeStore);
 QCoro::Task<QString> kbReadFileTool(QString inputJSON, QPointer<KnowledgeStore> knowledgeStore);
 QCoro::Task<QString> kbListTool(QString inputJSON, QPointer<KnowledgeStore> knowledgeStore);
-
-// The work of each tool over plain values. `index` must outlive the task.
-QCoro::Task<QString> kbSearchAsync(QString query, std::optional<QString> filePattern,
-                                   QList<SearchIndex::Source> sources, const SearchIndex &index);
-QCoro::Task<QString> kbReadFileAsync(QString path, std::optional<qint64> line, QList<SearchIndex::Source> sources,
-                                     const SearchIndex &index);
-QCoro::Task<QString> kbListAsync(std::optional<QString> path, QList<SearchIndex::Source> sources);

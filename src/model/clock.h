@@ -5,8 +5,8 @@
 #include <QCoroTask>
 #include <chrono>
 
-// The waits of the answer road (retry back-off). Behind an interface so tests run them on a
-// virtual clock.
+// The waits of long work (a retry's back-off, the time a status line stays). Behind an interface
+// so tests run them on a virtual clock.
 class Clock {
 public:
     virtual ~Clock() = default;
