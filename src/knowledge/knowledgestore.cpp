@@ -1,6 +1,7 @@
 #include "knowledgestore.h"
 
 #include "apppaths.h"
+#include "clock.h"
 #include "folderwatcher.h"
 #include "gitcontext.h"
 #include "jsonobjectreader.h"
@@ -8,6 +9,7 @@
 #include "knowledgeingestor.h"
 #include "knowledgepath.h"
 #include "storagequeue.h"
+#include "wikirunqueue.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -61,8 +63,10 @@ KnowledgeStore::KnowledgeStore(Environment environment, QObject *parent)
                                                   : QDir::cleanPath(environment.directory)),
       m_index(environment.index ? std::move(environment.index)
                                 : std::shared_ptr<SearchIndex>(&SearchIndex::shared(), [](SearchIndex *) {})),
-      m_pick(std::move(environment.pick))
+      m_pick(std::move(environment.pick)),
+      m_clock(environment.clock ? std::move(environment.clock) : std::make_shared<TimerClock>())
 {
+    m_wikiRuns = new WikiRunQueue(this);
     AppPaths::ensureFolder(m_directory);
     loadList();
     m_watcher = new FolderWatcher(std::move(environment.events), this);
@@ -72,7 +76,11 @@ KnowledgeStore::KnowledgeStore(Environment environment, QObject *parent)
     rebuildContextBlock();
 }
 
-KnowledgeStore::~KnowledgeStore() = default;
+KnowledgeStore::~KnowledgeStore()
+{
+    // Wiki runs still under way stop at their next step and touch nothing of ours.
+    delete std::exchange(m_wikiRuns, nullptr);
+}
 
 void KnowledgeStore::loadList()
 {
@@ -208,11 +216,6 @@ QList<SearchIndex::Source> KnowledgeStore::searchSources() const
 SearchIndex &KnowledgeStore::searchIndex() const
 {
     return *m_index;
-}
-
-void KnowledgeStore::updateWiki(const QString &, const QString &, SettingsStore &)
-{
-    // Nothing writes a wiki after an answer yet.
 }
 
 void KnowledgeStore::setIngesting(bool ingesting, const QString &progress)
@@ -374,6 +377,8 @@ QCoro::Task<> KnowledgeStore::ingestFromPicker(Pick kind)
 
 void KnowledgeStore::removeBase(const QUuid &id)
 {
+    // Its wiki runs stop before its folder goes.
+    m_wikiRuns->cancel(id);
     for (const KnowledgeBase &base : std::as_const(m_bases)) {
         if (base.id != id)
             continue;

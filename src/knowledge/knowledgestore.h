@@ -1,5 +1,7 @@
 #pragma once
 
+#include "aiservice.h"
+#include "canceltoken.h"
 #include "fileeventstream.h"
 #include "knowledgebase.h"
 #include "searchindex.h"
@@ -14,8 +16,10 @@
 #include <memory>
 #include <optional>
 
+class Clock;
 class FolderWatcher;
 class SettingsStore;
+class WikiRunQueue;
 
 // The user's knowledge bases and what the conversation takes from them: the list kept in
 // "knowledge/index.json", the active base, the sources offered to the knowledge tools, and the
@@ -28,6 +32,9 @@ class KnowledgeStore : public QObject {
     Q_PROPERTY(bool isIngesting READ isIngesting NOTIFY isIngestingChanged)
     Q_PROPERTY(QString ingestProgress READ ingestProgress NOTIFY ingestProgressChanged)
     Q_PROPERTY(QString wikiUpdateStatus READ wikiUpdateStatusText NOTIFY wikiUpdateStatusChanged)
+    Q_PROPERTY(bool isWikiBuilding READ isWikiBuilding NOTIFY isWikiBuildingChanged)
+    Q_PROPERTY(QString wikiBuildProgress READ wikiBuildProgress NOTIFY wikiBuildProgressChanged)
+    Q_PROPERTY(QStringList wikiBuildPagesWritten READ wikiBuildPagesWritten NOTIFY wikiBuildPagesWrittenChanged)
 
 public:
     // What the user is asked to pick: no desktop dialog offers a folder or a file at once.
@@ -45,6 +52,8 @@ public:
         // Shows an open dialog for one item of that kind; the chosen path, or none when cancelled.
         // Nothing is picked when not set.
         std::function<QCoro::Task<std::optional<QString>>(Pick)> pick;
+        // The time a wiki update's status stays; real time when not set.
+        std::shared_ptr<Clock> clock;
     };
 
     // The prompt's section for a base and the files it quotes whole, by their paths below the root.
@@ -183,7 +192,27 @@ public:
     // The same into the base with this id, active or not, as long as it is still listed.
     SaveNoteResult saveNote(const QUuid &baseId, const QString &title, const QString &slug, const QString &body,
                             const std::optional<QString> &subfolder, const std::optional<FrontMatter> &frontMatter);
-    // Updates the active base's wiki from an answer when that base keeps one; returns at once.
+    // Has the model of the current settings build the active base's wiki, or build it anew;
+    // returns at once, and does nothing without an active base or while a build runs. A base's
+    // builds and updates run one after another.
+    void buildWiki(SettingsStore &settings);
+    bool isWikiBuilding() const
+    {
+        return m_isWikiBuilding;
+    }
+    // The running or last build's line: its start, each step, then "Done — N pages written" or
+    // "Error: " and why.
+    QString wikiBuildProgress() const
+    {
+        return m_wikiBuildProgress;
+    }
+    // The titles the running or last build wrote, in order.
+    QStringList wikiBuildPagesWritten() const
+    {
+        return m_wikiBuildPagesWritten;
+    }
+    // Has the model amend the active base's wiki from an answer of more than 150 characters,
+    // when that base keeps a wiki; returns at once. What it does shows in the update status.
     void updateWiki(const QString &question, const QString &answer, SettingsStore &settings);
 
     // Re-arms the watcher with every base's folder, then queues the synchronisation of these bases
@@ -212,6 +241,9 @@ Q_SIGNALS:
     void ingestProgressChanged();
     void indexStatusChanged();
     void wikiUpdateStatusChanged();
+    void isWikiBuildingChanged();
+    void wikiBuildProgressChanged();
+    void wikiBuildPagesWrittenChanged();
     // The section for the active base was built or forgotten.
     void contextBlockChanged();
     void noteLanguagesChanged();
@@ -226,6 +258,12 @@ private:
     void setContextBlock(std::optional<QString> block, QStringList inlinedPaths);
     void watchRoots();
     void loadList();
+    QCoro::Task<> runWikiBuild(KnowledgeBase base, AIServicePtr service, CancelToken token);
+    QCoro::Task<> runWikiUpdate(KnowledgeBase base, QString question, QString answer, AIServicePtr service,
+                                CancelToken token);
+    QCoro::Task<> clearWikiUpdateStatusLater();
+    void setWikiBuilding(bool building);
+    void setWikiBuildProgress(const QString &progress);
 
     QString m_directory;
     std::shared_ptr<SearchIndex> m_index;
@@ -241,6 +279,11 @@ private:
     quint64 m_contextGeneration = 0;
     QStringList m_noteLanguages;
     std::optional<QString> m_wikiUpdateStatus;
+    std::shared_ptr<Clock> m_clock;
+    WikiRunQueue *m_wikiRuns = nullptr;  // a child
+    bool m_isWikiBuilding = false;
+    QString m_wikiBuildProgress;
+    QStringList m_wikiBuildPagesWritten;
     bool m_isIngesting = false;
     QString m_ingestProgress;
     std::optional<QString> m_indexStatus;

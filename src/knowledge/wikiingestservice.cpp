@@ -173,12 +173,18 @@ std::optional<QString> WikiIngestService::readIndex(const QUuid &id, const QStri
 
 std::optional<QString> WikiIngestService::removeWiki(const QUuid &id, const QString &knowledgeDirectory)
 {
-    const QString folder = wikiFolder(id, knowledgeDirectory);
+    QMutexLocker lock(&writeLock());
+    if (removeFolder(wikiFolder(id, knowledgeDirectory)))
+        return QStringLiteral("Could not remove the wiki folder %1").arg(wikiFolder(id, knowledgeDirectory));
+    return std::nullopt;
+}
+
+std::optional<QString> WikiIngestService::removeFolder(const QString &folder)
+{
     const QFileInfo info(folder);
     if (!info.exists() && !info.isSymLink())
         return std::nullopt;
-    QMutexLocker lock(&writeLock());
     if (info.isSymLink() || !info.isDir() ? !QFile::remove(folder) : !QDir(folder).removeRecursively())
-        return QStringLiteral("Could not remove the wiki folder %1").arg(folder);
+        return QStringLiteral("Could not remove %1").arg(folder);
     return std::nullopt;
 }

@@ -1,15 +1,26 @@
 #pragma once
 
+#include "aiservice.h"
+#include "aitooldefinition.h"
+#include "canceltoken.h"
+#include "chatmessage.h"
+#include "knowledgebase.h"
+#include "searchindex.h"
+#include "wikiprogress.h"
+
+#include <QCoroTask>
 #include <QList>
 #include <QString>
 #include <QUuid>
+#include <memory>
 #include <optional>
 
 // A knowledge base's wiki: a flat folder of Markdown pages the model writes about the base, one
 // per topic under its title's slug, and "index.md", which lists every page with a one-line summary
 // and is made again after every page write. A base has a wiki exactly when its index exists. The
 // folder is "wiki" in the folder of the base's id in the knowledge folder; every operation takes
-// that knowledge folder, the data folder's "knowledge" when not given.
+// that knowledge folder, the data folder's "knowledge" when not given. A build has a model write
+// the wiki (wikiingestservice_build.cpp).
 class WikiIngestService {
 public:
     struct Page {
@@ -17,6 +28,30 @@ public:
         QString content;  // the whole file
         QString fileName;  // in the wiki folder
     };
+
+    // What a build or an update needs besides the model, both required: the index kb_search
+    // reads and the knowledge folder that holds the wikis.
+    struct Environment {
+        std::shared_ptr<SearchIndex> index;
+        QString knowledgeDirectory;
+    };
+
+    WikiIngestService(AIServicePtr aiService, Environment environment);
+
+    // Starts building the wiki of `kb` and returns its events at once; the last one is completed
+    // or failed. At most 15 model calls read the base through the knowledge tools and write pages
+    // with write_wiki_page. A base that has a wiki keeps it whole until the new one has completed
+    // with pages and takes its place; a failed or cancelled rebuild leaves the old wiki as it was.
+    WikiProgressStream build(const KnowledgeBase &kb, CancelToken token = {}) const;
+
+    // kb_search, kb_read_file and kb_list over the one base, then write_wiki_page.
+    static QList<AIToolDefinition> toolDefinitions(const QString &baseName);
+    static AIToolDefinition writeWikiPageDefinition();
+    static QString systemPrompt(const QString &baseName, const QString &fileTree);
+    // Runs kb_search, kb_read_file or kb_list over the base alone; any other name is unknown.
+    static QCoro::Task<QString> runKnowledgeTool(AIToolCall call, KnowledgeBase kb, std::shared_ptr<SearchIndex> index);
+    // Where a rebuild writes its pages until they take the wiki's place.
+    static QString stagingFolder(const QUuid &id, const QString &knowledgeDirectory = defaultKnowledgeDirectory());
 
     static QString defaultKnowledgeDirectory();
     static QString wikiFolder(const QUuid &id, const QString &knowledgeDirectory = defaultKnowledgeDirectory());
@@ -32,6 +67,9 @@ public:
     // The index's text; none when it is missing, unreadable or empty.
     static std::optional<QString> readIndex(const QUuid &id,
                                             const QString &knowledgeDirectory = defaultKnowledgeDirectory());
+    // Deletes a folder with everything in it, or the link in its place; the reason when it cannot.
+    // Nothing there is no failure.
+    static std::optional<QString> removeFolder(const QString &folder);
     // Deletes the wiki folder; the reason when it cannot.
     static std::optional<QString> removeWiki(const QUuid &id,
                                              const QString &knowledgeDirectory = defaultKnowledgeDirectory());
@@ -52,4 +90,8 @@ public:
                                                     const std::optional<QString> &fileName = std::nullopt);
     static QList<Page> listPagesInFolder(const QString &folder);
     static void regenerateIndexInFolder(const QString &folder);
+
+private:
+    AIServicePtr m_aiService;
+    Environment m_environment;
 };
