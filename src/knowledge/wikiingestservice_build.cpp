@@ -111,9 +111,9 @@ QCoro::Task<> runBuild(AIServicePtr service, WikiIngestService::Environment envi
                  QStringLiteral("Round %1 \u2014 reading and synthesising\u2026").arg(round + 1));
     };
     setup.runTool = [&run](AIToolCall call) { return runBuildTool(std::move(call), &run); };
-    const WikiAgentLoop::Result result = token.isCancelled()
-        ? WikiAgentLoop::Result{WikiAgentLoop::Ending::cancelled, {}}
-        : co_await WikiAgentLoop::run(std::move(service), std::move(setup), token);
+    WikiAgentLoop::Result result{WikiAgentLoop::Ending::cancelled, {}};
+    if (!token.isCancelled())
+        result = co_await WikiAgentLoop::run(std::move(service), std::move(setup), token);
 
     std::optional<QString> failure;
     if (result.ending == WikiAgentLoop::Ending::failed)

@@ -141,6 +141,41 @@ private Q_SLOTS:
         QVERIFY(failure);
         QCOMPARE(wiki.index(), before);
     }
+
+    void aPageFileThatLinksOutOfTheWikiIsNotWritten_data()
+    {
+        QTest::addColumn<bool>("targetExists");
+        QTest::newRow("to a file") << true;
+        QTest::newRow("to nothing yet") << false;
+    }
+
+    void aPageFileThatLinksOutOfTheWikiIsNotWritten()
+    {
+        QFETCH(bool, targetExists);
+        Wiki wiki;
+        QTemporaryDir outside;
+        const QString target = outside.filePath(QStringLiteral("secret.txt"));
+        if (targetExists) {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("kept");
+        }
+        wiki.write(QStringLiteral("Overview"), QStringLiteral("Start."));
+        QVERIFY(QFile::link(target, wiki.folder() + QStringLiteral("/setup.md")));
+
+        const std::optional<QString> failure = WikiIngestService::writePage(
+            QStringLiteral("Setup"), QStringLiteral("Run make."), wiki.id, wiki.knowledge.path());
+        QVERIFY(failure);
+        QVERIFY2(failure->contains(QStringLiteral("setup.md")), qPrintable(*failure));
+        // Nothing was made or changed where the link points.
+        QCOMPARE(QDir(outside.path()).entryList(QDir::Files),
+                 targetExists ? QStringList{QStringLiteral("secret.txt")} : QStringList());
+        if (targetExists)
+            QCOMPARE(TextFiles::readUtf8(target), std::optional<QString>(QStringLiteral("kept")));
+        // The same page under a name of its own is written.
+        QVERIFY(!WikiIngestService::writePageInFolder(wiki.folder(), QStringLiteral("Setup"),
+                                                      QStringLiteral("Run make."), QStringLiteral("setup_steps.md")));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestWikiFiles)
