@@ -1,6 +1,7 @@
 #include "chattranscriptmodel.h"
 
 #include "commandbarviewmodel.h"
+#include "groundingvalue.h"
 #include "objectbinding.h"
 #include "threadstore.h"
 
@@ -95,6 +96,8 @@ QVariant ChatTranscriptModel::data(const QModelIndex &index, int role) const
             return QStringList();
         case HasGroundingRole:
             return false;
+        case GroundingRole:
+            return QVariant::fromValue(GroundingValue());
         }
         return {};
     }
@@ -123,6 +126,8 @@ QVariant ChatTranscriptModel::data(const QModelIndex &index, int role) const
         return message.kbSources;
     case HasGroundingRole:
         return message.hasGrounding;
+    case GroundingRole:
+        return QVariant::fromValue(GroundingValue{message.grounding});
     }
     return {};
 }
@@ -141,6 +146,7 @@ QHash<int, QByteArray> ChatTranscriptModel::roleNames() const
         {UsageTextRole, "usageText"},
         {KBSourcesRole, "kbSources"},
         {HasGroundingRole, "hasGrounding"},
+        {GroundingRole, "grounding"},
     };
 }
 

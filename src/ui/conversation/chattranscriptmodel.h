@@ -38,6 +38,7 @@ public:
         UsageTextRole,
         KBSourcesRole,
         HasGroundingRole,
+        GroundingRole,
     };
     Q_ENUM(Role)
 
