@@ -40,6 +40,7 @@ Item {
     property Component sourcePreview: Component {
         SourcePreviewView {
             objectName: "sourcePreview"
+            radius: root.cornerRadius
             viewModel: root.viewModel
             knowledgeStore: root.knowledgeStore
         }

@@ -16,6 +16,8 @@ FocusScope {
     required property KnowledgeStore knowledgeStore
 
     readonly property alias preview: preview
+    // The panel's corners, which the backdrop keeps.
+    property real radius: 0
 
     focus: true
     Keys.onEscapePressed: preview.close()
@@ -29,11 +31,16 @@ FocusScope {
     // The keyboard comes here while the preview is open, so Escape reaches it first.
     Component.onCompleted: forceActiveFocus()
 
-    VisualEffectBackground {
+    // Without a blur of the chat behind, its text would show through the lines: the backdrop's
+    // colour at full opacity, under the black.
+    Rectangle {
         anchors.fill: parent
+        radius: view.radius
+        color: Qt.rgba(0.11, 0.11, 0.13, 1)
     }
     Rectangle {
         anchors.fill: parent
+        radius: view.radius
         color: Qt.rgba(0, 0, 0, 0.78)
     }
     // Presses that nothing takes stay in the preview.

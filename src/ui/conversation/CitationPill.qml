@@ -12,6 +12,8 @@ Item {
     required property citationValue citation
 
     readonly property bool hovering: pointer.containsMouse
+    // A click opens the preview over the pill: its tool tip waits until the pointer comes back.
+    property bool tipDismissed: false
     readonly property color foreground: !citation.verified ? Qt.rgba(ChatPalette.orange.r, ChatPalette.orange.g,
                                                                       ChatPalette.orange.b, 0.85)
                                                            : Qt.rgba(1, 1, 1, hovering ? 0.85 : 0.55)
@@ -59,10 +61,17 @@ Item {
         hoverEnabled: true
         acceptedButtons: pill.citation.inNotes ? Qt.LeftButton : Qt.NoButton
         cursorShape: pill.citation.inNotes ? Qt.PointingHandCursor : Qt.ArrowCursor
-        onClicked: pill.clicked()
+        onClicked: {
+            pill.tipDismissed = true
+            pill.clicked()
+        }
+        onContainsMouseChanged: {
+            if (!containsMouse)
+                pill.tipDismissed = false
+        }
     }
 
-    ToolTip.visible: hovering
+    ToolTip.visible: hovering && !tipDismissed
     ToolTip.delay: 500
     ToolTip.text: citation.toolTip
 }
