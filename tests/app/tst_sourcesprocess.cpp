@@ -29,10 +29,7 @@ bool key(const QString &keys)
 
 QImage grab(const QRect &area)
 {
-    const QString path = QDir::home().filePath(QStringLiteral("velnora-sources-screen.png"));
-    if (QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path}) != 0)
-        return {};
-    return QImage(path).copy(area);
+    return grabScreen(area, QStringLiteral("velnora-sources-screen.png"));
 }
 
 void save(const QImage &image, const char *name)
@@ -149,14 +146,7 @@ private Q_SLOTS:
 private:
     void showPanel()
     {
-        QVERIFY(key(QStringLiteral("ctrl+shift+space")));
-        QVERIFY(waitUntil([this] { return panelShown(&m_frame); }, 10000));
-        QVERIFY(waitUntil(
-            [this] {
-                const QImage shot = grab(m_frame);
-                return !shot.isNull() && shot.pixelColor(shot.width() / 2, shot.height() - 30).lightness() < 60;
-            },
-            10000));
+        QVERIFY(showPanelByShortcut(&m_frame));
     }
 
     static bool isOrange(const QColor &c)
