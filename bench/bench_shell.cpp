@@ -2,6 +2,7 @@
 //   tests/support/with-desktop --tray -- build/bench/bench_shell build/src/app/velnora
 // It starts the application with fresh HOME and XDG folders and prints each figure on its own line,
 // and the renderer the application's scene graph used, as Qt reports it (QSG_INFO).
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -115,7 +116,122 @@ void sendChord(Display *d)
     XFlush(d);
 }
 
-// Waits for a MapNotify (or UnmapNotify) of `window`, at most five seconds.
+// A window of another application in front, with text selected in it: it owns PRIMARY and hands
+// its text to whoever asks, counting the requests.
+struct FrontWindow {
+    Display *d = nullptr;
+    Window window = 0;
+    std::string text;
+    int served = 0;
+
+    Atom atom(const char *name) const
+    {
+        return XInternAtom(d, name, False);
+    }
+
+    bool open(Display *display, std::string selected)
+    {
+        d = display;
+        text = std::move(selected);
+        const Window root = DefaultRootWindow(d);
+        window = XCreateSimpleWindow(d, root, 40, 40, 400, 300, 0, 0, 0xffffff);
+        XClassHint hint{const_cast<char *>("benchfront"), const_cast<char *>("BenchFront")};
+        XSetClassHint(d, window, &hint);
+        XStoreName(d, window, "Selected text");
+        XSelectInput(d, window, StructureNotifyMask);
+        XMapWindow(d, window);
+        XFlush(d);
+        return waitForEvent(window, MapNotify);
+    }
+
+    // Brings the window to the front, selects its text again, and waits until the window manager
+    // calls it the active window.
+    bool bringToFront()
+    {
+        const Window root = DefaultRootWindow(d);
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = atom("_NET_ACTIVE_WINDOW");
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = 2;
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(d, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        XSetSelectionOwner(d, XA_PRIMARY, window, CurrentTime);
+        XFlush(d);
+        const auto start = Clock::now();
+        while (msSince(start) < 5000) {
+            serve();
+            if (activeWindow() == window && XGetSelectionOwner(d, XA_PRIMARY) == window)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+
+    Window activeWindow() const
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char *data = nullptr;
+        Window active = 0;
+        if (XGetWindowProperty(d, DefaultRootWindow(d), atom("_NET_ACTIVE_WINDOW"), 0, 1, False, XA_WINDOW, &type,
+                               &format, &count, &after, &data)
+                == Success
+            && data && count == 1)
+            active = *reinterpret_cast<Window *>(data);
+        if (data)
+            XFree(data);
+        return active;
+    }
+
+    // Answers one selection request; false for any other event.
+    bool answer(const XEvent &event)
+    {
+        if (event.type != SelectionRequest || event.xselectionrequest.owner != window)
+            return false;
+        const XSelectionRequestEvent &request = event.xselectionrequest;
+        XEvent reply{};
+        reply.xselection.type = SelectionNotify;
+        reply.xselection.requestor = request.requestor;
+        reply.xselection.selection = request.selection;
+        reply.xselection.target = request.target;
+        reply.xselection.time = request.time;
+        reply.xselection.property = request.property ? request.property : request.target;
+        const Atom utf8 = atom("UTF8_STRING");
+        if (request.target == atom("TARGETS")) {
+            const Atom targets[] = {atom("TARGETS"), utf8, XA_STRING};
+            XChangeProperty(d, request.requestor, reply.xselection.property, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char *>(targets), 3);
+        } else if (request.target == utf8 || request.target == XA_STRING) {
+            XChangeProperty(d, request.requestor, reply.xselection.property, request.target, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char *>(text.data()), int(text.size()));
+            ++served;
+        } else {
+            reply.xselection.property = None;
+        }
+        XSendEvent(d, request.requestor, False, NoEventMask, &reply);
+        XFlush(d);
+        return true;
+    }
+
+    void serve()
+    {
+        while (XPending(d)) {
+            XEvent event;
+            XNextEvent(d, &event);
+            answer(event);
+        }
+    }
+
+    bool waitForEvent(Window target, int type);
+};
+
+FrontWindow *front = nullptr;  // served while the bench waits
+
+// Waits for a MapNotify (or UnmapNotify) of `window`, at most five seconds, answering the front
+// window's selection requests meanwhile.
 bool waitFor(Display *d, Window window, int type)
 {
     const auto start = Clock::now();
@@ -125,11 +241,18 @@ bool waitFor(Display *d, Window window, int type)
             XNextEvent(d, &event);
             if (event.type == type && event.xany.window == window)
                 return true;
+            if (front)
+                front->answer(event);
         }
         pollfd fd{ConnectionNumber(d), POLLIN, 0};
         poll(&fd, 1, 50);
     }
     return false;
+}
+
+bool FrontWindow::waitForEvent(Window target, int type)
+{
+    return waitFor(d, target, type);
 }
 
 struct Figures {
@@ -144,10 +267,14 @@ Figures summarise(std::vector<double> samples)
     return {samples[samples.size() / 2], samples[std::min(samples.size() - 1, samples.size() * 9 / 10)]};
 }
 
-std::optional<Figures> toggleTimes(Display *d, Window panel, const std::function<void()> &press)
+// Each show may first bring another window to the front (not timed); false from it stops the run.
+std::optional<Figures> toggleTimes(Display *d, Window panel, const std::function<void()> &press,
+                                   const std::function<bool()> &beforeShow = {})
 {
     std::vector<double> samples;
     for (int i = 0; i < toggles; ++i) {
+        if (beforeShow && !beforeShow())
+            return std::nullopt;
         const auto start = Clock::now();
         press();
         if (!waitFor(d, panel, MapNotify))
@@ -251,6 +378,29 @@ int main(int argc, char **argv)
                             xtest->median, xtest->p90, toggles);
                 std::printf("xdotool key started to panel mapped: median %.1f ms, p90 %.1f ms, %d toggles\n",
                             xdotool->median, xdotool->p90, toggles);
+                // Another application in front with 2 KB of text selected: its PRIMARY is read
+                // before the panel shows.
+                FrontWindow selection;
+                std::string text;
+                while (text.size() < 2048)
+                    text += "The selected paragraph, line " + std::to_string(text.size()) + ". ";
+                text.resize(2048);
+                std::optional<Figures> selected;
+                if (selection.open(d, text)) {
+                    front = &selection;
+                    selected = toggleTimes(
+                        d, *panel, [d] { sendChord(d); }, [&selection] { return selection.bringToFront(); });
+                    front = nullptr;
+                }
+                if (!selected || selection.served < toggles) {
+                    std::fprintf(stderr, "bench_shell: the selection was not read on every show (%d of %d)\n",
+                                 selection.served, toggles);
+                    rc = 1;
+                } else {
+                    std::printf("hot key released (XTest) to panel mapped, 2 KB selection of the window in front "
+                                "read: median %.1f ms, p90 %.1f ms, %d toggles\n",
+                                selected->median, selected->p90, toggles);
+                }
                 std::this_thread::sleep_for(std::chrono::seconds(2));
                 std::printf("idle resident memory, panel shown and hidden again: %.1f MiB\n", residentMiB(pid));
                 std::printf("renderer: %s\n", rendererOf(base + "/app.log").c_str());

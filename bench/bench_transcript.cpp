@@ -3,15 +3,19 @@
 // the transcript is laid out at its end, then scrolls it from top to bottom and reports the
 // longest time the GUI thread spent on one turn of its event loop (a frame's polish, delegate
 // creation, text layout and drawing happen within one) and the longest interval between frames.
+// The machine's load is printed with the figures: on a loaded machine a turn also holds the time
+// the GUI thread waited for a processor.
 //
 // Run: QT_QPA_PLATFORM=offscreen build-release/bench/bench_transcript
 #include "chatscreenbench.h"
 #include "engineharness.h"
 #include "renderwarmupbinding.h"
+#include "slicedincubationcontroller.h"
 #include "uitestsetup.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -24,6 +28,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <thread>
 #include <vector>
 
 Q_IMPORT_QML_PLUGIN(Velnora_CommandBarPlugin)
@@ -82,6 +87,13 @@ ChatThread longChat()
     return thread;
 }
 
+// The machine's load: the number of runnable tasks averaged over the last minute.
+double loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').value(0).toDouble() : -1;
+}
+
 }  // namespace
 
 int main(int argc, char *argv[])
@@ -101,11 +113,18 @@ int main(int argc, char *argv[])
         bytes += message.content.toUtf8().size();
     engine.threads.save(chat);
 
+    const double loadBefore = loadAverage();
     QQuickView view;
     prepareQmlEngine(*view.engine());
+    // As the panel's engine: rows made ahead of the view are made a little each turn.
+    SlicedIncubationController::install(*view.engine());
     view.resize(580, 520);
     QQmlComponent component(view.engine());
     component.setData("import Velnora.CommandBar\nCommandBarView {}", QUrl());
+    if (!component.isReady()) {
+        std::fprintf(stderr, "the chat screen did not load: %s\n", qPrintable(component.errorString()));
+        return 1;
+    }
     std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem *>(component.createWithInitialProperties({
         {QStringLiteral("viewModel"), QVariant::fromValue<QObject *>(engine.viewModel.get())},
         {QStringLiteral("threadStore"), QVariant::fromValue<QObject *>(&engine.threads)},
@@ -226,12 +245,16 @@ int main(int argc, char *argv[])
     std::printf("open: %.1f ms from the switch to the first frame of the transcript laid out at its end\n", openedMs);
     std::printf("scroll top to bottom: %.0f ms, from y %.0f to %.0f in steps of %.0f px, %zu frames\n", scrolled, top,
                 list->property("contentY").toReal(), step, frameMillis.size());
-    const auto slow = std::count_if(turns.begin(), turns.end(), [](double ms) { return ms > 1000.0 / 60; });
-    std::printf("longest GUI-thread turn while scrolling: %.1f ms; turns over 16.7 ms: %lld\n", percentile(turns, 1.0),
-                static_cast<long long>(slow));
+    const auto over = [&](double ms) {
+        return static_cast<long long>(std::count_if(turns.begin(), turns.end(), [ms](double t) { return t > ms; }));
+    };
+    std::printf("longest GUI-thread turn while scrolling: %.1f ms; turns over 16.7 ms: %lld, over 10 ms: %lld\n",
+                percentile(turns, 1.0), over(1000.0 / 60), over(10));
     std::printf("synchronising and drawing a frame: median %.1f ms, p99 %.1f ms, longest %.1f ms\n",
                 percentile(drawMillis, 0.5), percentile(drawMillis, 0.99), percentile(drawMillis, 1.0));
     std::printf("longest interval between frames: %.1f ms (p99 %.1f ms)\n", percentile(frameMillis, 1.0),
                 percentile(frameMillis, 0.99));
+    std::printf("machine load (runnable tasks, 1-minute average): %.1f before, %.1f after, on %u processors\n",
+                loadBefore, loadAverage(), std::thread::hardware_concurrency());
     return 0;
 }

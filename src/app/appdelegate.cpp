@@ -11,12 +11,16 @@
 #include "labs.h"
 #include "logging.h"
 #include "panelrouter.h"
+#include "responsenotifications.h"
+#include "selectioncapture.h"
 #include "servicefactory.h"
+#include "shortcutmanager.h"
 #include "shortcutnames.h"
 #include "shortcutstore.h"
 #include "statusitem.h"
 #include "userdefaults.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPointer>
@@ -33,7 +37,9 @@ KnowledgeStore::Environment knowledgeEnvironment()
 
 }  // namespace
 
-AppDelegate::AppDelegate(AppBusService *bus, QObject *parent)
+AppDelegate::AppDelegate(AppBusService *bus, QObject *parent) : AppDelegate(bus, nullptr, parent) {}
+
+AppDelegate::AppDelegate(AppBusService *bus, std::unique_ptr<ResponseNotifications> notifications, QObject *parent)
     : QObject(parent),
       m_defaults(UserDefaults::standard()),
       m_bus(bus),
@@ -43,6 +49,7 @@ AppDelegate::AppDelegate(AppBusService *bus, QObject *parent)
       m_skillStore(m_defaults),
       m_updaterController(m_defaults, QCoreApplication::applicationVersion()),
       m_renderWarmUp(m_settingsStore),
+      m_notifications(std::move(notifications)),
       m_shortcutDefaults(UserDefaults::standardFilePath(), QSettings::IniFormat)
 {}
 
@@ -58,9 +65,10 @@ void AppDelegate::applicationDidFinishLaunching()
     setupStatusItem();
     setupPanel();
     bindToggleShortcut();
-    // Notifications: the view model's completion signal waits for the notification service.
+    setupNotifications();
     serveSessionBus();
     refreshConnectorSchemas();
+    setupPanelShortcuts();
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
             applicationDidBecomeActive();
@@ -103,6 +111,10 @@ void AppDelegate::setupPanel()
     desktop.updates = m_updaterController.standardController();
     m_panelController
         = std::make_unique<FloatingPanelController>(stores, m_defaults, std::move(services), std::move(desktop));
+    m_selection = SelectionCapture::create();
+    m_panelController->setSelectionCapture(m_selection.get());
+    connect(&m_panelController->viewModel(), &CommandBarViewModel::closePanelAndPasteRequested, this,
+            &AppDelegate::handleInsertAtCursor);
 }
 
 void AppDelegate::bindToggleShortcut()
@@ -120,12 +132,45 @@ void AppDelegate::bindToggleShortcut()
     });
 }
 
+void AppDelegate::setupNotifications()
+{
+    if (!m_notifications)
+        m_notifications = ResponseNotifications::create();
+    connect(&m_panelController->viewModel(), &CommandBarViewModel::completionNotificationRequested,
+            m_notifications.get(), &ResponseNotifications::post);
+    connect(m_notifications.get(), &ResponseNotifications::responded, this, &AppDelegate::handleNotificationResponse);
+}
+
+void AppDelegate::handleNotificationResponse(const QString &action, const QString &responseText)
+{
+    if (action == ResponseNotifications::copyAction) {
+        // The panel stays as it is.
+        if (!responseText.isEmpty())
+            QGuiApplication::clipboard()->setText(responseText);
+        return;
+    }
+    // Whatever was selected elsewhere has nothing to do with the answer: no capture here.
+    showChat();
+}
+
 void AppDelegate::serveSessionBus()
 {
     if (!m_bus)
         return;
     connect(m_bus, &AppBusService::toggleRequested, this, &AppDelegate::togglePanel);
     connect(m_bus, &AppBusService::showRequested, this, &AppDelegate::showChat);
+    // The caller gets its reply at once; the panel opens on the next turn of the event loop.
+    connect(m_bus, &AppBusService::selectionSent, this, &AppDelegate::handleService, Qt::QueuedConnection);
+}
+
+void AppDelegate::handleService(const QString &text)
+{
+    if (!m_panelController || !m_panelController->proceedUnlessOnboarding())
+        return;
+    if (!text.isEmpty())
+        m_panelController->viewModel().setContext(text);
+    m_panelController->router().setScreen(PanelScreen::Chat);
+    m_panelController->show();
 }
 
 void AppDelegate::refreshConnectorSchemas()

@@ -8,14 +8,19 @@
 #include "onboardingviewmodel.h"
 #include "panelrouter.h"
 #include "selectionaccess.h"
+#include "selectioncapture.h"
 #include "settingsenvironment.h"
 #include "settingsstore.h"
+#include "shortcutguide.h"
+#include "shortcutmanager.h"
 #include "skillstore.h"
 #include "slashcommandlistmodel.h"
+#include "slicedincubationcontroller.h"
 #include "svgiconprovider.h"
 #include "threadstore.h"
 #include "todostore.h"
 #include "updatechecker.h"
+#include "whenfinished.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -67,6 +72,7 @@ bool focusClaims(const QQuickWindow &window, const QKeyEvent &key)
 Q_IMPORT_QML_PLUGIN(Velnora_PanelPlugin)
 Q_IMPORT_QML_PLUGIN(Velnora_CommandBarPlugin)
 Q_IMPORT_QML_PLUGIN(Velnora_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(Velnora_ShortcutsPlugin)
 Q_IMPORT_QML_PLUGIN(Velnora_ConversationPlugin)
 Q_IMPORT_QML_PLUGIN(Velnora_AnswerPlugin)
 Q_IMPORT_QML_PLUGIN(Velnora_ShellPlugin)
@@ -93,12 +99,15 @@ FloatingPanelController::FloatingPanelController(CommandBarStores stores, UserDe
         [this] { m_viewModel->takeDictationTranscript(m_voiceRecorder->transcript()); }, Qt::QueuedConnection);
     m_slashCommands = new SlashCommandListModel(this);
     m_slashCommands->follow(*m_viewModel, stores.skills);
+    m_shortcutGuide = new ShortcutGuide(this);
     m_settingsEnvironment = new SettingsEnvironment(stores.settings, stores.memories, stores.labs, defaults,
-                                                    SelectionAccess::create(), desktop.updates, this);
+                                                    SelectionAccess::create(), desktop.updates, this, m_shortcutGuide);
     connect(m_settingsEnvironment, &SettingsEnvironment::setupWizardRequested, this, [this] {
         m_router->startOnboarding(&m_stores.settings, &m_stores.knowledge, m_defaults);
         show();
     });
+    connect(m_settingsEnvironment, &SettingsEnvironment::fillChatInputRequested, this,
+            &FloatingPanelController::fillChatInput);
     m_panel = std::make_unique<FloatingPanel>(defaults);
     m_viewModel->bindActiveKnowledgeBase(m_connections);
     // Ctrl+V with files or an image on the clipboard attaches them.
@@ -108,6 +117,7 @@ FloatingPanelController::FloatingPanelController(CommandBarStores stores, UserDe
     QQmlEngine *engine = m_panel->engine();
     engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine->addImageProvider(QStringLiteral("icon"), new SvgIconProvider);
+    SlicedIncubationController::install(*engine);
     m_panel->setInitialProperties({
         {QStringLiteral("router"), QVariant::fromValue<QObject *>(m_router)},
         {QStringLiteral("viewModel"), QVariant::fromValue<QObject *>(m_viewModel)},
@@ -118,6 +128,7 @@ FloatingPanelController::FloatingPanelController(CommandBarStores stores, UserDe
         {QStringLiteral("voiceRecorder"), QVariant::fromValue<QObject *>(m_voiceRecorder)},
         {QStringLiteral("updates"), QVariant::fromValue<QObject *>(desktop.updates)},
         {QStringLiteral("settingsEnvironment"), QVariant::fromValue<QObject *>(m_settingsEnvironment)},
+        {QStringLiteral("shortcuts"), QVariant::fromValue<QObject *>(m_shortcutGuide)},
         // Without a compositor the corners outside a rounded shape would show black.
         {QStringLiteral("cornerRadius"), m_panel->isCompositing() ? 16 : 0},
     });
@@ -188,6 +199,12 @@ void FloatingPanelController::showWithInput(const QString &text)
     show();
 }
 
+void FloatingPanelController::fillChatInput(const QString &text)
+{
+    if (!text.isEmpty())
+        showWithInput(text);
+}
+
 void FloatingPanelController::showOnboardingIfNeeded()
 {
     if (OnboardingViewModel::isCompleted(m_defaults))
@@ -207,21 +224,77 @@ bool FloatingPanelController::proceedUnlessOnboarding()
 
 void FloatingPanelController::showWithSelection()
 {
-    // Read while the other application is still in front.
-    const QString selection = m_selectionReader ? m_selectionReader() : QString();
-    if (!selection.isEmpty())
-        m_viewModel->setContext(selection);
+    if (!m_selection) {
+        showChatWithContext(QString());
+        return;
+    }
+    if (m_capturing)
+        return;
+    m_capturing = true;
+    whenFinished(m_selection->selectedTextViaAccessibility(), this, [this](const SelectionCapture::Reading &reading) {
+        if (!reading.text.isEmpty() || !reading.canCopy) {
+            m_capturing = false;
+            showChatWithContext(reading.text);
+            return;
+        }
+        const SelectionCapture::Copy copy = m_selection->selectedTextViaCopy(reading.window);
+        whenFinished(copy.typed, this, [this](quint32 time) {
+            m_capturing = false;
+            // The window in front has just had keys: activating ours needs a later time.
+            showChatWithContext(QString(), time);
+        });
+        const quint64 showing = m_showing;
+        whenFinished(copy.copied, this, [this, showing](const QString &text) {
+            if (!text.isEmpty() && m_isVisible && showing == m_showing)
+                m_viewModel->setContext(text);
+        });
+    });
+}
+
+void FloatingPanelController::showChatWithContext(const QString &context, quint32 userTime)
+{
+    if (!context.isEmpty())
+        m_viewModel->setContext(context);
     else
         m_viewModel->clearContext();
     m_router->setScreen(PanelScreen::Chat);
-    show();
+    present(userTime);
+}
+
+void FloatingPanelController::setShortcuts(ShortcutManager *manager, ShortcutStore *store,
+                                           GlobalShortcutService *global)
+{
+    if (m_shortcuts)
+        m_shortcuts->detach();
+    m_shortcuts = manager;
+    m_shortcutGuide->setShortcuts(store, global);
+    updateShortcutAttachment();
+}
+
+void FloatingPanelController::updateShortcutAttachment()
+{
+    if (!m_shortcuts)
+        return;
+    if (m_isVisible && screen() == PanelScreen::Chat)
+        m_shortcuts->attach(m_panel.get());
+    else
+        m_shortcuts->detach();
 }
 
 void FloatingPanelController::show()
 {
-    m_panel->present();
+    present(0);
+}
+
+void FloatingPanelController::present(quint32 userTime)
+{
+    // The window in front before the panel takes its place.
+    if (!m_isVisible && m_selection)
+        m_pasteTarget = m_selection->activeWindow();
+    m_panel->present(userTime);
     m_isVisible = true;
     m_viewModel->setIsPanelVisible(true);
+    updateShortcutAttachment();
 }
 
 void FloatingPanelController::toggleSwitcher()
@@ -243,6 +316,8 @@ void FloatingPanelController::settleHidden()
     if (!m_isVisible)
         return;
     m_isVisible = false;
+    ++m_showing;
+    updateShortcutAttachment();
     m_viewModel->setIsPanelVisible(false);
     m_viewModel->setIsPinned(false);
     m_viewModel->setPreviewCitation(std::nullopt);
@@ -259,6 +334,7 @@ void FloatingPanelController::settleHidden()
 void FloatingPanelController::screenDidChange(PanelScreen screen)
 {
     m_panel->applyScreen(screen);
+    updateShortcutAttachment();
 }
 
 bool FloatingPanelController::eventFilter(QObject *watched, QEvent *event)
@@ -266,6 +342,9 @@ bool FloatingPanelController::eventFilter(QObject *watched, QEvent *event)
     // Each key press reaches the filter once for its window and again for the item or widget that
     // gets it: only the window's turn counts.
     if (event->type() != QEvent::KeyPress || !watched->isWindowType())
+        return false;
+    // A shortcut being recorded takes every key, Escape too.
+    if (m_shortcutGuide->isRecording())
         return false;
     const auto *key = static_cast<QKeyEvent *>(event);
     PanelKeys::State state;
@@ -293,7 +372,7 @@ void FloatingPanelController::apply(const PanelKeys::Decision &decision)
     case Action::PassOn:
         break;
     case Action::OpenThread:
-        openThread(decision.position);
+        m_viewModel->openThread(decision.position);
         break;
     case Action::CloseCheatSheet:
         m_viewModel->setShowCheatSheet(false);
@@ -320,13 +399,4 @@ void FloatingPanelController::apply(const PanelKeys::Decision &decision)
         m_router->setScreen(PanelScreen::Chat);
         break;
     }
-}
-
-void FloatingPanelController::openThread(int position)
-{
-    const QList<ThreadIndexEntry> &index = m_stores.threads.index();
-    if (position < 1 || position > index.size())
-        return;
-    m_viewModel->setShowSwitcher(false);
-    m_viewModel->switchToThread(index.at(position - 1).id);
 }

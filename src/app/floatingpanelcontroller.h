@@ -14,6 +14,11 @@
 
 class CommandBarViewModel;
 class FloatingPanel;
+class GlobalShortcutService;
+class SelectionCapture;
+class ShortcutGuide;
+class ShortcutManager;
+class ShortcutStore;
 class PanelRouter;
 class SettingsEnvironment;
 class SlashCommandListModel;
@@ -66,20 +71,34 @@ public:
     // event loop.
     PanelScreen screen() const;
 
-    // Reads the text selected in the application in front, for showWithSelection(); empty when there
-    // is none. Without a reader the chat opens without a context.
-    void setSelectionReader(std::function<QString()> reader)
+    // Reads the text selected in the application in front for showWithSelection(), and knows the
+    // window to paste into later. Without one the chat opens without a context. Not owned; it must
+    // outlive the controller.
+    void setSelectionCapture(SelectionCapture *capture)
     {
-        m_selectionReader = std::move(reader);
+        m_selection = capture;
+    }
+    // The panel's shortcuts, served while the panel shows the chat, and the store and global grabs
+    // that the cheat sheet and the settings show and change. None is owned; each must outlive the
+    // controller.
+    void setShortcuts(ShortcutManager *manager, ShortcutStore *store, GlobalShortcutService *global);
+    // The window that was in front when the panel last opened, for pasting an answer into; 0 for none.
+    quint32 pasteTarget() const
+    {
+        return m_pasteTarget;
     }
 
     // Unless onboarding is under way: the text replaces the chat input, and the chat shows.
     void showWithInput(const QString &text);
+    // A starter prompt from the settings: as showWithInput(), and nothing for an empty text.
+    void fillChatInput(const QString &text);
     // Shows the onboarding when it has not been completed.
     void showOnboardingIfNeeded();
     // False, after bringing the onboarding forward, while an onboarding is under way.
     bool proceedUnlessOnboarding();
-    // Takes the current selection as context and shows the chat.
+    // Takes the current selection as context and shows the chat. The selection is read while the
+    // other application is still in front; a synthetic copy has typed its keys before the panel
+    // shows, and its text becomes the context when it comes, unless the panel was hidden meanwhile.
     void showWithSelection();
     // Opens the chat switcher over the chat, or closes it when it is open; nothing on the other
     // screens.
@@ -99,8 +118,12 @@ private:
     // What hiding does besides taking the window off the screen.
     void settleHidden();
     void screenDidChange(PanelScreen screen);
+    // Serves the panel's shortcuts exactly while the panel shows the chat.
+    void updateShortcutAttachment();
+    void showChatWithContext(const QString &context, quint32 userTime = 0);
+    // show(), with the X server time of the user's action where it is known.
+    void present(quint32 userTime);
     void apply(const PanelKeys::Decision &decision);
-    void openThread(int position);
 
     CommandBarStores m_stores;
     UserDefaults &m_defaults;
@@ -112,5 +135,12 @@ private:
     QList<QMetaObject::Connection> m_connections;  // the view model's subscriptions
     std::unique_ptr<FloatingPanel> m_panel;  // goes before the objects its views bind to
     bool m_isVisible = false;
-    std::function<QString()> m_selectionReader;
+    SelectionCapture *m_selection = nullptr;
+    ShortcutManager *m_shortcuts = nullptr;
+    ShortcutGuide *m_shortcutGuide = nullptr;  // a child
+    quint32 m_pasteTarget = 0;
+    // A selection is being read; the hot key waits for it.
+    bool m_capturing = false;
+    // Counts the showings, so that a copy that comes late finds out whether its showing still lasts.
+    quint64 m_showing = 0;
 };

@@ -1,16 +1,9 @@
-// g++ 12 wrongly sees a moved event variant as possibly uninitialised when it inlines the
-// stream's next() here.
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-
 #include "todoextraction.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonParseError>
+#include "suggestionreply.h"
+
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
-
-#include <exception>
 
 namespace TodoExtraction {
 
@@ -67,33 +60,7 @@ QString stripTypedBlocks(const QString &answer)
 
 QStringList parseSuggestedTodos(const QString &reply)
 {
-    static const QRegularExpression openingFence(QStringLiteral("^```[a-zA-Z]*\n?"));
-    QString text = reply.trimmed();
-    if (text.startsWith(QLatin1String("```"))) {
-        const QRegularExpressionMatch match = openingFence.match(text);
-        if (match.hasMatch())
-            text.remove(0, match.capturedLength());
-        text.remove(QStringLiteral("```"));
-        text = text.trimmed();
-    }
-    const qsizetype open = text.indexOf(QLatin1Char('['));
-    const qsizetype close = text.lastIndexOf(QLatin1Char(']'));
-    if (open >= 0 && close >= 0 && open < close)
-        text = text.mid(open, close - open + 1);
-
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray())
-        return {};
-    QStringList suggestions;
-    for (const QJsonValue &element : document.array()) {
-        if (!element.isString())
-            return {};
-        const QString item = element.toString().trimmed();
-        if (!item.isEmpty())
-            suggestions.append(item);
-    }
-    return suggestions.mid(0, maximumSuggestions);
+    return SuggestionReply::parseStringArray(reply, maximumSuggestions);
 }
 
 }  // namespace TodoExtraction
@@ -123,15 +90,8 @@ QCoro::Task<QStringList> extractTodos(QString question, QString answer, AIServic
                           + stripped
                           + QStringLiteral("\n\nReturn the actionable to-dos as a JSON array (or [] if none).")),
     };
-    QString reply;
-    try {
-        EventStream stream = service->stream(messages, {});
-        while (const std::optional<AIServiceEvent> event = co_await stream.next()) {
-            if (const auto *delta = std::get_if<AIServiceEvents::TextDelta>(&*event))
-                reply += delta->text;
-        }
-    } catch (...) {  // a failed stream suggests nothing, whatever it had said so far
+    const std::optional<QString> reply = co_await SuggestionReply::collectText(std::move(service), messages);
+    if (!reply)
         co_return QStringList();
-    }
-    co_return TodoExtraction::parseSuggestedTodos(reply);
+    co_return TodoExtraction::parseSuggestedTodos(*reply);
 }

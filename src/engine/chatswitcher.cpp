@@ -17,6 +17,32 @@ void ChatSwitcher::startNew(bool temporary)
     m_knowledge.setActiveKBId(std::nullopt);
 }
 
+std::optional<QUuid> ChatSwitcher::entryAt(int position) const
+{
+    const QList<ThreadIndexEntry> &index = m_threads.index();
+    if (position < 1 || position > index.size())
+        return std::nullopt;
+    return index.at(position - 1).id;
+}
+
+std::optional<QUuid> ChatSwitcher::neighbour(int step) const
+{
+    const QList<ThreadIndexEntry> &index = m_threads.index();
+    if (index.isEmpty())
+        return std::nullopt;
+    const std::optional<ChatThread> &active = m_threads.activeThread();
+    qsizetype current = 0;
+    for (qsizetype i = 0; active && i < index.size(); ++i) {
+        if (index.at(i).id == active->id) {
+            current = i;
+            break;
+        }
+    }
+    const qsizetype count = index.size();
+    const qsizetype target = ((current + step) % count + count) % count;
+    return index.at(target).id;
+}
+
 void ChatSwitcher::open(const QUuid &id)
 {
     m_switchingTo = id;

@@ -11,7 +11,8 @@ class ThreadStore;
 
 // Which chat is active: a fresh one, or a saved one being opened until its load has made it the
 // active chat, when the knowledge base chosen with it comes back. The active chat remembers each
-// later choice of knowledge base. Lives on the GUI thread.
+// later choice of knowledge base. It also finds the chats around the active one in the chat
+// list. Lives on the GUI thread.
 class ChatSwitcher : public QObject {
     Q_OBJECT
 public:
@@ -21,6 +22,11 @@ public:
     // Makes a fresh chat the active one, without a knowledge base; an opening under way is given
     // up.
     void startNew(bool temporary);
+    // The chat at a 1-based place in the chat list; none outside it.
+    std::optional<QUuid> entryAt(int position) const;
+    // The chat `step` places from the active one in the chat list, wrapping around at both ends;
+    // a chat that is not in the list counts as the first. None for an empty list.
+    std::optional<QUuid> neighbour(int step) const;
     // Starts loading a saved chat; arrived() tells when it has become the active one.
     void open(const QUuid &id);
     // Gives up an opening under way, keeping the chat on screen. False when there was none.

@@ -1,5 +1,6 @@
 #include "commandbarviewmodel.h"
 
+#include "knowledgepath.h"
 #include "knowledgestore.h"
 #include "logging.h"
 #include "pastekeyfilter.h"
@@ -42,6 +43,7 @@ CommandBarViewModel::CommandBarViewModel(CommandBarStores stores, CommandBarServ
       m_answer(m_stores.threads, m_stores.knowledge,
                m_services.clock ? m_services.clock : std::make_shared<TimerClock>(),
                m_services.tools ? m_services.tools : builtinTools(m_stores, m_services.builtinTools)),
+      m_suggestions(m_stores.threads, m_stores.labs, m_services.makeService),
       m_attachments(m_services.pickFile, m_services.now),
       m_chats(m_stores.threads, m_stores.knowledge)
 {
@@ -58,6 +60,9 @@ CommandBarViewModel::CommandBarViewModel(CommandBarStores stores, CommandBarServ
             [this](const TokenUsage &usage) { setLastTokenUsage(usage); });
     connect(&m_answer, &AnswerRun::failed, this, &CommandBarViewModel::answerFailed);
     connect(&m_answer, &AnswerRun::answered, this, &CommandBarViewModel::answered);
+    connect(&m_suggestions, &AnswerSuggestions::todosFound, this, &CommandBarViewModel::setSuggestedTodos);
+    connect(&m_suggestions, &AnswerSuggestions::todosWithdrawn, this, [this] { setSuggestedTodos({}); });
+    connect(&m_suggestions, &AnswerSuggestions::followUpsFound, this, &CommandBarViewModel::storeFollowUps);
     connect(&m_attachments, &AttachmentQueue::pendingChanged, this, &CommandBarViewModel::attachmentsChanged);
     connect(&m_attachments, &AttachmentQueue::textTaken, this, &CommandBarViewModel::takeAttachedText);
     connect(&m_attachments, &AttachmentQueue::refused, this, &CommandBarViewModel::attachmentRefused);
@@ -74,12 +79,12 @@ CommandBarViewModel::~CommandBarViewModel()
     // being destroyed.
     disconnect(&m_stores.threads, nullptr, this, nullptr);
     disconnect(&m_answer, nullptr, this, nullptr);
+    disconnect(&m_suggestions, nullptr, this, nullptr);
     // Suspended work resumes later, finds its token cancelled and touches nothing of ours.
     m_answer.stop();
-    for (const auto *task : {&m_followUpTask, &m_todoExtractionTask, &m_noteQuestionsTask}) {
-        if (*task)
-            (*task)->cancel();
-    }
+    m_suggestions.cancelAll();
+    if (m_noteQuestionsTask)
+        m_noteQuestionsTask->cancel();
 }
 
 void CommandBarViewModel::setState(const BarState &state)
@@ -258,6 +263,32 @@ std::optional<QString> CommandBarViewModel::lastUserText() const
     return lastContent(m_stores.threads.activeThread(), StoredMessage::Role::User);
 }
 
+QList<PlatformSuggestion> CommandBarViewModel::configuredPlatforms() const
+{
+    return PlatformSuggestion::configured(isFrappeConfigured(), !m_stores.settings.notionApiKey().isEmpty(),
+                                          isAirtableConfigured(), isLinearConfigured());
+}
+
+std::optional<QUrl> CommandBarViewModel::fileURL(const Citation &citation) const
+{
+    for (const KnowledgeBase &base : m_stores.knowledge.bases()) {
+        if (base.id.toString(QUuid::WithoutBraces).toUpper() != citation.sourceId)
+            continue;
+        if (const std::optional<QString> file
+            = KnowledgePath::existingInside(KnowledgePath::localRoot(base.rootURL), citation.path))
+            return QUrl::fromLocalFile(*file);
+        break;
+    }
+    // The file may have moved within its base since the answer cited it.
+    const std::optional<SearchIndex::ResolvedFile> found
+        = m_stores.knowledge.searchIndex().resolveFile(citation.path, m_stores.knowledge.searchSources());
+    if (!found)
+        return std::nullopt;
+    const std::optional<QString> file
+        = KnowledgePath::joined(KnowledgePath::localRoot(found->source.root), found->path);
+    return file ? std::optional<QUrl>(QUrl::fromLocalFile(*file)) : std::nullopt;
+}
+
 bool CommandBarViewModel::activeThreadHasAnswer() const
 {
     return lastAssistantText().has_value();
@@ -281,6 +312,13 @@ void CommandBarViewModel::retryLast()
     if (!question)
         return;
     setState(BarState::empty());
+    // A question the model refused, or that was stopped before its answer, is already there.
+    const StoredMessage last = m_stores.threads.activeThread()->messages.constLast();
+    if (last.role == StoredMessage::Role::User) {
+        beginQuestion();
+        answerStored(last, {}, QueryMode::normal);
+        return;
+    }
     send(*question, {}, QueryMode::normal);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "answerrun.h"
+#include "answersuggestions.h"
 #include "attachmentqueue.h"
 #include "barstate.h"
 #include "canceltoken.h"
@@ -10,9 +11,11 @@
 #include "commandbarstores.h"
 #include "fileattachment.h"
 #include "grounding.h"
+#include "platformsuggestion.h"
 #include "promptbuilder.h"
 #include "querymode.h"
 #include "slashcommand.h"
+#include "storedmessage.h"
 #include "tokenusage.h"
 
 #include <QCoroTask>
@@ -36,8 +39,9 @@ class QMimeData;
 //
 // It publishes the state and decides what the input does; the work is done by collaborators with
 // one job each: the prompt builder (system prompt and offered tools), the answer run (model
-// calls, retries, tool batches and dispatch), the attachment queue (picked, dropped and pasted
-// files) and the chat switcher (which chat is active and its knowledge base). Its own operations
+// calls, retries, tool batches and dispatch), the answer's suggestions (to-dos and follow-up
+// questions), the attachment queue (picked, dropped and pasted files) and the chat switcher
+// (which chat is active, its knowledge base, and the chats around it). Its own operations
 // are spread over files by concern: state (this file's .cpp), submitting the input, sending and
 // stopping, chat switching and the work after an answer.
 class CommandBarViewModel : public QObject {
@@ -170,7 +174,7 @@ public:
     }
     void setShowCheatSheet(bool show);
 
-    // The view model always has a speech service; saving and adding to-dos do not exist yet.
+    // The view model always has a speech service; saving to the knowledge base does not exist yet.
     bool canSpeak() const
     {
         return true;
@@ -181,7 +185,7 @@ public:
     }
     bool canAddTodos() const
     {
-        return false;
+        return true;
     }
 
     // The panel was hidden while an answer streamed; the panel sets it, the answer clears it.
@@ -221,6 +225,13 @@ public:
     {
         return m_prompt.connectors().isLinearConfigured();
     }
+    // One starter-prompt card per connector that is set up; Notion counts with its key alone,
+    // whether the connectors feature is on or not.
+    QList<PlatformSuggestion> configuredPlatforms() const;
+    // The file behind a citation: in the knowledge base it names when it is there, else wherever
+    // the search index finds its path; none when it cannot be placed. Never outside the base or
+    // source it lies in.
+    std::optional<QUrl> fileURL(const Citation &citation) const;
 
     // Asks one question: stores it in the active chat and starts its answer, stopping the
     // previous one first.
@@ -242,7 +253,9 @@ public:
 
     // Stops the answer being produced; the bar shows the chat as it stands.
     Q_INVOKABLE void stopGeneration();
-    // Sends the active chat's last question again, without attachments, in the normal mode.
+    // Sends the active chat's last question again, without attachments, in the normal mode. A
+    // question still without an answer (refused, stopped) is asked again as it is stored; after
+    // an answer, the question is asked anew.
     Q_INVOKABLE void retryLast();
     // Puts the last question into an empty input; false, changing nothing, when the input holds
     // text or there is no question to recall.
@@ -261,6 +274,18 @@ public:
     Q_INVOKABLE void startNewChat(bool temporary);
     // Opens a saved chat; a running answer stops first, in the chat it belongs to.
     void switchToThread(const QUuid &id);
+    // Opens the chat at a 1-based place in the chat list and closes the switcher; nothing for a
+    // place outside the list.
+    Q_INVOKABLE void openThread(int position);
+    // Opens the chat `step` places from the active one in the chat list, wrapping around at both
+    // ends; a chat that is not in the list counts as the first. Nothing without stored chats.
+    Q_INVOKABLE void cycleThread(int step);
+    // The suggested to-dos go at the end of the to-do list, each but the blank ones as it was
+    // suggested; the suggestions are gone then.
+    Q_INVOKABLE void addSuggestedTodos();
+    // With a finished answer in the active chat: asks the shell to put it on the clipboard, hide the
+    // panel and paste it into the application used before. Otherwise nothing.
+    Q_INVOKABLE void closePanelAndPaste();
 
     // Handles what the input holds: a local command, a command that asks the model, a query-mode
     // command, or a plain question sent with the pending attachments.
@@ -374,6 +399,8 @@ Q_SIGNALS:
     // An answer finished while the user looked away; the shell posts it as a desktop
     // notification of the "VELNORA_RESPONSE" category.
     void completionNotificationRequested(const QString &title, const QString &body, const QString &responseText);
+    // From closePanelAndPaste(): the answer to put on the clipboard and paste elsewhere.
+    void closePanelAndPasteRequested(const QString &answer);
 
 private:
     void setState(const BarState &state);
@@ -388,10 +415,15 @@ private:
     void stopAnswer();
     void answerFailed(const QString &message);
     void answered(const QString &question, const QString &answer, const QUuid &messageId);
+    // Stops what runs for the question before and keeps the chat on screen for the next one.
+    void beginQuestion();
+    // Starts the answer to `question`, already stored in the active chat.
+    void answerStored(const StoredMessage &question, const QList<FileAttachment> &attachments, QueryMode mode);
     void takeAttachedText(const QString &block, bool intoInput);
 
     void startTodoExtraction(const QString &question, const QString &answer);
     void startFollowUps(const QString &question, const QString &answer, const QUuid &messageId);
+    void storeFollowUps(const QStringList &questions, const QUuid &messageId);
     void postCompletionNotification(const QString &answer);
     bool isApplicationActive() const;
 
@@ -402,6 +434,7 @@ private:
     CommandBarServices m_services;
     PromptBuilder m_prompt;
     AnswerRun m_answer;
+    AnswerSuggestions m_suggestions;
     AttachmentQueue m_attachments;
     ChatSwitcher m_chats;
 
@@ -423,8 +456,6 @@ private:
     std::optional<TokenUsage> m_lastTokenUsage;
     bool m_showFollowUps = false;
     int m_followUpSelectedIndex = 0;
-    std::optional<CancelToken> m_followUpTask;
-    std::optional<CancelToken> m_todoExtractionTask;
     PasteKeyFilter *m_pasteMonitor = nullptr;
     QueryMode m_activeMode = QueryMode::normal;
     bool m_showCheatSheet = false;

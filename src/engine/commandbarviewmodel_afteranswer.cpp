@@ -5,10 +5,11 @@
 
 #include "graphemes.h"
 #include "headercredential.h"
-#include "labs.h"
 #include "logging.h"
 #include "settingsstore.h"
 #include "speechservice.h"
+#include "threadstore.h"
+#include "todostore.h"
 
 #include <QGuiApplication>
 
@@ -16,25 +17,52 @@ namespace {
 
 constexpr qsizetype notificationBodyCharacters = 200;
 
-}  // namespace
-
-void CommandBarViewModel::startTodoExtraction(const QString &, const QString &)
+// Spaces and tabs only; a line break counts as text.
+bool isBlankSuggestion(const QString &text)
 {
-    if (m_todoExtractionTask)
-        m_todoExtractionTask->cancel();
-    setSuggestedTodos({});
-    if (!m_stores.labs.isEnabled(Labs::Feature::todos))
-        return;
-    // The extraction itself runs with the to-do store.
+    return std::all_of(text.cbegin(), text.cend(),
+                       [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); });
 }
 
-void CommandBarViewModel::startFollowUps(const QString &, const QString &, const QUuid &)
+}  // namespace
+
+void CommandBarViewModel::startTodoExtraction(const QString &question, const QString &answer)
 {
-    if (m_followUpTask)
-        m_followUpTask->cancel();
+    setSuggestedTodos({});
+    m_suggestions.extractTodos(question, answer);
+}
+
+void CommandBarViewModel::startFollowUps(const QString &question, const QString &answer, const QUuid &messageId)
+{
     setShowFollowUps(false);
     setFollowUpSelectedIndex(0);
-    // The generation itself runs with the follow-up generator.
+    m_suggestions.generateFollowUps(question, answer, messageId);
+}
+
+void CommandBarViewModel::storeFollowUps(const QStringList &questions, const QUuid &messageId)
+{
+    if (std::optional<ChatThread> thread = m_stores.threads.activeThread()) {
+        for (StoredMessage &message : thread->messages) {
+            if (message.id != messageId)
+                continue;
+            message.followUpSuggestions = questions;
+            m_stores.threads.save(*thread);
+            break;
+        }
+    }
+    setFollowUpSelectedIndex(0);
+    setShowFollowUps(true);
+}
+
+void CommandBarViewModel::addSuggestedTodos()
+{
+    // Stored once per accepted item, as the to-do list stores every change.
+    for (const QString &text : std::as_const(m_suggestedTodos)) {
+        if (isBlankSuggestion(text))
+            continue;
+        m_stores.todos.setTodos(m_stores.todos.todos() + QList<Todo>{Todo{QUuid::createUuid(), text, false}});
+    }
+    setSuggestedTodos({});
 }
 
 void CommandBarViewModel::postCompletionNotification(const QString &answer)

@@ -16,14 +16,32 @@ void CommandBarViewModel::startNewChat(bool temporary)
     m_attachments.clear();
     setActiveMode(QueryMode::normal);
     setShowFollowUps(false);
-    if (m_followUpTask)
-        m_followUpTask->cancel();
+    m_suggestions.cancelFollowUps();
 }
 
 void CommandBarViewModel::switchToThread(const QUuid &id)
 {
     stopGeneration();
+    m_suggestions.cancelFollowUps();
     m_chats.open(id);
+}
+
+void CommandBarViewModel::openThread(int position)
+{
+    const std::optional<QUuid> id = m_chats.entryAt(position);
+    if (!id)
+        return;
+    setShowSwitcher(false);
+    switchToThread(*id);
+}
+
+void CommandBarViewModel::cycleThread(int step)
+{
+    const std::optional<QUuid> id = m_chats.neighbour(step);
+    if (!id)
+        return;
+    setShowSwitcher(false);
+    switchToThread(*id);
 }
 
 void CommandBarViewModel::activeThreadChanged()
@@ -40,8 +58,7 @@ void CommandBarViewModel::activeThreadChanged()
 void CommandBarViewModel::restoreSwitchedChat()
 {
     setState(activeThreadHasAnswer() ? BarState::done() : BarState::empty());
-    if (m_followUpTask)
-        m_followUpTask->cancel();
+    m_suggestions.cancelFollowUps();
     setFollowUpSelectedIndex(0);
     setShowFollowUps(!followUpSuggestions().isEmpty());
 }

@@ -13,12 +13,7 @@
 
 void CommandBarViewModel::send(const QString &question, const QList<FileAttachment> &attachments, QueryMode mode)
 {
-    stopAnswer();
-    // The question belongs to the chat on screen. A switch still loading is given up, or it
-    // would stop this answer and show a chat without the question.
-    m_chats.keepActive();
-    setShowFollowUps(false);
-
+    beginQuestion();
     const std::optional<QString> context = m_contextText;
     StoredMessage stored = StoredMessage::make(StoredMessage::Role::User, question);
     for (const FileAttachment &attachment : attachments)
@@ -27,7 +22,22 @@ void CommandBarViewModel::send(const QString &question, const QList<FileAttachme
     m_stores.threads.append(stored);
     if (context)
         setContextText(std::nullopt);
+    answerStored(stored, attachments, mode);
+}
 
+void CommandBarViewModel::beginQuestion()
+{
+    stopAnswer();
+    // The question belongs to the chat on screen. A switch still loading is given up, or it
+    // would stop this answer and show a chat without the question.
+    m_chats.keepActive();
+    setShowFollowUps(false);
+}
+
+void CommandBarViewModel::answerStored(const StoredMessage &stored, const QList<FileAttachment> &attachments,
+                                       QueryMode mode)
+{
+    const QString &question = stored.content;
     const AIServicePtr service = m_services.makeService();
     QList<ChatMessage> messages{ChatMessage::system(buildSystemPrompt(question, mode))};
     const std::optional<ChatThread> &thread = m_stores.threads.activeThread();
@@ -52,8 +62,7 @@ void CommandBarViewModel::send(const QString &question, const QList<FileAttachme
 void CommandBarViewModel::stopAnswer()
 {
     m_answer.stop();
-    if (m_followUpTask)
-        m_followUpTask->cancel();
+    m_suggestions.cancelFollowUps();
 }
 
 void CommandBarViewModel::stopGeneration()
@@ -68,8 +77,7 @@ void CommandBarViewModel::stopGeneration()
 void CommandBarViewModel::stopAll()
 {
     stopAnswer();
-    if (m_todoExtractionTask)
-        m_todoExtractionTask->cancel();
+    m_suggestions.cancelAll();
     setShowFollowUps(false);
     setIsStreaming(false);
     m_isInBackground = false;

@@ -9,3 +9,8 @@ void AppBusService::Show()
 {
     Q_EMIT showRequested();
 }
+
+void AppBusService::SendSelection(const QString &text)
+{
+    Q_EMIT selectionSent(text);
+}

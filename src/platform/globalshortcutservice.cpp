@@ -64,12 +64,22 @@ bool GlobalShortcutService::isGlobalGrabAvailable() const
     return m_backend->isSupported();
 }
 
+void GlobalShortcutService::setSuspended(bool suspended)
+{
+    if (m_suspended == suspended)
+        return;
+    m_suspended = suspended;
+    const QList<QString> names = m_entries.keys();
+    for (const QString &rawName : names)
+        regrab(rawName);
+}
+
 void GlobalShortcutService::regrab(const QString &rawName)
 {
     auto it = m_entries.find(rawName);
     if (it == m_entries.end())
         return;
-    const auto wanted = m_store->combination(it->name);
+    const auto wanted = m_suspended ? std::nullopt : m_store->combination(it->name);
     if (it->grabbed == wanted && it->error.isEmpty())
         return;
     if (it->grabbed)

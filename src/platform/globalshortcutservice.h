@@ -36,6 +36,13 @@ public:
     // Why the name's combination is not grabbed, empty when it is (or when it has none).
     QString errorString(const ShortcutName &name) const;
     bool isGlobalGrabAvailable() const;
+    // While suspended nothing is grabbed, so that the keys reach the focused window: for recording a
+    // combination that is grabbed now. Resuming grabs what the store holds by then.
+    void setSuspended(bool suspended);
+    bool isSuspended() const
+    {
+        return m_suspended;
+    }
 
     GlobalHotKeyBackend *backend() const
     {
@@ -60,4 +67,5 @@ private:
     ShortcutStore *m_store;
     std::unique_ptr<GlobalHotKeyBackend> m_backend;
     QHash<QString, Entry> m_entries;
+    bool m_suspended = false;
 };

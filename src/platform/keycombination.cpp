@@ -22,6 +22,20 @@ std::optional<qint64> integerField(const QJsonObject &object, const char *name)
 }
 }  // namespace
 
+quint32 KeyCombination::modifiersOf(Qt::KeyboardModifiers held)
+{
+    quint32 mask = 0;
+    if (held & Qt::ControlModifier)
+        mask |= Control;
+    if (held & Qt::AltModifier)
+        mask |= Alt;
+    if (held & Qt::ShiftModifier)
+        mask |= Shift;
+    if (held & Qt::MetaModifier)
+        mask |= Meta;
+    return mask;
+}
+
 QByteArray KeyCombination::toJson() const
 {
     QJsonObject object;

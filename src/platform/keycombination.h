@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFlags>
 #include <QString>
+#include <QtCore/qnamespace.h>
 #include <QtGlobal>
 
 #include <optional>
@@ -28,6 +30,8 @@ struct KeyCombination {
     // Absent when the text is not an object with an X11 keycode (8..255) and an integer mask.
     // Bits outside the four modifiers are dropped.
     static std::optional<KeyCombination> fromJson(const QByteArray &json);
+    // The mask of the four modifiers among Qt's; the lock keys and the keypad drop out.
+    static quint32 modifiersOf(Qt::KeyboardModifiers held);
     // "Ctrl+Alt+Shift+Meta+" in that order, for the modifiers present.
     QString modifierText() const;
 };

@@ -237,6 +237,10 @@ bool X11HotKeyBackend::nativeEventFilter(const QByteArray &eventType, void *mess
         m_releaseDelay.stop();
         return true;
     }
+    // Only a press that came through the grab counts. One typed into a window of ours before the
+    // grab was made (while a recorder had let it go, say) is that window's key.
+    if (key->event != m_root)
+        return false;
     const quint16 relevant = ShiftMask | ControlMask | m_altMask | m_metaMask;
     const quint16 modifiers = key->state & relevant;
     for (const Grab &grab : std::as_const(m_grabs)) {

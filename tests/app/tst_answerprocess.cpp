@@ -1,5 +1,6 @@
 #include "desktopprobe.h"
 #include "fakehttpserver.h"
+#include "ollamareplies.h"
 
 #include <QDir>
 #include <QImage>
@@ -13,43 +14,9 @@
 #include <optional>
 
 using namespace DesktopProbe;
+using namespace OllamaReplies;
 
 namespace {
-
-// One line of the local model server's streamed chat reply.
-QByteArray ollamaLine(const QString &content, bool done = false)
-{
-    QJsonObject line{
-        {QStringLiteral("model"), QStringLiteral("llama3.2")},
-        {QStringLiteral("created_at"), QStringLiteral("2026-12-21T10:00:00Z")},
-        {QStringLiteral("message"),
-         QJsonObject{{QStringLiteral("role"), QStringLiteral("assistant")}, {QStringLiteral("content"), content}}},
-        {QStringLiteral("done"), done}};
-    if (done) {
-        line.insert(QStringLiteral("done_reason"), QStringLiteral("stop"));
-        line.insert(QStringLiteral("prompt_eval_count"), 120);
-        line.insert(QStringLiteral("eval_count"), 9);
-    }
-    return QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
-}
-
-FakeResponse ndjson(const QList<QByteArray> &lines)
-{
-    return FakeResponse::stream(lines, 0, "application/x-ndjson");
-}
-
-// The last user message of a chat request the server received.
-QString lastQuestion(const RecordedRequest &request)
-{
-    const QJsonArray messages
-        = QJsonDocument::fromJson(request.body).object().value(QStringLiteral("messages")).toArray();
-    for (qsizetype i = messages.size() - 1; i >= 0; --i) {
-        const QJsonObject message = messages.at(i).toObject();
-        if (message.value(QStringLiteral("role")).toString() == QStringLiteral("user"))
-            return message.value(QStringLiteral("content")).toString();
-    }
-    return {};
-}
 
 // The questions the test types, as the program sends them.
 bool isUserQuestion(const RecordedRequest &request)
@@ -253,7 +220,7 @@ private Q_SLOTS:
         m_server.setResponder([](const RecordedRequest &request) -> std::optional<FakeResponse> {
             if (request.path() != QStringLiteral("/api/chat") || isUserQuestion(request))
                 return std::nullopt;
-            return ndjson({ollamaLine(QStringLiteral("[]"), true)});
+            return ndjson({chatLine(QStringLiteral("[]"), true)});
         });
         QVERIFY(writeReturningUserSettings());
         QVERIFY(writeLocalModelSettings(m_server.baseUrl()));
@@ -271,9 +238,9 @@ private Q_SLOTS:
     {
         m_server.enqueue(QStringLiteral("/api/chat"),
                          ndjson({})
-                             .thenHeld(ollamaLine(QStringLiteral("Paris is the capital")))
-                             .thenHeld(ollamaLine(QStringLiteral(" of France. It lies on the Seine,")))
-                             .thenHeld(ollamaLine(QStringLiteral(" in the north of the country."), true)));
+                             .thenHeld(chatLine(QStringLiteral("Paris is the capital")))
+                             .thenHeld(chatLine(QStringLiteral(" of France. It lies on the Seine,")))
+                             .thenHeld(chatLine(QStringLiteral(" in the north of the country."), true)));
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+space")}));
         QVERIFY(waitUntil([this] { return panelShown(&m_frame); }, 10000));
         // Once the panel's dark backdrop is on screen.
@@ -333,7 +300,7 @@ private Q_SLOTS:
         const qsizetype refused = chatRequests().size();
         QCOMPARE(lastQuestion(chatRequests().constLast()), QStringLiteral("And of Italy?"));
 
-        m_server.enqueue(QStringLiteral("/api/chat"), ndjson({ollamaLine(QStringLiteral("Rome."), true)}));
+        m_server.enqueue(QStringLiteral("/api/chat"), ndjson({chatLine(QStringLiteral("Rome."), true)}));
         const QPoint target = m_frame.topLeft() + button->center();
         QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(target.x()), QString::number(target.y()),
                          QStringLiteral("click"), QStringLiteral("1")}));
@@ -350,7 +317,7 @@ private Q_SLOTS:
         QFile fixture(QString::fromLocal8Bit(qgetenv("VELNORA_TEST_DATA")) + QStringLiteral("/answer/cards.md"));
         QVERIFY(fixture.open(QIODevice::ReadOnly));
         const QString answer = QString::fromUtf8(fixture.readAll());
-        m_server.enqueue(QStringLiteral("/api/chat"), ndjson({ollamaLine(answer, true)}));
+        m_server.enqueue(QStringLiteral("/api/chat"), ndjson({chatLine(answer, true)}));
         QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"),
                          QStringLiteral("Where does the release stand?")}));
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
@@ -395,7 +362,7 @@ private Q_SLOTS:
         const QPoint target = m_frame.topLeft() + capsule->center();
         QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(target.x()), QString::number(target.y()),
                          QStringLiteral("click"), QStringLiteral("1")}));
-        m_server.enqueue(QStringLiteral("/api/chat"), ndjson({ollamaLine(QStringLiteral("Done."), true)}));
+        m_server.enqueue(QStringLiteral("/api/chat"), ndjson({chatLine(QStringLiteral("Done."), true)}));
         QTest::qWait(300);
         QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"),
                          QStringLiteral("Shorter, please.")}));

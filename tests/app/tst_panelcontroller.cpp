@@ -7,6 +7,7 @@
 #include "knowledgestore.h"
 #include "labs.h"
 #include "memorystore.h"
+#include "nullselectioncapture.h"
 #include "onboardingviewmodel.h"
 #include "panelgeometry.h"
 #include "panelrouter.h"
@@ -45,6 +46,18 @@ ScriptedReply answer(const QString &text)
 {
     return ScriptedReply().text(text).turnComplete();
 }
+
+// The application in front has `selected` selected, and nothing to copy or paste into.
+class ScriptedSelection : public NullSelectionCapture {
+public:
+    QString selected;
+
+    QFuture<Reading> selectedTextViaAccessibility() override
+    {
+        return QtFuture::makeReadyFuture(
+            Reading{selected, selected.isEmpty() ? Source::None : Source::Primary, 0, false});
+    }
+};
 }  // namespace
 
 // The panel controller over real stores in the test's own home, with a scripted backend, on a
@@ -82,7 +95,7 @@ private Q_SLOTS:
         const CommandBarStores stores{*m_settings, *m_threads, *m_memories, *m_knowledge, *m_skills, *m_todos, *m_labs};
         m_controller
             = std::make_unique<FloatingPanelController>(stores, *m_defaults, std::move(services), std::move(desktop));
-        m_controller->setSelectionReader([this] { return m_selection; });
+        m_controller->setSelectionCapture(&m_selection);
         QVERIFY(m_controller->panel().rootObject());
     }
 
@@ -95,7 +108,7 @@ private Q_SLOTS:
     void cleanup()
     {
         // Back to a hidden, unpinned chat with nothing captured.
-        m_selection.clear();
+        m_selection.selected.clear();
         m_controller->viewModel().setIsPinned(false);
         // The window manager is given the time a person would: a panel shown and hidden again
         // within the same instant may be left unmapped by it.
@@ -169,6 +182,23 @@ private Q_SLOTS:
         QVERIFY(!m_controller->viewModel().isPanelVisible());
     }
 
+    // A starter prompt from the settings replaces the input and shows the chat; an empty one is
+    // ignored.
+    void aStarterPromptFillsTheInput()
+    {
+        m_controller->viewModel().setInputText(QStringLiteral("typed"));
+        m_controller->fillChatInput(QString());
+        QTest::qWait(100);
+        QVERIFY(!m_controller->isVisible());
+        QCOMPARE(m_controller->viewModel().inputText(), QStringLiteral("typed"));
+        m_controller->router().setScreen(PanelScreen::Settings);
+        m_controller->fillChatInput(QStringLiteral("Which Sales Invoices are overdue?"));
+        QVERIFY2(QTest::qWaitForWindowExposed(&panel(), 15000), qPrintable(describe()));
+        QCOMPARE(m_controller->viewModel().inputText(), QStringLiteral("Which Sales Invoices are overdue?"));
+        QTRY_COMPARE(m_controller->screen(), PanelScreen::Chat);
+        m_controller->viewModel().setInputText(QString());
+    }
+
     void aQuestionTypedInThePanelIsAnswered()
     {
         m_service->enqueue(answer(QStringLiteral("Paris is the capital.")));
@@ -191,7 +221,7 @@ private Q_SLOTS:
     {
         CommandBarViewModel &vm = m_controller->viewModel();
         vm.startNewChat(false);
-        m_selection = QStringLiteral("selected words");
+        m_selection.selected = QStringLiteral("selected words");
         m_controller->toggle();
         QCOMPARE(vm.contextText(), std::optional<QString>(QStringLiteral("selected words")));
         QCOMPARE(vm.state(), BarState::withContext(QStringLiteral("selected words")));
@@ -201,7 +231,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!panel().isVisible());
 
         // Reopened without a selection: the context goes, an empty bar stays empty.
-        m_selection.clear();
+        m_selection.selected.clear();
         m_controller->toggle();
         QCOMPARE(vm.contextText(), std::nullopt);
         QCOMPARE(vm.state().kind(), BarState::Kind::Empty);
@@ -615,9 +645,9 @@ private:
     std::unique_ptr<SkillStore> m_skills;
     std::unique_ptr<Labs> m_labs;
     std::shared_ptr<ScriptedAIService> m_service;
+    ScriptedSelection m_selection;
     std::unique_ptr<UpdateChecker> m_updates;
     std::unique_ptr<FloatingPanelController> m_controller;
-    QString m_selection;
     QString m_feed;
 };
 

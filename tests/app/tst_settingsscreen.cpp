@@ -20,7 +20,6 @@
 #include <QFile>
 #include <QImage>
 #include <QQuickItem>
-#include <QSignalSpy>
 #include <QTest>
 #include <QtQuickTest/quicktest.h>
 
@@ -227,14 +226,8 @@ private:
     // frame (or a second without one) shows the same picture.
     void shoot(const char *name)
     {
-        QVERIFY(QQuickTest::qWaitForPolish(&panel()));
-        QImage shot = panel().grabWindow();
-        for (int frame = 0; frame < 50; ++frame) {
-            QSignalSpy swapped(&panel(), &QQuickWindow::frameSwapped);
-            swapped.wait(1000);
-            if (std::exchange(shot, panel().grabWindow()) == shot)
-                break;
-        }
+        const QImage shot = settledPicture(panel());
+        QVERIFY(!shot.isNull());
         QVERIFY(shot.save(QStringLiteral(VELNORA_SHOT_DIR "/%1.png").arg(QLatin1String(name))));
     }
 

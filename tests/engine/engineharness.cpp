@@ -2,10 +2,12 @@
 
 #include "airtableconnector.h"
 #include "apppaths.h"
+#include "followupquestions.h"
 #include "linearconnector.h"
 #include "notionconnector.h"
 #include "offlinedefaults.h"
 #include "storagequeue.h"
+#include "todoextraction.h"
 
 #include <QFile>
 #include <QTest>
@@ -19,6 +21,35 @@ bool keepWorkspaceOffline(UserDefaults &defaults)
         defaults.setString(key, QString());
     return keepOffline(defaults);
 }
+
+// The backend the view model is handed: questions go to one scripted service, the calls after an
+// answer, told by their instructions, to another.
+class SuggestionRouter : public AIService {
+public:
+    SuggestionRouter(std::shared_ptr<ScriptedAIService> questions, std::shared_ptr<ScriptedAIService> suggestions)
+        : m_questions(std::move(questions)), m_suggestions(std::move(suggestions))
+    {}
+
+    QString modelName() const override
+    {
+        return m_questions->modelName();
+    }
+    bool replaysToolStructure() const override
+    {
+        return m_questions->replaysToolStructure();
+    }
+    EventStream stream(const QList<ChatMessage> &messages, const QList<AIToolDefinition> &tools) override
+    {
+        const QString instructions = messages.isEmpty() ? QString() : messages.first().content;
+        const bool suggesting
+            = instructions == FollowUpQuestions::systemPrompt || instructions == TodoExtraction::systemPrompt;
+        return (suggesting ? m_suggestions : m_questions)->stream(messages, tools);
+    }
+
+private:
+    std::shared_ptr<ScriptedAIService> m_questions;
+    std::shared_ptr<ScriptedAIService> m_suggestions;
+};
 
 QCoro::Task<FileAttachment::LoadResult> picked(FileAttachment::LoadResult result)
 {
@@ -47,11 +78,12 @@ EngineHarness::EngineHarness(bool structuredReplay, std::optional<ToolDispatcher
       labs(defaults),
       schemas(dir.filePath(QStringLiteral("connector_schemas.json"))),
       service(std::make_shared<ScriptedAIService>(structuredReplay)),
+      suggestions(std::make_shared<ScriptedAIService>()),
       clock(std::make_shared<VirtualClock>()),
       tools(builtinTools ? nullptr : std::make_shared<ScriptedTools>(clock))
 {
     CommandBarServices services;
-    const std::shared_ptr<ScriptedAIService> backend = service;
+    const auto backend = std::make_shared<SuggestionRouter>(service, suggestions);
     services.makeService = [backend] { return backend; };
     services.clock = clock;
     services.tools = tools;
@@ -72,6 +104,15 @@ EngineHarness::EngineHarness(bool structuredReplay, std::optional<ToolDispatcher
                      [this](const QString &title, const QString &body, const QString &responseText) {
                          notifications.append({title, body, responseText});
                      });
+}
+
+EngineHarness::~EngineHarness()
+{
+    viewModel.reset();
+    // Work after an answer may still read a reply when the test is over.
+    if (!QTest::qWaitFor([this] { return service->playingCount() == 0 && suggestions->playingCount() == 0; }, 5000))
+        qWarning("A scripted reply was still playing when the test ended.");
+    QCoreApplication::sendPostedEvents();
 }
 
 void EngineHarness::ask(const QString &question)

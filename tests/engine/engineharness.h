@@ -40,6 +40,8 @@ public:
     explicit EngineHarness(ToolDispatcher::Services builtinTools);
     // Reading aloud through `speech`.
     explicit EngineHarness(std::shared_ptr<SpeechService> speech);
+    // Lets the replies still playing end, so that nothing of theirs outlives the test's event loop.
+    ~EngineHarness();
 
     void ask(const QString &question);
     // Waits until no answer is being produced.
@@ -63,6 +65,9 @@ public:
     Labs labs;  // nothing on at first
     ConnectorSchemaStore schemas;  // no digests at first
     std::shared_ptr<ScriptedAIService> service;
+    // Takes the calls that suggest to-dos and follow-up questions after an answer; its replies
+    // are empty unless a test queues some.
+    std::shared_ptr<ScriptedAIService> suggestions;
     std::shared_ptr<VirtualClock> clock;
     std::shared_ptr<ScriptedTools> tools;  // none with the real built-in tools
     QList<AIToolDefinition> customTools;

@@ -46,6 +46,7 @@ void ScriptedAIService::enqueue(const ScriptedReply &reply)
 void ScriptedAIService::release()
 {
     const auto held = std::exchange(m_held, {});
+    m_playing += int(held.size());
     for (const auto &playback : held)
         play(playback);
 }
@@ -63,6 +64,7 @@ EventStream ScriptedAIService::stream(const QList<ChatMessage> &messages, const 
     auto playback = std::make_shared<Playback>();
     playback->sink = std::move(sink);
     playback->steps = reply.steps();
+    ++m_playing;
     play(playback);
     return std::move(stream);
 }
@@ -71,6 +73,7 @@ void ScriptedAIService::play(const std::shared_ptr<Playback> &playback)
 {
     QTimer::singleShot(0, this, [this, playback] {
         if (playback->next >= playback->steps.size()) {
+            --m_playing;
             playback->sink.finish();
             return;
         }
@@ -78,9 +81,11 @@ void ScriptedAIService::play(const std::shared_ptr<Playback> &playback)
         if (step.event) {
             playback->sink.send(*step.event);
         } else if (step.error) {
+            --m_playing;
             playback->sink.fail(step.error);
             return;
         } else {
+            --m_playing;
             m_held.append(playback);
             Q_EMIT holding();
             return;

@@ -86,6 +86,11 @@ public:
     {
         return m_held.size();
     }
+    // Replies still playing, not counting those that hold.
+    int playingCount() const
+    {
+        return m_playing;
+    }
 
     QString modelName() const override
     {
@@ -110,4 +115,5 @@ private:
     std::function<ScriptedReply(int)> m_fallback;
     QList<Request> m_requests;
     QList<std::shared_ptr<Playback>> m_held;
+    int m_playing = 0;
 };

@@ -294,6 +294,76 @@ private Q_SLOTS:
         QVERIFY(!model.showFollowUps());
     }
 
+    // The chat list, newest first, wraps around at both ends; a chat not in it counts as the first.
+    void cyclingGoesRoundTheChatList_data()
+    {
+        QTest::addColumn<int>("from");  // a place in the list; -1 for a new chat
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<int>("to");
+        QTest::newRow("next") << 0 << 1 << 1;
+        QTest::newRow("previous") << 1 << -1 << 0;
+        QTest::newRow("next after the last") << 2 << 1 << 0;
+        QTest::newRow("previous before the first") << 0 << -1 << 2;
+        QTest::newRow("next from a new chat") << -1 << 1 << 1;
+        QTest::newRow("previous from a new chat") << -1 << -1 << 2;
+    }
+
+    void cyclingGoesRoundTheChatList()
+    {
+        QFETCH(int, from);
+        QFETCH(int, offset);
+        QFETCH(int, to);
+        EngineHarness engine;
+        CommandBarViewModel &model = *engine.viewModel;
+        // Nothing stored: nothing to go to.
+        const QList<ThreadIndexEntry> earlier = engine.threads.index();
+        for (const ThreadIndexEntry &entry : earlier)
+            engine.threads.deleteThread(entry.id);
+        model.cycleThread(1);
+        QCOMPARE(engine.threads.activeThread(), std::nullopt);
+        for (int i = 0; i < 3; ++i) {
+            ChatThread chat = ChatThread::make();
+            chat.messages = {question(QStringLiteral("q%1").arg(i)), answer(QStringLiteral("a%1").arg(i))};
+            chat.updatedAt = QDateTime::currentDateTimeUtc().addSecs(-60 * i);
+            engine.threads.save(chat);
+        }
+        storageQueue().drain();
+        const QList<ThreadIndexEntry> index = engine.threads.index();
+        QCOMPARE(index.size(), 3);
+        if (from >= 0) {
+            model.switchToThread(index.at(from).id);
+            QTRY_COMPARE(engine.activeChatId(), index.at(from).id);
+        } else {
+            model.startNewChat(false);
+        }
+        model.setShowSwitcher(true);
+        model.cycleThread(offset);
+        QVERIFY(!model.showSwitcher());
+        QTRY_COMPARE(engine.activeChatId(), index.at(to).id);
+        QCOMPARE(model.state(), BarState::done());
+    }
+
+    // Insert at cursor hands over the last answer, and only a finished one.
+    void closingAndPastingNeedsAFinishedAnswer()
+    {
+        EngineHarness engine;
+        CommandBarViewModel &model = *engine.viewModel;
+        QSignalSpy requested(&model, &CommandBarViewModel::closePanelAndPasteRequested);
+        model.closePanelAndPaste();
+        engine.service->enqueue(
+            ScriptedReply().text(QStringLiteral("Half")).hold().text(QStringLiteral(" and whole.")).turnComplete());
+        engine.ask(QStringLiteral("Say it"));
+        QTRY_COMPARE(engine.service->holdingCount(), 1);
+        model.closePanelAndPaste();
+        QCOMPARE(requested.count(), 0);
+        engine.service->release();
+        QVERIFY(engine.waitUntilIdle());
+        QCOMPARE(model.state(), BarState::done());
+        model.closePanelAndPaste();
+        QCOMPARE(requested.count(), 1);
+        QCOMPARE(requested.first().first().toString(), QStringLiteral("Half and whole."));
+    }
+
     // The question goes to the chat the user sees; the chat still opening does not replace it,
     // so the answer is neither stopped nor stored out of sight.
     void aQuestionSentWhileAChatOpensStaysWithTheChatOnScreen()

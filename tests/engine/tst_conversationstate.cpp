@@ -190,9 +190,25 @@ private Q_SLOTS:
         engine.settings.setFrappeApiSecret(frappeSecret ? QStringLiteral("secret") : QString());
         engine.settings.setAirtableApiKey(QStringLiteral("at"));
         engine.settings.setLinearApiKey(QStringLiteral("ln"));
+        engine.settings.setNotionApiKey(QStringLiteral("nt"));
         QCOMPARE(engine.viewModel->isFrappeConfigured(), frappe);
         QCOMPARE(engine.viewModel->isAirtableConfigured(), airtable);
         QCOMPARE(engine.viewModel->isLinearConfigured(), linear);
+        // The empty chat's cards: Notion needs its key alone.
+        QStringList cards;
+        for (const PlatformSuggestion &card : engine.viewModel->configuredPlatforms()) {
+            QCOMPARE(card.prompts.size(), 4);
+            cards << card.title;
+        }
+        QStringList expected;
+        if (frappe)
+            expected << QStringLiteral("Frappe / ERPNext");
+        expected << QStringLiteral("Notion");
+        if (airtable)
+            expected << QStringLiteral("Airtable");
+        if (linear)
+            expected << QStringLiteral("Linear");
+        QCOMPARE(cards, expected);
     }
 
     void offeredTools_data()

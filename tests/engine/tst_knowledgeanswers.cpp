@@ -54,6 +54,14 @@ QByteArray lease()
     return text;
 }
 
+Citation citation(const QString &sourceId, const QString &path)
+{
+    Citation cited;
+    cited.sourceId = sourceId;
+    cited.path = path;
+    return cited;
+}
+
 QString json(const QJsonObject &object)
 {
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
@@ -87,6 +95,35 @@ private Q_SLOTS:
 
     // The model searches, reads, and answers citing a line it was shown, one it was not, and a
     // quote that is in no note.
+    // A cited file opens from the base the citation names, or, moved within its base since,
+    // wherever the index finds it; a path out of the base opens nothing.
+    void theFileBehindACitation()
+    {
+        EngineHarness engine;
+        NotesBase notes(engine);
+        notes.write(QStringLiteral("lease.md"), lease());
+        notes.write(QStringLiteral("archive/budget.md"), "# Budget\nTwelve thousand a year.\n");
+        QTemporaryDir outside;
+        QFile secret(outside.filePath(QStringLiteral("secret.md")));
+        QVERIFY(secret.open(QIODevice::WriteOnly));
+        secret.write("private");
+        secret.close();
+        notes.index(engine);
+        const CommandBarViewModel &model = *engine.viewModel;
+        const QDir folder(notes.folder.path());
+
+        QCOMPARE(model.fileURL(citation(notes.id(), QStringLiteral("lease.md"))),
+                 QUrl::fromLocalFile(folder.canonicalPath() + QStringLiteral("/lease.md")));
+        QCOMPARE(model.fileURL(citation(notes.id(), QStringLiteral("budget.md"))),
+                 QUrl::fromLocalFile(folder.filePath(QStringLiteral("archive/budget.md"))));
+        const QString escape = QDir(folder.path()).relativeFilePath(secret.fileName());
+        QVERIFY(escape.startsWith(QStringLiteral("..")));
+        QCOMPARE(model.fileURL(citation(notes.id(), escape)), std::nullopt);
+        QCOMPARE(model.fileURL(citation(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(),
+                                        QStringLiteral("missing.md"))),
+                 std::nullopt);
+    }
+
     void anAnswerIsGroundedInWhatTheToolsShowed()
     {
         EngineHarness engine{ToolDispatcher::Services{}};

@@ -1,5 +1,6 @@
 #include "globalhotkeybackend.h"
 #include "globalshortcutservice.h"
+#include "shortcutnames.h"
 #include "shortcutstore.h"
 
 #include <QGuiApplication>
@@ -124,6 +125,23 @@ private Q_SLOTS:
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+k"), QStringLiteral("ctrl+b")}));
         QTRY_COMPARE_WITH_TIMEOUT(probes, 1, 5000);
         QCOMPARE(m_keyUps, 1);
+    }
+
+    // The defaults are keycodes of physical keys: on a US layout they read as the keys they stand for.
+    void theApplicationsDefaultsReadAsTheirKeys()
+    {
+        const QStringList expected{QStringLiteral("Ctrl+Shift+Space"), QStringLiteral("Ctrl+Shift+V"),
+                                   QStringLiteral("Ctrl+N"),           QStringLiteral("Ctrl+Shift+N"),
+                                   QStringLiteral("Ctrl+R"),           QStringLiteral("Esc"),
+                                   QStringLiteral("Ctrl+Shift+Down"),  QStringLiteral("Ctrl+Shift+Up"),
+                                   QStringLiteral("Ctrl+K"),           QStringLiteral("Ctrl+W"),
+                                   QStringLiteral("Ctrl+Shift+C"),     QStringLiteral("Ctrl+Shift+S"),
+                                   QStringLiteral("Ctrl+I"),           QStringLiteral("Ctrl+P"),
+                                   QStringLiteral("Ctrl+Shift+T"),     QStringLiteral("Ctrl+/")};
+        QStringList shown;
+        for (const ShortcutName &name : ShortcutNames::all())
+            shown << m_service->displayText(name);
+        QCOMPARE(shown, expected);
     }
 
     void aChordTakenByAnotherClientIsReported()

@@ -1,6 +1,7 @@
 #include "engineharness.h"
 #include "fakehttpserver.h"
 #include "quickitems.h"
+#include "slicedincubationcontroller.h"
 #include "testdata.h"
 #include "uitestsetup.h"
 
@@ -12,6 +13,7 @@
 #include <QQuickItem>
 #include <QQuickTextDocument>
 #include <QQuickView>
+#include <QSignalSpy>
 #include <QTextDocument>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
@@ -35,6 +37,7 @@ struct AnsweredScreen {
     {
         engine.service->enqueue(ScriptedReply().text(answer).usage(inputTokens, outputTokens).turnComplete());
         prepareQmlEngine(*view.engine());
+        SlicedIncubationController::install(*view.engine());
         view.resize(580, 860);
         QQmlComponent component(view.engine());
         component.setData("import Velnora.CommandBar\nCommandBarView {}", QUrl());
@@ -231,6 +234,91 @@ private Q_SLOTS:
         QTRY_VERIFY(atEnd());
         QTest::qWait(300);
         QVERIFY(atEnd());
+    }
+
+    void answersMadeAheadLeaveTheRowsInViewInPlace()
+    {
+        AnsweredScreen screen{QString()};
+        QVERIFY(screen.root && QTest::qWaitForWindowExposed(&screen.view));
+        ChatThread chat = ChatThread::make();
+        for (int n = 0; n < 24; ++n) {
+            QString answer
+                = QStringLiteral("<summary>Answer %1</summary>\n\n| Run | State |\n|---|---|\n| %1 | done |\n\n")
+                      .arg(n);
+            for (int i = 0; i < 25; ++i)
+                answer += QStringLiteral("Paragraph %1 of answer %2, with words enough for a line or two.\n\n")
+                              .arg(i)
+                              .arg(n);
+            chat.messages.append(StoredMessage::make(StoredMessage::Role::User, QStringLiteral("Question %1").arg(n)));
+            chat.messages.append(StoredMessage::make(StoredMessage::Role::Assistant, answer));
+        }
+        screen.engine.threads.save(chat);
+        screen.engine.viewModel->switchToThread(chat.id);
+        QQuickItem *list = screen.item("transcriptList");
+        QTRY_COMPARE(list->property("count").toInt(), int(chat.messages.size()));
+
+        // Every row is made and laid out, and the list has drawn them since.
+        const auto settled = [&screen] {
+            const QList<QQuickItem *> rows = screen.items("transcriptRow");
+            const bool made = std::all_of(rows.begin(), rows.end(), [](QQuickItem *row) {
+                const QList<QQuickItem *> children = row->childItems();
+                const bool loading = std::any_of(children.begin(), children.end(), [](QQuickItem *child) {
+                    return child->inherits("QQuickLoader") && child->property("status").toInt() == 2;
+                });
+                return !loading && (!row->property("madeAhead").toBool() || row->property("laidOut").toBool());
+            });
+            if (!made)
+                return false;
+            QSignalSpy drawn(&screen.view, &QQuickWindow::frameSwapped);
+            screen.view.update();
+            return drawn.wait(5000);
+        };
+        // A row in view, a quarter down from its top (not in the spacing between two).
+        const auto rowInView = [list] {
+            QQuickItem *row = nullptr;
+            for (qreal y = list->height() / 4; !row && y < list->height() / 2; y += 3)
+                QMetaObject::invokeMethod(list, "itemAt", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(qreal, 40.0),
+                                          Q_ARG(qreal, list->property("contentY").toReal() + y));
+            return row;
+        };
+        // Opened at its end; then as a wheel would, the list stops following the end.
+        const auto atEnd = [list] {
+            const qreal end
+                = list->property("originY").toReal() + list->property("contentHeight").toReal() - list->height();
+            return std::abs(list->property("contentY").toReal() - end) <= 1;
+        };
+        QQuickItem *scrollView = screen.item("chatScrollView");
+        const auto scrollPending = [scrollView] {
+            const QList<QObject *> timers = scrollView->findChildren<QObject *>(Qt::FindDirectChildrenOnly);
+            return std::any_of(timers.begin(), timers.end(), [](QObject *timer) {
+                return timer->inherits("QQmlTimer") && timer->property("running").toBool();
+            });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!scrollPending() && settled() && atEnd(), 20000);
+        scrollView->setProperty("followsEnd", false);
+
+        // Upwards half a screen at a time: a row in view moves down with the step and no further
+        // while the answers above it are made and take their height.
+        while (list->property("contentY").toReal() > list->property("originY").toReal() + 1) {
+            QPointer<QQuickItem> row = rowInView();
+            QVERIFY(row);
+            const qreal step = std::min(list->height() / 2,
+                                        list->property("contentY").toReal() - list->property("originY").toReal());
+            const qreal expected = row->mapToScene(QPointF()).y() + step;
+            list->setProperty("contentY", list->property("contentY").toReal() - step);
+            QTRY_VERIFY_WITH_TIMEOUT(settled(), 20000);
+            QVERIFY(row);
+            // Where the first row comes in, the list fits its rows to its start instead.
+            const QList<QQuickItem *> rows = screen.items("transcriptRow");
+            if (std::any_of(rows.begin(), rows.end(), [](QQuickItem *r) { return r->property("index").toInt() == 0; }))
+                break;
+            QVERIFY2(
+                std::abs(row->mapToScene(QPointF()).y() - expected) <= 1,
+                qPrintable(QStringLiteral("at %1 instead of %2").arg(row->mapToScene(QPointF()).y()).arg(expected)));
+        }
+        // Every answer on the way was made whole.
+        for (QQuickItem *answer : screen.items("typedResponse"))
+            QVERIFY(answer->height() > 0);
     }
 
     void usageIsPricedByTheAnswersOwnModel()

@@ -16,6 +16,8 @@
 #include "voicerecorder.h"
 #include "wavfilecapture.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QMimeData>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -116,6 +118,71 @@ private Q_SLOTS:
         QVERIFY(screen.engine.waitUntilIdle());
         QTRY_COMPARE(screen.messages().size(), 2);
         QTRY_VERIFY(screen.editor()->hasActiveFocus());
+    }
+
+    // After an answer its follow-up questions flow as chips, wrapping onto rows 6 apart where the
+    // panel is narrow; the dismiss chip comes last; a click on a chip asks its question.
+    void followUpChipsWrapAndAsk()
+    {
+        Screen screen;
+        QVERIFY(screen.ready());
+        const QStringList questions{QStringLiteral("How does the refund policy treat late returns?"),
+                                    QStringLiteral("What about gift cards?"),
+                                    QStringLiteral("Is there a fee for exchanges abroad?")};
+        screen.engine.suggestions->enqueue(
+            ScriptedReply().text(QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(questions)).toJson())));
+        typeText(&screen.view, QStringLiteral("Refunds?"));
+        QTest::keyClick(&screen.view, Qt::Key_Return);
+        QVERIFY(screen.engine.waitUntilIdle());
+        QTRY_VERIFY(screen.item("followUpOverlay") && screen.item("followUpOverlay")->isVisible());
+
+        QQuickItem *flow = screen.item("followUpFlow");
+        QTRY_COMPARE(flow->width(), 580.0 - 24);
+
+        screen.view.resize(340, 520);
+        screen.root->setSize(QSizeF(screen.view.size()));
+        QTRY_COMPARE(flow->width(), 340.0 - 24);
+        QVERIFY(QQuickTest::qWaitForPolish(flow));
+        QList<QQuickItem *> chips;
+        findItems(screen.root.get(), QLatin1String("followUpChip"), chips);
+        QCOMPARE(chips.size(), 3);
+        QQuickItem *dismiss = screen.item("dismissFollowUps");
+        QVERIFY(dismiss);
+        // The first chip is as wide as the row allows, its text cut at the edge.
+        QCOMPARE(chips.at(0)->position(), QPointF(0, 0));
+        QVERIFY(chips.at(0)->width() <= flow->width());
+        QVERIFY(chips.at(0)->width() > flow->width() - chips.at(1)->width());
+        QCOMPARE(chips.at(1)->position(), QPointF(0, chips.at(0)->height() + 6));
+        QCOMPARE(chips.at(2)->y(), chips.at(1)->y() + chips.at(1)->height() + 6);
+        QCOMPARE(dismiss->y(), chips.at(2)->y());
+        QCOMPARE(dismiss->x(), chips.at(2)->x() + chips.at(2)->width() + 6);
+        screen.shoot(QStringLiteral("followup-chips-narrow"));
+
+        screen.click("followUpChip");
+        QTRY_COMPARE(screen.engine.service->streamCount(), 2);
+        QCOMPARE(screen.engine.service->requests().constLast().messages.constLast().content, questions.first());
+        QVERIFY(screen.input().isEmpty());
+        QVERIFY(screen.engine.waitUntilIdle());
+        QCOMPARE(screen.messages().at(2).content, questions.first());
+    }
+
+    // One question: one chip and the dismiss chip, which puts the overlay away.
+    void aSingleFollowUpCanBeDismissed()
+    {
+        Screen screen;
+        QVERIFY(screen.ready());
+        screen.engine.suggestions->enqueue(ScriptedReply().text(QStringLiteral("[\"Why?\"]")));
+        typeText(&screen.view, QStringLiteral("Refunds?"));
+        QTest::keyClick(&screen.view, Qt::Key_Return);
+        QVERIFY(screen.engine.waitUntilIdle());
+        QTRY_VERIFY(screen.item("followUpOverlay") && screen.item("followUpOverlay")->isVisible());
+        QList<QQuickItem *> chips;
+        findItems(screen.root.get(), QLatin1String("followUpChip"), chips);
+        QCOMPARE(chips.size(), 1);
+        screen.click("dismissFollowUps");
+        QTRY_VERIFY(!screen.item("followUpOverlay")->isVisible());
+        QVERIFY(!screen.engine.viewModel->showFollowUps());
+        QCOMPARE(screen.engine.service->streamCount(), 1);
     }
 
     void returnOnBlanksSendsNothing()

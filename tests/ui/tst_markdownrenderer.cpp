@@ -109,8 +109,6 @@ private Q_SLOTS:
                               << "loud" << 700 << true;
         QTest::newRow("heading in the body font") << "# Title"
                                                   << "Title" << 400 << false;
-        QTest::newRow("inline code in the body font") << "Use `ls -l` now"
-                                                      << "ls -l" << 400 << false;
     }
 
     void fonts()
@@ -127,6 +125,69 @@ private Q_SLOTS:
         QCOMPARE(style.foreground, qRgb(235, 235, 235));
         QCOMPARE(style.letterSpacing, 0.1);
         QCOMPARE(style.family, CharStyle::Family::Body);
+    }
+
+    void codeIsMonospaced_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<QString>("piece");
+        QTest::addColumn<qreal>("pointSize");
+        QTest::addColumn<bool>("inFrame");
+        QTest::newRow("inline") << "answer"
+                                << "Use `ls -l` now"
+                                << "ls -l" << 13.0 << false;
+        QTest::newRow("block") << "answer"
+                               << "Run:\n\n```sh\nls -l\ncd /tmp\n```\n\nDone."
+                               << "ls -l\u2028cd /tmp" << 12.0 << true;
+        QTest::newRow("block in a list item") << "answer"
+                                              << "- Run:\n\n  ```\n  ls\n  ```"
+                                              << "ls" << 12.0 << true;
+        QTest::newRow("source line in a block, not dimmed") << "answer"
+                                                            << "```\nSources: none\n```"
+                                                            << "Sources: none" << 12.0 << true;
+        QTest::newRow("inline in a table cell") << "cell"
+                                                << "`draining`"
+                                                << "draining" << 11.0 << false;
+        QTest::newRow("inline while streaming") << "chat"
+                                                << "Use `ls -l` now"
+                                                << "ls -l" << 13.0 << false;
+    }
+
+    // Code reads as code wherever an answer shows it: monospaced, on a faint ground, a block
+    // in a frame of its own.
+    void codeIsMonospaced()
+    {
+        QFETCH(QString, theme);
+        QFETCH(QString, markdown);
+        QFETCH(QString, piece);
+        QFETCH(qreal, pointSize);
+        QFETCH(bool, inFrame);
+        const StyledText text = renderMarkdownUncached(markdown, {}, MarkdownTheme::named(theme));
+        const CharStyle style = styleOf(text, piece);
+        QCOMPARE(style.family, CharStyle::Family::Monospace);
+        QCOMPARE(style.pointSize, pointSize);
+        QCOMPARE(style.letterSpacing, 0.0);
+        const auto block = std::find_if(text.blocks.cbegin(), text.blocks.cend(),
+                                        [&](const StyledBlock &b) { return b.text.contains(piece); });
+        QVERIFY(block != text.blocks.cend());
+        if (inFrame) {
+            QCOMPARE(block->text, piece);  // no list marker inside the frame
+            QCOMPARE(block->containers.size(), 1);
+            QCOMPARE(block->containers.first().kind, StyledContainer::Kind::Code);
+            QVERIFY(qAlpha(block->containers.first().background) > 0);
+            QCOMPARE(qAlpha(style.background), 0);
+        } else {
+            QVERIFY(block->containers.isEmpty());
+            QVERIFY(qAlpha(style.background) > 0);
+        }
+        // The text around the code keeps the body font.
+        for (const StyledBlock &other : text.blocks) {
+            for (const StyledSpan &span : other.spans) {
+                if (!other.text.mid(span.start, span.length).contains(piece))
+                    QCOMPARE(span.style.family, CharStyle::Family::Body);
+            }
+        }
     }
 
     void flattening_data()

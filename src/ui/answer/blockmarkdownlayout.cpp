@@ -42,9 +42,7 @@ private:
         const Block &block = m_runs.blocks[index];
         CharStyle style = m_theme.body;
         if (block.kind == Kind::CodeBlock) {
-            style.family = m_theme.codeBlock.family;
-            style.pointSize = m_theme.codeBlock.pointSize;
-            style.foreground = m_theme.codeBlock.foreground;
+            style = m_theme.codeBlockStyle(style);
         } else if (block.kind == Kind::Heading) {
             const MarkdownTheme::Heading &h = m_theme.headings[std::clamp(block.level, 1, 6) - 1];
             style.pointSize = h.pointSize;
@@ -69,11 +67,8 @@ private:
     CharStyle runStyle(const MarkdownRuns::Run &run) const
     {
         CharStyle style = blockCharStyle(run.block);
-        if (run.code) {
-            style.family = m_theme.inlineCode.family;
-            style.pointSize = m_theme.inlineCode.pointSize;
-            style.background = m_theme.inlineCode.background;
-        }
+        if (run.code)
+            style = m_theme.inlineCodeStyle(style);
         if (run.strong)
             style.weight = std::max(style.weight, run.emphasis ? m_theme.strongItalicWeight : m_theme.strongWeight);
         if (run.emphasis)
@@ -102,7 +97,7 @@ private:
                 frames.prepend(quoteFrame(b));
                 break;
             case Kind::CodeBlock:
-                frames.prepend(codeFrame(b));
+                frames.prepend(m_theme.codeFrame(b));
                 break;
             case Kind::TableCell:
                 frames.prepend(tableFrame(entry));
@@ -126,7 +121,7 @@ private:
         out.containers = frames;
 
         BlockStyle &style = out.style;
-        style.lineSpacing = m_theme.lineSpacing;
+        style.lineSpacing = block.kind == Kind::CodeBlock ? m_theme.codeLineSpacing : m_theme.lineSpacing;
         if (block.kind == Kind::Heading) {
             const MarkdownTheme::Heading &h = m_theme.headings[std::clamp(block.level, 1, 6) - 1];
             style.topMargin = h.above;
@@ -162,18 +157,6 @@ private:
         c.spacing = m_theme.quoteSpacing;
         c.topMargin = m_theme.quotePadding;
         c.bottomMargin = m_theme.quotePadding;
-        return c;
-    }
-
-    StyledContainer codeFrame(int id) const
-    {
-        StyledContainer c;
-        c.kind = StyledContainer::Kind::Code;
-        c.id = id;
-        c.background = m_theme.codeBackground;
-        c.padding = m_theme.codePadding;
-        c.topMargin = m_theme.codeMargin;
-        c.bottomMargin = m_theme.codeMargin;
         return c;
     }
 

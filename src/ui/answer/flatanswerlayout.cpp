@@ -2,6 +2,7 @@
 
 #include "linkpolicy.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 namespace {
@@ -90,9 +91,18 @@ private:
     QList<StyledSpan> m_spans;
 };
 
-CharStyle runStyle(const MarkdownRuns::Run &run, const MarkdownTheme &theme)
+bool isCodeBlock(const MarkdownRuns &runs, int block)
+{
+    return block > 0 && runs.blocks[block].kind == Kind::CodeBlock;
+}
+
+CharStyle runStyle(const MarkdownRuns &runs, const MarkdownRuns::Run &run, const MarkdownTheme &theme)
 {
     CharStyle style = theme.body;
+    if (isCodeBlock(runs, run.block))
+        style = theme.codeBlockStyle(style);
+    else if (run.code)
+        style = theme.inlineCodeStyle(style);
     if (run.strong && run.emphasis) {
         style.weight = theme.strongItalicWeight;
         style.italic = true;
@@ -115,6 +125,8 @@ void dimSourceMentions(SpanBuffer &buffer, const MarkdownTheme &theme)
     while (it.hasNext()) {
         const QRegularExpressionMatch match = it.next();
         buffer.apply(match.capturedStart(), match.capturedLength(), [&theme](CharStyle &style) {
+            if (style.family == CharStyle::Family::Monospace)
+                return;  // code shows as written
             style.pointSize = theme.dimmedPointSize;
             style.foreground = theme.dimmedForeground;
         });
@@ -175,6 +187,7 @@ StyledText FlatAnswerLayout::build(const MarkdownRuns &runs, const MarkdownTheme
     bool previousWithoutBlock = true;
     int lastIdentity = 0;
     bool appended = false;
+    QHash<qsizetype, int> codeParagraphs;  // where a code block's paragraph starts -> the block
     for (const MarkdownRuns::Run &run : runs.runs) {
         if (run.text.isEmpty())
             continue;
@@ -185,11 +198,13 @@ StyledText FlatAnswerLayout::build(const MarkdownRuns &runs, const MarkdownTheme
         if (startsBlock) {
             if (appended)
                 buffer.append(QStringLiteral("\n"), theme.body);
-            if (const std::optional<QString> prefix = listItemPrefix(runs, identity))
+            if (isCodeBlock(runs, identity))
+                codeParagraphs.insert(buffer.text().size(), identity);
+            else if (const std::optional<QString> prefix = listItemPrefix(runs, identity))
                 buffer.append(*prefix, theme.body);
         }
         lastIdentity = identity;
-        buffer.append(run.text, runStyle(run, theme));
+        buffer.append(run.text, runStyle(runs, run, theme));
         appended = true;
     }
     if (theme.dimSourceMentions)
@@ -209,5 +224,16 @@ StyledText FlatAnswerLayout::build(const MarkdownRuns &runs, const MarkdownTheme
     paragraph.bottomMargin = theme.paragraphSpacing;
     BlockStyle last = paragraph;
     last.bottomMargin = 0;  // the view's own spacing follows the last paragraph
-    return buffer.blocks(paragraph, last);
+    StyledText text = buffer.blocks(paragraph, last);
+    // A code block keeps its lines together on its own ground.
+    qsizetype start = 0;
+    for (StyledBlock &block : text.blocks) {
+        if (const auto code = codeParagraphs.constFind(start); code != codeParagraphs.cend()) {
+            block.style = BlockStyle{};
+            block.style.lineSpacing = theme.codeLineSpacing;
+            block.containers = {theme.codeFrame(code.value())};
+        }
+        start += block.text.size() + 1;
+    }
+    return text;
 }

@@ -25,6 +25,21 @@ QRgb withOpacity(QRgb colour, double opacity)
     return qRgba(qRed(colour), qGreen(colour), qBlue(colour), channel(opacity));
 }
 
+// Code looks the same in every theme that shows it: monospaced, on a faint ground.
+void setCode(MarkdownTheme &t, qreal inlinePointSize)
+{
+    t.inlineCode.family = CharStyle::Family::Monospace;
+    t.inlineCode.pointSize = inlinePointSize;
+    t.inlineCode.background = white(0.1);
+    t.codeBlock.family = CharStyle::Family::Monospace;
+    t.codeBlock.pointSize = 12;
+    t.codeBlock.foreground = grey(0.92);
+    t.codeBackground = white(0.08);
+    t.codePadding = 10;
+    t.codeMargin = 6;
+    t.codeLineSpacing = 0.2 * 14;
+}
+
 MarkdownTheme makeAnswer()
 {
     MarkdownTheme t;
@@ -44,6 +59,7 @@ MarkdownTheme makeAnswer()
     t.dimmedPointSize = 11;
     t.dimmedForeground = grey(0.45);
     t.linkTicketIds = true;
+    setCode(t, 13);
     return t;
 }
 
@@ -57,9 +73,7 @@ MarkdownTheme makeChat()
     t.link.foreground = accentColor();
     t.strongWeight = 600;
     t.strongItalicWeight = 700;
-    t.inlineCode.family = CharStyle::Family::Monospace;
-    t.inlineCode.pointSize = 13;
-    t.inlineCode.background = white(0.1);
+    setCode(t, 13);
     t.lineSpacing = 0.2 * 14;
     t.paragraphSpacing = 10;
     t.headings = {MarkdownTheme::Heading{20, 700, 14, 6}, MarkdownTheme::Heading{17, 600, 12, 5},
@@ -70,12 +84,6 @@ MarkdownTheme makeChat()
     t.quoteSpacing = 10;
     t.quotePadding = 4;
     t.quoteForeground = grey(0.95);
-    t.codeBlock.family = CharStyle::Family::Monospace;
-    t.codeBlock.pointSize = 12;
-    t.codeBlock.foreground = grey(0.92);
-    t.codeBackground = white(0.08);
-    t.codePadding = 10;
-    t.codeMargin = 6;
     t.listItemAbove = 6;
     t.listIndent = 18;
     t.tableGrid = white(0.2);
@@ -96,6 +104,7 @@ MarkdownTheme makeTableCell()
     t.link.underline = true;
     t.strongWeight = 600;
     t.strongItalicWeight = 700;
+    setCode(t, 11);
     return t;
 }
 
@@ -104,6 +113,36 @@ MarkdownTheme makeTableCell()
 QRgb accentColor()
 {
     return qRgba(channel(0.94), channel(0.46), channel(0.42), 255);
+}
+
+CharStyle MarkdownTheme::inlineCodeStyle(CharStyle style) const
+{
+    style.family = inlineCode.family;
+    style.pointSize = inlineCode.pointSize;
+    style.background = inlineCode.background;
+    style.letterSpacing = inlineCode.letterSpacing;
+    return style;
+}
+
+CharStyle MarkdownTheme::codeBlockStyle(CharStyle style) const
+{
+    style.family = codeBlock.family;
+    style.pointSize = codeBlock.pointSize;
+    style.foreground = codeBlock.foreground;
+    style.letterSpacing = codeBlock.letterSpacing;
+    return style;
+}
+
+StyledContainer MarkdownTheme::codeFrame(int id) const
+{
+    StyledContainer c;
+    c.kind = StyledContainer::Kind::Code;
+    c.id = id;
+    c.background = codeBackground;
+    c.padding = codePadding;
+    c.topMargin = codeMargin;
+    c.bottomMargin = codeMargin;
+    return c;
 }
 
 const MarkdownTheme &MarkdownTheme::answer()

@@ -6,9 +6,9 @@
 #include <array>
 
 // How rendered Markdown looks. `answer()` is the flat style of stored answers (one run of
-// paragraphs, dimmed source lines, linked ticket ids); `chat()` lays out headings, quotes,
-// code blocks, lists and tables as blocks, for the live answer and other chat texts;
-// `tableCell()` is the inline text of one cell of an answer's table.
+// paragraphs, dimmed source lines, linked ticket ids, code as in the chat); `chat()` lays out
+// headings, quotes, code blocks, lists and tables as blocks, for the live answer and other chat
+// texts; `tableCell()` is the inline text of one cell of an answer's table.
 struct MarkdownTheme {
     enum class Layout { Flat, Blocks };
 
@@ -27,9 +27,16 @@ struct MarkdownTheme {
     int strongWeight = 600;
     int strongItalicWeight = 700;
     bool drawStrike = true;
-    CharStyle inlineCode;  // family, size and background apply; flat layout ignores it
+    CharStyle inlineCode;  // family, size, background and letter spacing apply
     qreal lineSpacing = 0;  // points added between lines of a paragraph
     qreal paragraphSpacing = 0;  // after each paragraph
+
+    // Code blocks, on a tinted ground.
+    CharStyle codeBlock;  // family, size, foreground and letter spacing apply
+    QRgb codeBackground = 0;
+    qreal codePadding = 10;
+    qreal codeMargin = 6;
+    qreal codeLineSpacing = 0;
 
     // Flat layout only.
     bool inlineOnly = false;  // block syntax (headings, lists, quotes, fences) reads as text
@@ -45,15 +52,17 @@ struct MarkdownTheme {
     qreal quoteSpacing = 10;
     qreal quotePadding = 4;
     QRgb quoteForeground = 0;
-    CharStyle codeBlock;  // family, size and foreground apply
-    QRgb codeBackground = 0;
-    qreal codePadding = 10;
-    qreal codeMargin = 6;
     qreal listItemAbove = 6;
     qreal listIndent = 18;
     QRgb tableGrid = 0;
     qreal tablePadding = 6;
     QRgb ruleColor = 0;
+
+    // A run of inline code, or the text of a code block, in the theme's code style.
+    CharStyle inlineCodeStyle(CharStyle style) const;
+    CharStyle codeBlockStyle(CharStyle style) const;
+    // The frame around one code block.
+    StyledContainer codeFrame(int id) const;
 
     static const MarkdownTheme &answer();
     static const MarkdownTheme &chat();

@@ -304,6 +304,17 @@ Item {
                     Layout.topMargin: 4
                 }
 
+                FollowUpOverlay {
+                    objectName: "followUpOverlay"
+                    visible: root.viewModel.showFollowUps && values.followUpSuggestions.length > 0
+                    questions: visible ? values.followUpSuggestions : []
+                    selectedIndex: root.viewModel.followUpSelectedIndex
+                    Layout.fillWidth: true
+                    Layout.topMargin: 8
+                    onSelected: index => actions.chooseFollowUp(index)
+                    onDismissed: root.viewModel.showFollowUps = false
+                }
+
                 Text {
                     id: refusal
                     objectName: "attachmentRefusal"

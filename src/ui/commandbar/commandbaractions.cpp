@@ -83,6 +83,18 @@ void CommandBarActions::retry()
         m_viewModel->retryLast();
 }
 
+void CommandBarActions::chooseFollowUp(int index)
+{
+    if (!m_viewModel)
+        return;
+    const QStringList questions = m_viewModel->followUpSuggestions();
+    if (index < 0 || index >= questions.size())
+        return;
+    m_viewModel->setShowFollowUps(false);
+    m_viewModel->setInputText(questions.at(index));
+    submit();
+}
+
 void CommandBarActions::chooseCommand(const QString &usage)
 {
     if (!m_viewModel)

@@ -39,6 +39,8 @@ public:
     Q_INVOKABLE void pickAttachment();
     // "Try again" after an error.
     Q_INVOKABLE void retry();
+    // A follow-up chip: the overlay goes, and its question is asked as if typed and sent.
+    Q_INVOKABLE void chooseFollowUp(int index);
     // A command picked in the palette: its usage fills the input, and a usage that does not wait
     // for an argument (no trailing blank) is submitted at once.
     Q_INVOKABLE void chooseCommand(const QString &usage);

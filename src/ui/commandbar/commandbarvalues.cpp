@@ -156,3 +156,8 @@ double CommandBarValues::outputTokens() const
 {
     return hasTokenUsage() ? double(m_viewModel->lastTokenUsage()->output) : 0;
 }
+
+QStringList CommandBarValues::followUpSuggestions() const
+{
+    return m_viewModel ? m_viewModel->followUpSuggestions() : QStringList();
+}

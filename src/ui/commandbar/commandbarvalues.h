@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <QtQmlIntegration>
 
@@ -30,6 +31,8 @@ class CommandBarValues : public QObject {
     Q_PROPERTY(bool hasTokenUsage READ hasTokenUsage NOTIFY tokenUsageChanged)
     Q_PROPERTY(double inputTokens READ inputTokens NOTIFY tokenUsageChanged)
     Q_PROPERTY(double outputTokens READ outputTokens NOTIFY tokenUsageChanged)
+    // The follow-up questions stored with the active chat's last answer.
+    Q_PROPERTY(QStringList followUpSuggestions READ followUpSuggestions NOTIFY activeThreadChanged)
 
 public:
     explicit CommandBarValues(QObject *parent = nullptr);
@@ -55,6 +58,7 @@ public:
     bool hasTokenUsage() const;
     double inputTokens() const;
     double outputTokens() const;
+    QStringList followUpSuggestions() const;
 
 Q_SIGNALS:
     void viewModelChanged();

@@ -35,7 +35,6 @@ Item {
 
     // The buttons whose operations the view model offers once they exist.
     signal addToKBRequested()
-    signal addTodosRequested()
     // "Reply" handed the selected text on.
     signal replied()
 
@@ -263,7 +262,7 @@ Item {
                     symbol: "checkmark.square"
                     label: qsTr("Add %1 todos").arg(bubble.actions.suggestedTodos.length)
                     color: ChatPalette.accentColor
-                    onClicked: bubble.addTodosRequested()
+                    onClicked: bubble.actions.addSuggestedTodos()
                 }
                 Rectangle {
                     visible: handOff.visible
@@ -279,9 +278,9 @@ Item {
                     tint: bubble.actions.nextPhaseColor
                     onClicked: bubble.actions.handOffToNextMode()
                 }
+                // Keeps the buttons together on the left, with or without the usage text.
                 Item {
                     Layout.fillWidth: true
-                    visible: usage.visible
                 }
                 Text {
                     id: usage

@@ -25,6 +25,35 @@ Item {
     // in view as it takes its final height.
     property bool followsEnd: false
 
+    // Rows above the view take their height a moment after they are made; meanwhile the first row
+    // that starts in view stays where it is. (The list does so itself only for the first row it
+    // holds.) A row that reaches into the view from above takes its height upwards.
+    property Item anchorRow: null
+    property real anchorOffset: 0
+    function anchorTopRow() {
+        let top = list.itemAt(list.width / 2, list.contentY + 1)
+        if (top !== null && top.y < list.contentY) {
+            const next = list.itemAt(list.width / 2, top.y + top.height + list.spacing + 1)
+            if (next !== null && next.y < list.contentY + list.height)
+                top = next
+        }
+        root.anchorRow = top
+        root.anchorOffset = top !== null ? top.y - list.contentY : 0
+    }
+    // The list places the rows a move reaches just after it tells of the move.
+    Timer {
+        id: anchorLater
+        interval: 0
+        onTriggered: root.anchorTopRow()
+    }
+    Connections {
+        target: root.anchorRow
+        function onYChanged() {
+            if (!root.followsEnd && transcript.liveText.length === 0)
+                list.contentY = root.anchorRow.y - root.anchorOffset
+        }
+    }
+
     function scrollToBottom() {
         root.followsEnd = true
         list.positionViewAtEnd()
@@ -43,6 +72,10 @@ Item {
     AnswerActions {
         id: answerActions
         viewModel: root.viewModel
+    }
+
+    TranscriptRowHeights {
+        id: rowHeights
     }
 
     ChatTranscriptModel {
@@ -76,8 +109,8 @@ Item {
         // With nothing to scroll it is background, and a press there moves the panel.
         interactive: contentHeight + topMargin + bottomMargin > height
         reuseItems: false
-        // Rows are made ahead of the view, 2000 pixels above and below it, so that scrolling
-        // meets rows that are already laid out.
+        // Rows are made ahead of the view, 2000 pixels above and below it and a little each turn,
+        // so that scrolling meets rows that are already laid out.
         cacheBuffer: 2000
 
         // While the answer streams its text lays out a moment after it arrived; keep the end in
@@ -87,6 +120,10 @@ Item {
                 root.scrollToBottom()
         }
         onMovementStarted: root.followsEnd = false
+        onContentYChanged: {
+            root.anchorTopRow()
+            anchorLater.restart()
+        }
 
         // The list makes its header and footer in contexts of their own, where Qt 6.4 refuses bound
         // components: these and the rows reach the view by its ids, which qmllint cannot follow.
@@ -106,6 +143,7 @@ Item {
         delegate: TranscriptRowView {
             transcript: root.transcript
             actions: answerActions
+            heights: rowHeights
             x: 14
             width: list.width - 28
             onRetry: root.retry()

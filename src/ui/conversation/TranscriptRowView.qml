@@ -2,9 +2,12 @@ import QtQuick
 import Velnora.Conversation
 
 // One row of the transcript, by its kind: a stored message, a tool row, nothing for tool results,
-// or the live bubble of the answer in progress.
+// or the live bubble of the answer in progress. A stored answer that the list makes ahead of its
+// view is made in the background, a little each turn of the event loop, while the row holds the
+// answer's expected height; as soon as any of the row is in view the rest is made at once.
 Item {
     id: row
+    objectName: "transcriptRow"
 
     required property int index
     required property string kind
@@ -23,16 +26,66 @@ Item {
     property ChatTranscriptModel transcript: null
     // What the last answer's action row offers and does.
     property AnswerActions actions: null
+    // The heights answers took before; without it every row is made at once.
+    property TranscriptRowHeights heights: null
 
     signal retry()
     // "Reply" over a selection made its text the context.
     signal replied()
 
-    implicitHeight: content.implicitHeight
+    readonly property ListView view: ListView.view as ListView
+    // Set once any of the row has been in view. A latch rather than a binding: making the rest at
+    // once changes the row's height, which would feed back into what decides it.
+    property bool shown: false
+    function checkShown() {
+        if (!row.shown && (row.view === null || (row.y + row.height > row.view.contentY
+                                                 && row.y < row.view.contentY + row.view.height)))
+            row.shown = true
+    }
+    onYChanged: checkShown()
+    onHeightChanged: checkShown()
+    Connections {
+        target: row.view
+        enabled: !row.shown
+        function onContentYChanged() { row.checkShown() }
+        function onHeightChanged() { row.checkShown() }
+    }
+    readonly property bool madeAhead: heights !== null && kind === "message" && messageRole !== "user"
+
+    implicitHeight: laidOut || !madeAhead ? content.implicitHeight : heights.expected(messageId, text, width)
+
+    // Set once the answer is made and laid out: its views lay themselves out when they next polish,
+    // and until then the answer is a few points high.
+    property bool laidOut: false
+    Connections {
+        target: content.item
+        enabled: !row.laidOut
+        function onImplicitHeightChanged() { row.laidOut = true }
+    }
+    Connections {
+        target: row.Window.window
+        enabled: !row.laidOut && content.item !== null
+        function onFrameSwapped() { row.laidOut = true }
+    }
+
+    // Keeps the height an answer took, for when its row is made again.
+    function rememberHeight() {
+        if (row.madeAhead && row.laidOut)
+            row.heights.remember(row.messageId, row.width, row.implicitHeight)
+    }
+    onImplicitHeightChanged: rememberHeight()
+
+    // Once the list has placed the row: it is made at the top of the list and moved after.
+    Timer {
+        interval: 0
+        running: true
+        onTriggered: row.checkShown()
+    }
 
     Loader {
         id: content
         width: row.width
+        asynchronous: row.madeAhead && !row.shown
         sourceComponent: {
             switch (row.kind) {
             case "message": return messageComponent

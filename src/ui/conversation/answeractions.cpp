@@ -85,6 +85,12 @@ void AnswerActions::handOffToNextMode()
         m_viewModel->handOffToNextMode();
 }
 
+void AnswerActions::addSuggestedTodos()
+{
+    if (m_viewModel)
+        m_viewModel->addSuggestedTodos();
+}
+
 void AnswerActions::replyWithSelection(const QString &text)
 {
     if (m_viewModel && !text.isEmpty())

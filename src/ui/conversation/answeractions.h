@@ -44,6 +44,8 @@ public:
     // Copy: the last answer as rich text, once it is done.
     Q_INVOKABLE void copyLastAnswer();
     Q_INVOKABLE void handOffToNextMode();
+    // "Add N todos": the suggested to-dos go into the to-do list.
+    Q_INVOKABLE void addSuggestedTodos();
     // "Reply" over a selection: the selected text becomes the context of the next question.
     Q_INVOKABLE void replyWithSelection(const QString &text);
     // A source pill: the cited file opens in the preview.

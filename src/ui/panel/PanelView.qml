@@ -3,8 +3,10 @@ import Velnora.CommandBar
 import Velnora.Conversation
 import Velnora.Settings
 import Velnora.Shell
+import Velnora.Shortcuts
 
-// The panel's root view with the command bar as its chat screen and the settings screen.
+// The panel's root view with the command bar as its chat screen, the shortcuts' cheat sheet over it,
+// and the settings screen.
 PanelRootView {
     id: root
 
@@ -19,6 +21,7 @@ PanelRootView {
     required property VoiceRecorder voiceRecorder
     required property UpdateChecker updates
     required property SettingsEnvironment settingsEnvironment
+    required property ShortcutGuide shortcuts
 
     // The root view's Loader makes the screens in a context of their own, where Qt 6.4 refuses
     // bound components: they reach the root by its id, which qmllint cannot follow.
@@ -36,6 +39,12 @@ PanelRootView {
             cornerRadius: root.cornerRadius
             onCloseRequested: root.closeRequested()
             onSettingsRequested: root.router.screen = PanelScreen.Settings
+            cheatSheet: Component {
+                ShortcutsCheatSheet {
+                    guide: root.shortcuts
+                    onCloseRequested: root.viewModel.showCheatSheet = false
+                }
+            }
         }
     }
 

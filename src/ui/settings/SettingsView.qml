@@ -43,6 +43,13 @@ Item {
         case SettingsSection.Labs:
             detail.setSource("LabsSettingsTab.qml", {labs: env.labs})
             break
+        case SettingsSection.Shortcuts:
+            if (env.shortcuts) {
+                detail.setSource("ShortcutsSettingsTab.qml", {guide: env.shortcuts})
+                break
+            }
+            detail.setSource("PlaceholderPage.qml", {title: env.sectionTitle(section)})
+            break
         default:
             detail.setSource("PlaceholderPage.qml", {title: env.sectionTitle(section)})
         }

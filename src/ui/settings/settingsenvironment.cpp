@@ -7,7 +7,7 @@
 
 SettingsEnvironment::SettingsEnvironment(SettingsStore &settingsStore, MemoryStore &memoryStore, Labs &labs,
                                          UserDefaults &defaults, std::unique_ptr<SelectionAccess> selectionAccess,
-                                         UpdateChecker *updates, QObject *parent)
+                                         UpdateChecker *updates, QObject *parent, ShortcutGuide *shortcuts)
     : QObject(parent),
       m_settingsStore(settingsStore),
       m_memoryStore(memoryStore),
@@ -15,7 +15,8 @@ SettingsEnvironment::SettingsEnvironment(SettingsStore &settingsStore, MemorySto
       m_defaults(defaults),
       m_selectionAccess(std::move(selectionAccess)),
       m_refusals(new CredentialRefusals(settingsStore, this)),
-      m_updates(updates)
+      m_updates(updates),
+      m_shortcuts(shortcuts)
 {}
 
 SettingsEnvironment::~SettingsEnvironment() = default;

@@ -5,6 +5,7 @@
 #include "memorystore.h"
 #include "selectionaccess.h"
 #include "settingsstore.h"
+#include "shortcutguide.h"
 #include "updatechecker.h"
 #include "workspaceprovisioner.h"
 
@@ -17,9 +18,9 @@
 class UserDefaults;
 
 // What the settings screen works with: the stores its pages edit, whether other applications'
-// selected text can be read here, the credentials the keyring refused, the team workspace, the
-// version, the updater, and the way to the setup wizard. The panel makes one for its whole life
-// and hands it to the settings screen, which reads everything from it. GUI thread.
+// selected text can be read here, the shortcuts, the credentials the keyring refused, the team
+// workspace, the version, the updater, and the way to the setup wizard. The panel makes one for its
+// whole life and hands it to the settings screen, which reads everything from it. GUI thread.
 class SettingsEnvironment : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -29,17 +30,18 @@ class SettingsEnvironment : public QObject {
     Q_PROPERTY(Labs *labs READ labs CONSTANT)
     Q_PROPERTY(SelectionAccess *selectionAccess READ selectionAccess CONSTANT)
     Q_PROPERTY(CredentialRefusals *credentialRefusals READ credentialRefusals CONSTANT)
+    Q_PROPERTY(ShortcutGuide *shortcuts READ shortcuts CONSTANT)
     Q_PROPERTY(WorkspaceProvisioner *workspace READ workspace CONSTANT)
     Q_PROPERTY(QString version READ version CONSTANT)
     // None when the application checks for no updates.
     Q_PROPERTY(UpdateChecker *updates READ updates CONSTANT)
 
 public:
-    // The stores, the defaults and the updater must outlive the environment; it owns
-    // `selectionAccess`.
+    // The stores, the defaults, the updater and `shortcuts` must outlive the environment; it owns
+    // `selectionAccess`. Without shortcuts their page says they are not there.
     SettingsEnvironment(SettingsStore &settingsStore, MemoryStore &memoryStore, Labs &labs, UserDefaults &defaults,
                         std::unique_ptr<SelectionAccess> selectionAccess, UpdateChecker *updates = nullptr,
-                        QObject *parent = nullptr);
+                        QObject *parent = nullptr, ShortcutGuide *shortcuts = nullptr);
     ~SettingsEnvironment() override;
 
     SettingsStore *settingsStore() const
@@ -62,6 +64,10 @@ public:
     {
         return m_refusals;
     }
+    ShortcutGuide *shortcuts() const
+    {
+        return m_shortcuts;
+    }
     UpdateChecker *updates() const
     {
         return m_updates;
@@ -82,6 +88,8 @@ public:
 
 Q_SIGNALS:
     void setupWizardRequested();
+    // A starter prompt for the chat input; the panel shows the chat with it. Inside the process only.
+    void fillChatInputRequested(const QString &text);
 
 private:
     SettingsStore &m_settingsStore;
@@ -91,4 +99,5 @@ private:
     std::unique_ptr<SelectionAccess> m_selectionAccess;
     CredentialRefusals *m_refusals = nullptr;  // a child
     UpdateChecker *m_updates = nullptr;
+    ShortcutGuide *m_shortcuts = nullptr;
 };
