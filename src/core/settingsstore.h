@@ -340,6 +340,10 @@ public:
     {
         return m_defaults;
     }
+    UserDefaults &defaults()
+    {
+        return m_defaults;
+    }
 
 Q_SIGNALS:
     void selectedBackendChanged();

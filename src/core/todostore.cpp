@@ -3,7 +3,6 @@
 #include "unicodespace.h"
 #include "userdefaults.h"
 
-#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -100,18 +99,9 @@ void TodoStore::load()
     setTodos(todos);
 }
 
-// The next change would overwrite the value: keep its bytes under "todos.unreadable-<UTC time>".
+// The next change would overwrite the value: keep it under "todos.unreadable-<UTC time>".
 void TodoStore::keepUnreadableValue()
 {
-    if (m_keptAside)
-        return;
-    const QString stem = storageKey + QStringLiteral(".unreadable-")
-        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-    QString aside = stem;
-    for (int n = 2; m_defaults.contains(aside); ++n)
-        aside = stem + QLatin1Char('-') + QString::number(n);
-    if (const std::optional<QByteArray> bytes = m_defaults.data(storageKey))
-        m_keptAside = m_defaults.setData(aside, *bytes);
-    else if (const std::optional<QStringList> list = m_defaults.stringList(storageKey))
-        m_keptAside = m_defaults.setStringList(aside, *list);
+    if (!m_keptAside)
+        m_keptAside = m_defaults.keepAside(storageKey);
 }

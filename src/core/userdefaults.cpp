@@ -201,6 +201,19 @@ bool UserDefaults::remove(const QString &key)
     return commitLocked();
 }
 
+bool UserDefaults::keepAside(const QString &key)
+{
+    const QVariant stored = value(key);
+    if (!stored.isValid())
+        return false;
+    const QString stem = key + QStringLiteral(".unreadable-")
+        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    QString aside = stem;
+    for (int n = 2; contains(aside); ++n)
+        aside = stem + QLatin1Char('-') + QString::number(n);
+    return store(aside, stored);
+}
+
 bool UserDefaults::store(const QString &key, const QVariant &value)
 {
     QMutexLocker lock(&m_mutex);

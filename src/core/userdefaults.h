@@ -44,6 +44,11 @@ public:
     bool setData(const QString &key, const QByteArray &value);
     bool setDate(const QString &key, const QDateTime &value);
     bool remove(const QString &key);
+    // Copies the value under `key`, as it is stored, to the sibling key
+    // "KEY.unreadable-YYYYMMDDTHHMMSSZ" ("-2", "-3"… after it when taken), so that a value that
+    // could not be read outlives the write that replaces it. False when there is no value or the
+    // copy was not written.
+    bool keepAside(const QString &key);
 
 private:
     QVariant value(const QString &key) const;

@@ -49,6 +49,12 @@ public:
         return m_chatId;
     }
 
+    // The clock of the run's waits, for the other waits of the bar.
+    std::shared_ptr<Clock> clock() const
+    {
+        return m_clock;
+    }
+
     // Runs one tool call the model asked for.
     QCoro::Task<QString> executeTool(QString name, QString inputJSON);
     static QString toolCallSignature(const AIToolCall &call);

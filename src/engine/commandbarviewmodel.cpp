@@ -1,6 +1,6 @@
 #include "commandbarviewmodel.h"
 
-#include "knowledgepath.h"
+#include "citedfile.h"
 #include "knowledgestore.h"
 #include "logging.h"
 #include "pastekeyfilter.h"
@@ -45,7 +45,8 @@ CommandBarViewModel::CommandBarViewModel(CommandBarStores stores, CommandBarServ
                m_services.tools ? m_services.tools : builtinTools(m_stores, m_services.builtinTools)),
       m_suggestions(m_stores.threads, m_stores.labs, m_services.makeService),
       m_attachments(m_services.pickFile, m_services.now),
-      m_chats(m_stores.threads, m_stores.knowledge)
+      m_chats(m_stores.threads, m_stores.knowledge),
+      m_noteQuestions(m_stores.knowledge, m_stores.settings.defaults(), m_services.makeService, m_services.now)
 {
     Q_ASSERT(m_services.makeService);
     if (!m_services.speech)
@@ -63,6 +64,7 @@ CommandBarViewModel::CommandBarViewModel(CommandBarStores stores, CommandBarServ
     connect(&m_suggestions, &AnswerSuggestions::todosFound, this, &CommandBarViewModel::setSuggestedTodos);
     connect(&m_suggestions, &AnswerSuggestions::todosWithdrawn, this, [this] { setSuggestedTodos({}); });
     connect(&m_suggestions, &AnswerSuggestions::followUpsFound, this, &CommandBarViewModel::storeFollowUps);
+    connect(&m_noteQuestions, &NoteQuestions::questionsChanged, this, &CommandBarViewModel::noteQuestionsChanged);
     connect(&m_attachments, &AttachmentQueue::pendingChanged, this, &CommandBarViewModel::attachmentsChanged);
     connect(&m_attachments, &AttachmentQueue::textTaken, this, &CommandBarViewModel::takeAttachedText);
     connect(&m_attachments, &AttachmentQueue::refused, this, &CommandBarViewModel::attachmentRefused);
@@ -71,6 +73,13 @@ CommandBarViewModel::CommandBarViewModel(CommandBarStores stores, CommandBarServ
     connect(&m_stores.threads, &ThreadStore::activeThreadChanged, this, &CommandBarViewModel::placeholderChanged);
     connect(&m_stores.knowledge, &KnowledgeStore::activeKBIdChanged, this, &CommandBarViewModel::placeholderChanged);
     connect(&m_stores.knowledge, &KnowledgeStore::basesChanged, this, &CommandBarViewModel::placeholderChanged);
+    // What the action row offers follows the bar, the chat and the active base.
+    connect(this, &CommandBarViewModel::stateChanged, this, &CommandBarViewModel::actionAvailabilityChanged);
+    connect(&m_stores.threads, &ThreadStore::activeThreadChanged, this,
+            &CommandBarViewModel::actionAvailabilityChanged);
+    connect(&m_stores.knowledge, &KnowledgeStore::activeKBIdChanged, this,
+            &CommandBarViewModel::actionAvailabilityChanged);
+    connect(&m_stores.knowledge, &KnowledgeStore::basesChanged, this, &CommandBarViewModel::actionAvailabilityChanged);
 }
 
 CommandBarViewModel::~CommandBarViewModel()
@@ -83,8 +92,6 @@ CommandBarViewModel::~CommandBarViewModel()
     // Suspended work resumes later, finds its token cancelled and touches nothing of ours.
     m_answer.stop();
     m_suggestions.cancelAll();
-    if (m_noteQuestionsTask)
-        m_noteQuestionsTask->cancel();
 }
 
 void CommandBarViewModel::setState(const BarState &state)
@@ -271,22 +278,11 @@ QList<PlatformSuggestion> CommandBarViewModel::configuredPlatforms() const
 
 std::optional<QUrl> CommandBarViewModel::fileURL(const Citation &citation) const
 {
-    for (const KnowledgeBase &base : m_stores.knowledge.bases()) {
-        if (base.id.toString(QUuid::WithoutBraces).toUpper() != citation.sourceId)
-            continue;
-        if (const std::optional<QString> file
-            = KnowledgePath::existingInside(KnowledgePath::localRoot(base.rootURL), citation.path))
-            return QUrl::fromLocalFile(*file);
-        break;
-    }
-    // The file may have moved within its base since the answer cited it.
-    const std::optional<SearchIndex::ResolvedFile> found
-        = m_stores.knowledge.searchIndex().resolveFile(citation.path, m_stores.knowledge.searchSources());
-    if (!found)
+    const CitedFile file = CitedFile::locate(citation, m_stores.knowledge.bases(), m_stores.knowledge.searchIndex(),
+                                             m_stores.knowledge.searchSources());
+    if (file.status != CitedFile::Status::Found)
         return std::nullopt;
-    const std::optional<QString> file
-        = KnowledgePath::joined(KnowledgePath::localRoot(found->source.root), found->path);
-    return file ? std::optional<QUrl>(QUrl::fromLocalFile(*file)) : std::nullopt;
+    return QUrl::fromLocalFile(file.path);
 }
 
 bool CommandBarViewModel::activeThreadHasAnswer() const

@@ -11,6 +11,8 @@
 #include "commandbarstores.h"
 #include "fileattachment.h"
 #include "grounding.h"
+#include "knowledgebase.h"
+#include "notequestions.h"
 #include "platformsuggestion.h"
 #include "promptbuilder.h"
 #include "querymode.h"
@@ -73,7 +75,7 @@ class CommandBarViewModel : public QObject {
     // Whether the last answer can be read aloud, saved to the knowledge base, and have its
     // suggested to-dos added; the action row offers each only while it is on.
     Q_PROPERTY(bool canSpeak READ canSpeak NOTIFY actionAvailabilityChanged)
-    Q_PROPERTY(bool canAddToKB READ canAddToKB NOTIFY actionAvailabilityChanged)
+    Q_PROPERTY(bool canSaveAnswerToKB READ canSaveAnswerToKB NOTIFY actionAvailabilityChanged)
     Q_PROPERTY(bool canAddTodos READ canAddTodos NOTIFY actionAvailabilityChanged)
     Q_PROPERTY(SpeechService *speechService READ speechService CONSTANT)
 
@@ -129,7 +131,13 @@ public:
     void setShowSwitcher(bool show);
     QStringList noteQuestions() const
     {
-        return m_noteQuestions;
+        return m_noteQuestions.questions();
+    }
+    // Takes the starter questions about the notes from today's cache, or has them written; the
+    // empty chat asks each time it comes on screen.
+    Q_INVOKABLE void loadNoteQuestions()
+    {
+        m_noteQuestions.load();
     }
     double desiredPanelHeight() const
     {
@@ -174,15 +182,18 @@ public:
     }
     void setShowCheatSheet(bool show);
 
-    // The view model always has a speech service; saving to the knowledge base does not exist yet.
+    // The view model always has a speech service.
     bool canSpeak() const
     {
         return true;
     }
-    bool canAddToKB() const
-    {
-        return false;
-    }
+    // The bar is done, a knowledge base is active and the chat holds an answer.
+    bool canSaveAnswerToKB() const;
+    // Turns the chat's last turns into a note in the active knowledge base's folder "chats", with
+    // the date, the source and the model in its front matter; returns at once. The outcome shows
+    // in the knowledge store's status line for four seconds. Nothing happens unless the chat's last
+    // question has its answer.
+    Q_INVOKABLE void saveAnswerToKB();
     bool canAddTodos() const
     {
         return true;
@@ -228,9 +239,8 @@ public:
     // One starter-prompt card per connector that is set up; Notion counts with its key alone,
     // whether the connectors feature is on or not.
     QList<PlatformSuggestion> configuredPlatforms() const;
-    // The file behind a citation: in the knowledge base it names when it is there, else wherever
-    // the search index finds its path; none when it cannot be placed. Never outside the base or
-    // source it lies in.
+    // The existing file behind a citation, as `CitedFile::locate` places it; none when it cannot
+    // be placed or leads out of its base.
     std::optional<QUrl> fileURL(const Citation &citation) const;
 
     // Asks one question: stores it in the active chat and starts its answer, stopping the
@@ -318,6 +328,11 @@ public:
     std::optional<QString> recordReferenceSection(const QString &question) const
     {
         return m_prompt.recordReferenceSection(question);
+    }
+    // The stores the view model works on, for the views that show them.
+    const CommandBarStores &stores() const
+    {
+        return m_stores;
     }
     // The connectors the palette offers commands for.
     QSet<SlashCommand::PlatformHint> enabledPlatforms() const
@@ -425,6 +440,7 @@ private:
     void startFollowUps(const QString &question, const QString &answer, const QUuid &messageId);
     void storeFollowUps(const QStringList &questions, const QUuid &messageId);
     void postCompletionNotification(const QString &answer);
+    QCoro::Task<> saveNote(QList<StoredMessage> messages, KnowledgeBase base, AIServicePtr service, QString model);
     bool isApplicationActive() const;
 
     void activeThreadChanged();
@@ -437,6 +453,7 @@ private:
     AnswerSuggestions m_suggestions;
     AttachmentQueue m_attachments;
     ChatSwitcher m_chats;
+    NoteQuestions m_noteQuestions;
 
     BarState m_state = BarState::empty();
     QString m_inputText;
@@ -446,8 +463,6 @@ private:
     bool m_isPinned = false;
     std::optional<Citation> m_previewCitation;
     bool m_showSwitcher = false;
-    QStringList m_noteQuestions;
-    std::optional<CancelToken> m_noteQuestionsTask;
     double m_desiredPanelHeight = 520;
     bool m_isPanelVisible = false;
     bool m_isStreaming = false;

@@ -3,23 +3,12 @@
 #include "filenameparts.h"
 #include "knowledgeingestor.h"
 #include "knowledgepath.h"
+#include "pathorder.h"
 #include "texttrim.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
-
-namespace {
-
-// Unicode scalar order: UTF-16 code units would put characters beyond U+FFFF before U+E000.
-bool beforeByCodePoint(const QString &a, const QString &b)
-{
-    const QList<uint> left = a.toUcs4();
-    const QList<uint> right = b.toUcs4();
-    return std::lexicographical_compare(left.begin(), left.end(), right.begin(), right.end());
-}
-
-}  // namespace
 
 QString kbList(const std::optional<QString> &path, const QList<SearchIndex::Source> &sources)
 {
@@ -79,7 +68,7 @@ QString listKnowledgeFolder(const QString &root, const QString &name, const std:
     std::sort(entries.begin(), entries.end(), [](const QString &a, const QString &b) {
         const auto bare
             = [](const QString &entry) { return entry.endsWith(QLatin1Char('/')) ? entry.chopped(1) : entry; };
-        return beforeByCodePoint(bare(a), bare(b));
+        return PathOrder::beforeByCodePoint(bare(a), bare(b));
     });
     entries.prepend(QStringLiteral("Contents of ") + (subpath ? sub : name) + QLatin1Char(':'));
     return entries.join(QLatin1Char('\n'));

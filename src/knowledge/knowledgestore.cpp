@@ -2,15 +2,18 @@
 
 #include "apppaths.h"
 #include "folderwatcher.h"
+#include "gitcontext.h"
 #include "jsonobjectreader.h"
 #include "jsonwriter.h"
 #include "knowledgeingestor.h"
+#include "knowledgepath.h"
 #include "storagequeue.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QThreadPool>
 
 namespace {
 
@@ -48,12 +51,6 @@ bool decodesWhole(const QByteArray &bytes)
     return decoded && !decoded->skipped;
 }
 
-// Whether `path` is `folder` or lies below it, by whole path components.
-bool isWithin(const QString &path, const QString &folder)
-{
-    return path == folder || path.startsWith(folder + QLatin1Char('/'));
-}
-
 }  // namespace
 
 KnowledgeStore::KnowledgeStore(QObject *parent) : KnowledgeStore(Environment{}, parent) {}
@@ -71,6 +68,8 @@ KnowledgeStore::KnowledgeStore(Environment environment, QObject *parent)
     m_watcher = new FolderWatcher(std::move(environment.events), this);
     connect(m_watcher, &FolderWatcher::rootsChanged, this, &KnowledgeStore::rootsChanged);
     syncIndex();
+    reloadGitContext();
+    rebuildContextBlock();
 }
 
 KnowledgeStore::~KnowledgeStore() = default;
@@ -109,15 +108,77 @@ void KnowledgeStore::setActiveKBId(std::optional<QUuid> id)
     const bool changed = id != m_activeKBId;
     m_activeKBId = id;
     Q_EMIT activeKBIdChanged();
-    if (changed)
-        activeBaseChanged();
+    if (changed) {
+        reloadGitContext();
+        rebuildContextBlock();
+    }
 }
 
-void KnowledgeStore::activeBaseChanged()
+void KnowledgeStore::setContextBlock(std::optional<QString> block, QStringList inlinedPaths)
 {
-    // The section of the base that was active no longer belongs in the prompt.
-    m_cachedContextBlock.reset();
-    m_cachedInlinedPaths.clear();
+    if (m_cachedContextBlock == block && m_cachedInlinedPaths == inlinedPaths)
+        return;
+    m_cachedContextBlock = std::move(block);
+    m_cachedInlinedPaths = std::move(inlinedPaths);
+    Q_EMIT contextBlockChanged();
+}
+
+void KnowledgeStore::reloadGitContext()
+{
+    const quint64 generation = ++m_gitGeneration;
+    ++m_contextGeneration;
+    m_cachedGitContext.reset();
+    setContextBlock(std::nullopt, {});
+    const std::optional<KnowledgeBase> active = activeKB();
+    // An unpacked archive is not the user's repository: its git configuration is not trusted.
+    if (!active || active->isExtracted)
+        return;
+    QPointer<KnowledgeStore> self(this);
+    const QString root = active->rootURL;
+    QThreadPool::globalInstance()->start([self, generation, root] {
+        std::optional<QString> summary = GitContext::summary(root);
+        onStore(self, [generation, summary = std::move(summary)](KnowledgeStore &store) {
+            if (generation != store.m_gitGeneration)
+                return;
+            store.m_cachedGitContext = summary;
+            store.rebuildContextBlock();
+        });
+    });
+}
+
+void KnowledgeStore::rebuildContextBlock()
+{
+    const quint64 generation = ++m_contextGeneration;
+    const std::optional<KnowledgeBase> active = activeKB();
+    if (!active) {
+        setContextBlock(std::nullopt, {});
+        return;
+    }
+    QPointer<KnowledgeStore> self(this);
+    QThreadPool::globalInstance()->start(
+        [self, generation, base = *active, git = m_cachedGitContext, directory = m_directory] {
+            ContextBlock block = contextBlock(base, git, directory);
+            onStore(self, [generation, block = std::move(block)](KnowledgeStore &store) {
+                if (generation == store.m_contextGeneration)
+                    store.setContextBlock(block.text, block.inlinedPaths);
+            });
+        });
+}
+
+void KnowledgeStore::setNoteLanguages(const QStringList &languages)
+{
+    if (m_noteLanguages == languages)
+        return;
+    m_noteLanguages = languages;
+    Q_EMIT noteLanguagesChanged();
+}
+
+void KnowledgeStore::setWikiUpdateStatus(const std::optional<QString> &status)
+{
+    if (m_wikiUpdateStatus == status)
+        return;
+    m_wikiUpdateStatus = status;
+    Q_EMIT wikiUpdateStatusChanged();
 }
 
 std::optional<KnowledgeBase> KnowledgeStore::activeKB() const
@@ -149,41 +210,9 @@ SearchIndex &KnowledgeStore::searchIndex() const
     return *m_index;
 }
 
-std::optional<QString> KnowledgeStore::yourNotesSection() const
-{
-    if (m_bases.isEmpty() || activeKB())
-        return std::nullopt;
-    QStringList lines;
-    for (const KnowledgeBase &base : m_bases)
-        lines.append(QStringLiteral("- %1 (%2 files)").arg(base.name).arg(base.fileCount));
-    return QStringLiteral("## Your notes\nThe user's knowledge bases, searchable with kb_search:\n")
-        + lines.join(QLatin1Char('\n'));
-}
-
-std::optional<QString> KnowledgeStore::noteLanguagesSection() const
-{
-    if (m_noteLanguages.size() < 2)
-        return std::nullopt;
-    QStringList names;
-    for (const QString &code : m_noteLanguages)
-        names.append(code == QLatin1String("de") ? QStringLiteral("German") : QStringLiteral("English"));
-    return QStringLiteral("## Note languages\nThe user's notes are written in ") + names.join(QStringLiteral(" and "))
-        + QStringLiteral(", whatever language the question is in. A search only finds the words a note actually "
-                         "uses, so when a search does not find the answer, search once more with the keywords "
-                         "translated into the other language.");
-}
-
-void KnowledgeStore::setNoteLanguages(const QStringList &languages)
-{
-    if (m_noteLanguages == languages)
-        return;
-    m_noteLanguages = languages;
-    Q_EMIT noteLanguagesChanged();
-}
-
 void KnowledgeStore::updateWiki(const QString &, const QString &, SettingsStore &)
 {
-    // No base keeps a wiki yet.
+    // Nothing writes a wiki after an answer yet.
 }
 
 void KnowledgeStore::setIngesting(bool ingesting, const QString &progress)
@@ -222,12 +251,13 @@ void KnowledgeStore::syncIndex(const std::optional<QList<KnowledgeBase>> &bases)
         sources.append(sourceOf(base));
     if (sources.isEmpty())
         return;
-    QList<SearchIndex::Source> everyBase;
+    // The languages are those of every base, not only of the ones synchronised.
+    QList<SearchIndex::Source> everySource;
     for (const KnowledgeBase &base : std::as_const(m_bases))
-        everyBase.append(sourceOf(base));
+        everySource.append(sourceOf(base));
     QPointer<KnowledgeStore> self(this);
     std::shared_ptr<SearchIndex> index = m_index;
-    indexSyncQueue().submit([self, index, sources, everyBase] {
+    indexSyncQueue().submit([self, index, sources, everySource] {
         for (const SearchIndex::Source &source : sources) {
             const QString name = source.name;
             const auto progress = [self, name](int done, int total) {
@@ -244,8 +274,7 @@ void KnowledgeStore::syncIndex(const std::optional<QList<KnowledgeBase>> &bases)
                 onStore(self, [id, scanned](KnowledgeStore &store) { store.setFileCount(id, scanned); });
             }
         }
-        // The languages of every base's notes, not only of those synchronised now.
-        const QStringList languages = index->detectLanguages(everyBase);
+        const QStringList languages = index->detectLanguages(everySource);
         onStore(self, [languages](KnowledgeStore &store) {
             store.setIndexStatus(std::nullopt);
             store.setNoteLanguages(languages);
@@ -351,7 +380,7 @@ void KnowledgeStore::removeBase(const QUuid &id)
         // The base's own folder, which holds its wiki, belongs to the application whatever the base.
         const QString own = m_directory + QLatin1Char('/') + base.sourceId();
         const QString root = QDir::cleanPath(base.rootURL);
-        if (!isWithin(root, own))
+        if (!KnowledgePath::isWithin(root, own))
             QDir(own).removeRecursively();
         if (base.isExtracted) {
             const QString copy = QFileInfo(root).absolutePath();

@@ -27,6 +27,7 @@ class KnowledgeStore : public QObject {
     Q_PROPERTY(std::optional<QUuid> activeKBId READ activeKBId WRITE setActiveKBId NOTIFY activeKBIdChanged)
     Q_PROPERTY(bool isIngesting READ isIngesting NOTIFY isIngestingChanged)
     Q_PROPERTY(QString ingestProgress READ ingestProgress NOTIFY ingestProgressChanged)
+    Q_PROPERTY(QString wikiUpdateStatus READ wikiUpdateStatusText NOTIFY wikiUpdateStatusChanged)
 
 public:
     // What the user is asked to pick: no desktop dialog offers a folder or a file at once.
@@ -45,6 +46,33 @@ public:
         // Nothing is picked when not set.
         std::function<QCoro::Task<std::optional<QString>>(Pick)> pick;
     };
+
+    // The prompt's section for a base and the files it quotes whole, by their paths below the root.
+    struct ContextBlock {
+        QString text;
+        QStringList inlinedPaths;
+    };
+
+    // Why a note could not be saved.
+    struct SaveNoteError {
+        enum class Kind {
+            writeFailed,  // the file could not be written, or every free name was taken
+            noActiveKB,  // no base to save into, or it was removed meanwhile
+            invalidPath,  // the folder asked for lies outside the base
+            folderFailed,  // the folder could not be created
+        };
+        Kind kind = Kind::writeFailed;
+        QString message;
+
+        QString localizedDescription() const;
+    };
+    // Where a note went, or why it did not.
+    struct SaveNoteResult {
+        std::optional<QString> path;
+        std::optional<SaveNoteError> error;
+    };
+    // An ordered list of front-matter keys and values, written as given.
+    using FrontMatter = QList<std::pair<QString, QString>>;
 
     explicit KnowledgeStore(QObject *parent = nullptr);
     // Reads the list of bases and starts synchronising their index.
@@ -77,18 +105,21 @@ public:
     {
         return m_ingestProgress;
     }
+    // A short line about the wiki or a saved note, while there is one to show.
+    std::optional<QString> wikiUpdateStatus() const
+    {
+        return m_wikiUpdateStatus;
+    }
+    QString wikiUpdateStatusText() const
+    {
+        return m_wikiUpdateStatus.value_or(QString());
+    }
+    void setWikiUpdateStatus(const std::optional<QString> &status);
     // "Indexing NAME… N of M files" while a base with 25 or more new or changed files is
     // indexed; none otherwise.
     std::optional<QString> indexStatus() const
     {
         return m_indexStatus;
-    }
-
-    // The languages ("en", "de") the notes of all bases are written in, found after each
-    // synchronisation.
-    QStringList noteLanguages() const
-    {
-        return m_noteLanguages;
     }
 
     // One source per knowledge base, the active one first; empty when there is none.
@@ -109,10 +140,49 @@ public:
     {
         return m_cachedContextBlock;
     }
+    // The state of the active base's repository, once git has told it; none outside one.
+    std::optional<QString> cachedGitContext() const
+    {
+        return m_cachedGitContext;
+    }
+    // Forgets the section and the repository state, then asks git afresh for the active base
+    // (never for an unpacked archive) and rebuilds the section when it answers.
+    void reloadGitContext();
+    // Builds the active base's section off the GUI thread and keeps it; a build started later
+    // always wins over one started before it.
+    void rebuildContextBlock();
     // "## Your notes" with one line per base, while bases exist and none is active.
     std::optional<QString> yourNotesSection() const;
+    // The languages the notes are written in ("en", "de"), as the index detected them.
+    QStringList noteLanguages() const
+    {
+        return m_noteLanguages;
+    }
+    void setNoteLanguages(const QStringList &languages);
     // "## Note languages", when the notes are written in two or more languages.
     std::optional<QString> noteLanguagesSection() const;
+
+    // The section for `base`: its wiki when it has one, else its overview and small files, with
+    // the repository's state and its tree either way. Reads only files; runs on any thread.
+    static ContextBlock contextBlock(const KnowledgeBase &base, const std::optional<QString> &gitContext,
+                                     const QString &knowledgeDirectory);
+    // The base's name and its folders and indexed files below, drawn as a tree, at most `maxLines`.
+    static QString fileTree(const KnowledgeBase &base, int maxLines);
+    static void appendTree(const QString &folder, const QString &prefix, QStringList &lines, int maxLines,
+                           const QString &canonicalRoot);
+    // The first of CLAUDE.md, README.md, readme.md and README.txt with text, cut to 4,096 characters.
+    static std::optional<QString> projectOverview(const KnowledgeBase &base);
+    // Small text files quoted whole, key files and smaller files first, within `maxCharacters`.
+    static ContextBlock inlinedFiles(const KnowledgeBase &base, int maxCharacters);
+
+    // Writes a note into the active base: in `subfolder` (created when missing), or in the root
+    // when it is none or empty, under a name no file has yet. The day's date leads the name
+    // whenever a folder is given, even an empty one. Rebuilds the section when it is written.
+    SaveNoteResult saveNote(const QString &title, const QString &slug, const QString &body,
+                            const std::optional<QString> &subfolder, const std::optional<FrontMatter> &frontMatter);
+    // The same into the base with this id, active or not, as long as it is still listed.
+    SaveNoteResult saveNote(const QUuid &baseId, const QString &title, const QString &slug, const QString &body,
+                            const std::optional<QString> &subfolder, const std::optional<FrontMatter> &frontMatter);
     // Updates the active base's wiki from an answer when that base keeps one; returns at once.
     void updateWiki(const QString &question, const QString &answer, SettingsStore &settings);
 
@@ -141,6 +211,9 @@ Q_SIGNALS:
     void isIngestingChanged();
     void ingestProgressChanged();
     void indexStatusChanged();
+    void wikiUpdateStatusChanged();
+    // The section for the active base was built or forgotten.
+    void contextBlockChanged();
     void noteLanguagesChanged();
 
 private:
@@ -150,8 +223,7 @@ private:
     void writeList() const;
     void setIngesting(bool ingesting, const QString &progress);
     void setIndexStatus(const std::optional<QString> &status);
-    void setNoteLanguages(const QStringList &languages);
-    void activeBaseChanged();
+    void setContextBlock(std::optional<QString> block, QStringList inlinedPaths);
     void watchRoots();
     void loadList();
 
@@ -163,8 +235,13 @@ private:
     std::optional<QUuid> m_activeKBId;
     std::optional<QString> m_cachedContextBlock;
     QStringList m_cachedInlinedPaths;
+    std::optional<QString> m_cachedGitContext;
+    // Only the latest git request and the latest build may land.
+    quint64 m_gitGeneration = 0;
+    quint64 m_contextGeneration = 0;
+    QStringList m_noteLanguages;
+    std::optional<QString> m_wikiUpdateStatus;
     bool m_isIngesting = false;
     QString m_ingestProgress;
     std::optional<QString> m_indexStatus;
-    QStringList m_noteLanguages;
 };

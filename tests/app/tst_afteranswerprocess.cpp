@@ -84,12 +84,16 @@ bool isAccent(const QColor &c)
     return c.red() > 110 && c.red() - c.green() > 50 && c.red() - c.blue() > 50;
 }
 
-// "Add 3 todos": the box of the accent colour's pixels, when there are enough for a label.
+// The input row at the panel's foot, where the to-do button's badge shares the accent colour.
+constexpr int inputRowHeight = 48;
+
+// "Add 3 todos": the box of the accent colour's pixels above the input row, when there are enough
+// for a label.
 std::optional<QRect> addTodosButton(const QImage &panel)
 {
     QRect box;
     int count = 0;
-    for (int y = 0; y < panel.height(); ++y) {
+    for (int y = 0; y < panel.height() - inputRowHeight; ++y) {
         for (int x = 0; x < panel.width(); ++x) {
             if (!isAccent(panel.pixelColor(x, y)))
                 continue;

@@ -468,6 +468,13 @@ private Q_SLOTS:
     void draggingTheBackgroundMovesThePanel()
     {
         QFETCH(QString, where);
+        // An empty chat lists the saved chats, which would make the transcript scroll: there
+        // are none here.
+        if (where == QLatin1String("transcript")) {
+            const QList<ThreadIndexEntry> saved = m_threads->index();
+            for (const ThreadIndexEntry &entry : saved)
+                m_threads->deleteThread(entry.id);
+        }
         m_controller->viewModel().startNewChat(false);
         m_controller->toggle();
         QVERIFY2(QTest::qWaitForWindowExposed(&panel(), 15000), qPrintable(describe()));

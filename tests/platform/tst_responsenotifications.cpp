@@ -15,7 +15,7 @@ private Q_SLOTS:
         QVERIFY(QDBusConnection::sessionBus().isConnected());
     }
 
-    // The call as the specification of desktop notifications has it, with the two actions.
+    // The Notify call with its eight arguments and the two actions.
     void aNotificationIsPostedWithItsActions()
     {
         Server server;

@@ -6,6 +6,8 @@
 #include "uitestsetup.h"
 
 #include <QClipboard>
+#include <QCoroTask>
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QQmlComponent>
@@ -14,6 +16,7 @@
 #include <QQuickTextDocument>
 #include <QQuickView>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTextDocument>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
@@ -145,6 +148,38 @@ private Q_SLOTS:
             QVERIFY2(!all.contains(marker), qPrintable(QStringLiteral("%1 shows in:\n%2").arg(marker, all)));
         QCOMPARE(screen.item("cardLabel")->property("text").toString(), QStringLiteral("STATUS UPDATE"));
         screen.shoot(QStringLiteral("answerview-cards"));
+    }
+
+    // Save appears with an active base; the note lands in its folder and the status line says where.
+    void saveMakesANoteAndTheStatusLineSaysWhere()
+    {
+        AnsweredScreen screen(QStringLiteral("Print the flyers with `lp -n 200 flyer.pdf`."));
+        QVERIFY(screen.answered());
+        QVERIFY(!screen.item("saveButton")->isVisible());
+        QTemporaryDir notes;
+        QFile plan(notes.filePath(QStringLiteral("plan.md")));
+        QVERIFY(plan.open(QIODevice::WriteOnly));
+        plan.write("# Plan\n");
+        plan.close();
+        QVERIFY(QCoro::waitFor(screen.engine.knowledge.addFolder(notes.path(), QStringLiteral("Launch"))));
+        QTRY_VERIFY(screen.item("saveButton")->isVisible());
+
+        screen.engine.clock->setHeld(true);
+        screen.engine.service->enqueue(ScriptedReply().text(
+            QStringLiteral(R"({"title": "Printing The Flyers", "slug": "printing-flyers", "body": "Run lp."})")));
+        QMetaObject::invokeMethod(screen.item("saveButton"), "clicked");
+        const QString name = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd"))
+            + QStringLiteral("-printing-flyers.md");
+        QQuickItem *status = screen.item("knowledgeStatus");
+        QTRY_COMPARE_WITH_TIMEOUT(status->property("text").toString(),
+                                  QStringLiteral("Saved \"Printing The Flyers\" to Launch/chats/") + name, 10000);
+        QTRY_VERIFY(status->isVisible() && status->opacity() == 1);
+        QVERIFY(QFileInfo::exists(notes.filePath(QStringLiteral("chats/") + name)));
+        screen.shoot(QStringLiteral("answerview-saved-note"));
+
+        QTRY_COMPARE(screen.engine.clock->sleeping(), 1);
+        screen.engine.clock->advance();
+        QTRY_VERIFY(!status->isVisible());
     }
 
     void copyPutsTheAnswerOnTheClipboardAndConfirms()

@@ -197,7 +197,9 @@ private Q_SLOTS:
         QCOMPARE(first.data(ChatTranscriptModel::AttachmentNamesRole).toStringList(),
                  QStringList{QStringLiteral("notes.txt")});
         QCOMPARE(first.data(ChatTranscriptModel::ContextTextRole).toString(), QStringLiteral("picked text"));
-        QCOMPARE(model.index(1, 0).data(ChatTranscriptModel::ToolNamesRole).toStringList(),
+        QCOMPARE(model.index(1, 0).data(ChatTranscriptModel::ToolSummariesRole).toStringList(),
+                 QStringList{QStringLiteral("Searched web: \u2014")});
+        QCOMPARE(model.index(1, 0).data(ChatTranscriptModel::ToolDetailsRole).toStringList(),
                  QStringList{QStringLiteral("web_search")});
         QCOMPARE(model.index(4, 0).data(ChatTranscriptModel::MessageRoleRole).toString(), QStringLiteral("system"));
         QCOMPARE(model.messageCount(), 5);

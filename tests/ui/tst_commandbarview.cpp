@@ -19,6 +19,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMimeData>
+#include <QPainter>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -39,23 +40,50 @@ namespace {
 using Screen = ChatScreen;
 
 // Clicks an item where a person would: in its middle.
-void click(QQuickView &view, QQuickItem *item)
+void click(QWindow *window, QQuickItem *item)
 {
     QVERIFY(item);
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+}
+
+// The knowledge menu, a window of its own, once the button has opened it.
+QQuickWindow *openKnowledgeMenu(ChatScreen &screen)
+{
+    QQuickItem *button = screen.item("knowledgeButton");
+    auto *menu = button ? button->property("menu").value<QQuickWindow *>() : nullptr;
+    if (!menu)
+        return nullptr;
+    click(&screen.view, button);
+    return QTest::qWaitFor([menu] { return menu->isVisible(); }) ? menu : nullptr;
+}
+
+QQuickItem *menuItem(QQuickWindow *menu, const char *name)
+{
+    return findItem(menu->contentItem(), QLatin1String(name));
 }
 
 // The menu's base items, once it shows them all.
-QList<QQuickItem *> knowledgeChoices(QQuickView &view, int expected)
+QList<QQuickItem *> knowledgeChoices(QQuickWindow *menu, int expected)
 {
     QList<QQuickItem *> choices;
     const bool shown = QTest::qWaitFor([&] {
         choices.clear();
-        findItems(view.contentItem(), QLatin1String("knowledgeBaseChoice"), choices);
+        findItems(menu->contentItem(), QLatin1String("knowledgeBaseChoice"), choices);
         return choices.size() == expected;
     });
     return shown ? choices : QList<QQuickItem *>();
+}
+
+// The chat screen with the menu over it where it opened.
+void shootWithMenu(ChatScreen &screen, QQuickWindow *menu, const QString &name)
+{
+    QImage picture = screen.view.grabWindow();
+    QPainter painter(&picture);
+    painter.drawImage(menu->position() - screen.view.position(), menu->grabWindow());
+    painter.end();
+    QDir().mkpath(QStringLiteral(VELNORA_SHOT_DIR));
+    picture.save(QStringLiteral(VELNORA_SHOT_DIR "/") + name + QStringLiteral(".png"));
 }
 
 KnowledgeBase knowledgeBase(const QString &name)
@@ -651,20 +679,20 @@ private Q_SLOTS:
     {
         Screen screen;
         QVERIFY(screen.ready());
-        QQuickItem *button = screen.item("knowledgeButton");
-        QVERIFY(button);
         QCOMPARE(screen.item("activeKnowledgeBase")->isVisible(), false);
-        click(screen.view, button);
-        QQuickItem *overlay = screen.view.contentItem();
-        QTRY_VERIFY(findItem(overlay, QLatin1String("noKnowledgeBases")));
-        QTRY_VERIFY(findItem(overlay, QLatin1String("noKnowledgeBases"))->isVisible());
-        QVERIFY(!findItem(overlay, QLatin1String("noKnowledgeBases"))->isEnabled());
-        QVERIFY(findItem(overlay, QLatin1String("addKnowledgeFolder"))->isEnabled());
-        QVERIFY(findItem(overlay, QLatin1String("addKnowledgeArchive"))->isEnabled());
-        QTest::qWait(200);  // the menu's opening transition
-        screen.shoot(QStringLiteral("knowledge-menu-empty"));
-        QTest::keyClick(&screen.view, Qt::Key_Escape);
-        QTRY_VERIFY(screen.editor()->hasActiveFocus());
+        QQuickWindow *menu = openKnowledgeMenu(screen);
+        QVERIFY(menu);
+        QVERIFY(menuItem(menu, "noKnowledgeBases")->isVisible());
+        QVERIFY(!menuItem(menu, "noKnowledgeBases")->isEnabled());
+        QVERIFY(menuItem(menu, "addKnowledgeFolder")->isEnabled());
+        QVERIFY(menuItem(menu, "addKnowledgeArchive")->isEnabled());
+        // Above the button, so the input stays in view.
+        QQuickItem *button = screen.item("knowledgeButton");
+        QVERIFY(menu->y() + menu->height() <= button->mapToGlobal(QPointF(0, 0)).y());
+        QTest::qWait(100);
+        shootWithMenu(screen, menu, QStringLiteral("knowledge-menu-empty"));
+        QTest::keyClick(menu, Qt::Key_Escape);
+        QTRY_VERIFY(!menu->isVisible());
     }
 
     void choosingABaseActivatesAndDeactivatesIt()
@@ -677,13 +705,12 @@ private Q_SLOTS:
         KnowledgeStore &store = screen.engine.knowledge;
 
         const auto choose = [&screen](const QString &name) {
-            click(screen.view, screen.item("knowledgeButton"));
-            const QList<QQuickItem *> choices = knowledgeChoices(screen.view, 2);
-            for (QQuickItem *choice : std::as_const(choices)) {
+            QQuickWindow *menu = openKnowledgeMenu(screen);
+            QVERIFY(menu);
+            for (QQuickItem *choice : knowledgeChoices(menu, 2)) {
                 if (choice->property("text").toString() == name) {
-                    QTRY_VERIFY(choice->isVisible() && choice->height() > 0);
-                    QTest::qWait(200);  // the menu's opening transition
-                    click(screen.view, choice);
+                    click(menu, choice);
+                    QTRY_VERIFY(!menu->isVisible());
                     return;
                 }
             }
@@ -691,29 +718,27 @@ private Q_SLOTS:
         };
 
         choose(QStringLiteral("Work Notes"));
-        QTRY_COMPARE(store.activeKBId(), work.id);
+        QCOMPARE(store.activeKBId(), work.id);
         QTRY_COMPARE(screen.item("activeKnowledgeBase")->property("text").toString(), QStringLiteral("Work Notes"));
         QVERIFY(screen.item("activeKnowledgeBase")->isVisible());
-        QTRY_VERIFY(screen.editor()->hasActiveFocus());
 
         // The active base carries the check mark, the other an empty circle.
-        click(screen.view, screen.item("knowledgeButton"));
-        const QList<QQuickItem *> choices = knowledgeChoices(screen.view, 2);
+        QQuickWindow *menu = openKnowledgeMenu(screen);
+        QVERIFY(menu);
         QStringList symbols;
-        for (QQuickItem *choice : std::as_const(choices))
+        for (QQuickItem *choice : knowledgeChoices(menu, 2))
             symbols.append(choice->property("text").toString() + QLatin1Char('=')
                            + choice->property("symbol").toString());
-        symbols.sort();
         QCOMPARE(symbols, QStringList({QStringLiteral("Garden=circle"), QStringLiteral("Work Notes=circle-check")}));
-        QTest::qWait(200);
-        screen.shoot(QStringLiteral("knowledge-menu-active"));
-        QTest::keyClick(&screen.view, Qt::Key_Escape);
-        QTRY_VERIFY(screen.editor()->hasActiveFocus());
+        QTest::qWait(100);
+        shootWithMenu(screen, menu, QStringLiteral("knowledge-menu-active"));
+        QTest::keyClick(menu, Qt::Key_Escape);
+        QTRY_VERIFY(!menu->isVisible());
 
         choose(QStringLiteral("Garden"));  // straight to the other
-        QTRY_COMPARE(store.activeKBId(), garden.id);
+        QCOMPARE(store.activeKBId(), garden.id);
         choose(QStringLiteral("Garden"));  // the active one again: none
-        QTRY_COMPARE(store.activeKBId(), std::nullopt);
+        QCOMPARE(store.activeKBId(), std::nullopt);
         QTRY_VERIFY(!screen.item("activeKnowledgeBase")->isVisible());
     }
 

@@ -57,7 +57,6 @@ Item {
         }
     }
     // qmllint enable unqualified
-    property Component todoList: null
     property Component cheatSheet: null
 
     property bool isDragTargeted: false
@@ -72,6 +71,8 @@ Item {
     // The close action of the panel, and the settings screen, for the chat header.
     signal closeRequested()
     signal settingsRequested()
+    // The empty chat's "Open Settings": the settings at their AI section.
+    signal aiSettingsRequested()
 
     // On the next turn of the event loop; the timer goes with the view.
     function focusInput() {
@@ -230,17 +231,20 @@ Item {
                     onRetry: actions.retry()
                     // The selection is the context now; the question goes into the input.
                     onReplied: root.focusInput()
+                    onSettingsRequested: root.aiSettingsRequested()
                 }
 
                 Divider {
-                    visible: todoSlot.active
+                    visible: todoView.visible
                 }
-                Loader {
-                    id: todoSlot
-                    active: root.viewModel && root.viewModel.showTodos && root.todoList !== null
-                    visible: active
+                TodoView {
+                    id: todoView
+                    objectName: "todoView"
+                    visible: root.viewModel !== null && root.viewModel.showTodos
                     Layout.fillWidth: true
-                    sourceComponent: root.todoList
+                    todos: TodoListModel {
+                        viewModel: root.viewModel
+                    }
                 }
 
                 Divider {}

@@ -5,8 +5,9 @@ import Velnora.CommandBar
 import Velnora.Conversation
 import Velnora.Shell
 
-// The row under the input: attach, the model picker and the knowledge menu on the left, the last
-// answer's token counts, the microphone and send on the right.
+// The row under the input: attach, the model picker and the knowledge menu on the left, the
+// knowledge store's status line, the last answer's token counts, the microphone and send on the
+// right.
 RowLayout {
     id: row
 
@@ -60,8 +61,38 @@ RowLayout {
     }
 
     Item {
-        Layout.fillWidth: true
+        // The status line takes the free room while it shows.
+        Layout.fillWidth: !knowledgeStatus.visible
         Layout.minimumWidth: 4
+    }
+
+    Text {
+        id: knowledgeStatus
+        objectName: "knowledgeStatus"
+        readonly property string status: row.knowledgeStore.wikiUpdateStatus
+        // The last line stays while it fades out.
+        property string shown: status
+
+        onStatusChanged: {
+            if (status !== "")
+                shown = status
+        }
+        visible: opacity > 0
+        opacity: status !== "" ? 1 : 0
+        Behavior on opacity {
+            NumberAnimation {
+                duration: 200
+            }
+        }
+        // Never widens the row: it is cut short first when the room is short.
+        Layout.fillWidth: true
+        Layout.preferredWidth: 0
+        horizontalAlignment: Text.AlignRight
+        elide: Text.ElideMiddle
+        text: shown
+        textFormat: Text.PlainText
+        font.pixelSize: 10
+        color: Qt.rgba(1, 1, 1, 0.35)
     }
 
     TokenUsageView {
@@ -69,6 +100,11 @@ RowLayout {
         visible: row.values.hasTokenUsage
         input: row.values.inputTokens
         output: row.values.outputTokens
+    }
+
+    TodoToggleButton {
+        objectName: "todoButton"
+        viewModel: row.viewModel
     }
 
     MicButton {

@@ -1,24 +1,41 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Window
 import Velnora.CommandBar
 import Velnora.Conversation
+import Velnora.Shell
 
 // The knowledge menu of the input row: the icon, accent-coloured while a base is active, with the
-// active base's name beside it, and a menu that activates or deactivates a base or adds one.
+// active base's name beside it, and a menu above it (below where the screen has no room) that
+// activates or deactivates a base or adds one.
 AbstractButton {
     id: button
 
     required property KnowledgeStore store
+    readonly property alias menu: menu
 
     // The menu closed; the keyboard goes back to the input.
     signal menuClosed()
+
+    function toggleMenu() {
+        if (menu.visible) {
+            menu.close()
+            return
+        }
+        const origin = button.mapToGlobal(0, 0)
+        const place = PopupPlacement.position(Qt.rect(origin.x, origin.y, button.width, button.height),
+                                              Qt.size(menu.width, menu.height),
+                                              Qt.rect(button.Screen.virtualX, button.Screen.virtualY,
+                                                      button.Screen.width, button.Screen.height))
+        menu.openAt(Qt.point(place.x, place.y))
+    }
 
     // Pressing a control leaves the keyboard focus in the input.
     focusPolicy: Qt.NoFocus
     hoverEnabled: true
     padding: 0
     implicitHeight: 20
-    onClicked: menu.open()
+    onClicked: toggleMenu()
     ToolTip.visible: hovered && !menu.visible
     ToolTip.delay: 600
     ToolTip.text: knowledge.toolTip
@@ -52,100 +69,46 @@ AbstractButton {
         }
     }
 
-    // One line of the menu: a symbol and a text.
-    component Choice: MenuItem {
-        id: choice
-
-        property string symbol
-        property color symbolColor: Qt.rgba(1, 1, 1, 0.7)
-
-        height: visible ? implicitHeight : 0
-        implicitHeight: 28
-        leftPadding: 10
-        rightPadding: 10
-        contentItem: Row {
-            spacing: 8
-            SymbolIcon {
-                anchors.verticalCenter: parent.verticalCenter
-                visible: choice.symbol.length > 0
-                name: choice.symbol
-                size: 13
-                color: choice.enabled ? choice.symbolColor : Qt.rgba(1, 1, 1, 0.3)
-            }
-            Text {
-                anchors.verticalCenter: parent.verticalCenter
-                width: choice.availableWidth - 21
-                elide: Text.ElideRight
-                text: choice.text
-                textFormat: Text.PlainText
-                font.pixelSize: 13
-                color: choice.enabled ? "white" : Qt.rgba(1, 1, 1, 0.45)
-            }
-        }
-        background: Rectangle {
-            radius: 5
-            color: choice.highlighted && choice.enabled ? Qt.rgba(1, 1, 1, 0.12) : "transparent"
-        }
-    }
-
-    Menu {
+    PanelMenu {
         id: menu
         objectName: "knowledgeMenu"
-
-        y: -height - 6
+        owner: button
         width: 240
-        padding: 4
-        onClosed: button.menuClosed()
+        onDismissed: button.menuClosed()
 
-        background: Rectangle {
-            implicitWidth: 240
-            radius: 8
-            color: Qt.rgba(0.13, 0.14, 0.17, 1)
-            border.width: 1
-            border.color: Qt.rgba(1, 1, 1, 0.15)
-        }
-
-        Instantiator {
+        Repeater {
             model: knowledge.bases
-            delegate: Choice {
+
+            PanelMenuItem {
                 required property var modelData
+
                 objectName: "knowledgeBaseChoice"
                 text: modelData.name
-                readonly property bool isActive: modelData.id === knowledge.activeId
-                symbol: isActive ? "circle-check" : "circle"
-                symbolColor: isActive ? ChatPalette.accentColor : Qt.rgba(1, 1, 1, 0.7)
-                // Qt 6.4 has no bound components: the delegate reaches the menu's state by its
+                symbol: modelData.id === knowledge.activeId ? "circle-check" : "circle"
+                // Qt 6.4 has no bound components: the handler reaches the menu's state by its
                 // id, which qmllint cannot follow.
                 // qmllint disable unqualified
                 onTriggered: knowledge.choose(modelData.id)
                 // qmllint enable unqualified
             }
-            onObjectAdded: (index, object) => menu.insertItem(index, object)
-            onObjectRemoved: (index, object) => menu.removeItem(object)
         }
-
-        MenuSeparator {
+        PanelMenuSeparator {
             visible: knowledge.bases.length > 0
-            height: visible ? implicitHeight : 0
-            contentItem: Rectangle {
-                implicitHeight: 1
-                color: Qt.rgba(1, 1, 1, 0.12)
-            }
         }
-        Choice {
+        PanelMenuItem {
             objectName: "noKnowledgeBases"
             visible: knowledge.bases.length === 0
             enabled: false
             text: "No knowledge bases"
         }
-        Choice {
+        PanelMenuItem {
             objectName: "addKnowledgeFolder"
             text: "Add Folder…"
             symbol: "plus"
             enabled: !knowledge.isIngesting
             onTriggered: knowledge.addFolder()
         }
-        Choice {
+        PanelMenuItem {
             objectName: "addKnowledgeArchive"
             text: "Add ZIP Archive…"
             symbol: "plus"

@@ -142,6 +142,11 @@ bool CommandBarValues::isTemporaryChat() const
     return m_threadStore && m_threadStore->activeThread() && m_threadStore->activeThread()->isTemporary;
 }
 
+QStringList CommandBarValues::followUpSuggestions() const
+{
+    return m_viewModel ? m_viewModel->followUpSuggestions() : QStringList();
+}
+
 bool CommandBarValues::hasTokenUsage() const
 {
     return m_viewModel && m_viewModel->lastTokenUsage().has_value();
@@ -155,9 +160,4 @@ double CommandBarValues::inputTokens() const
 double CommandBarValues::outputTokens() const
 {
     return hasTokenUsage() ? double(m_viewModel->lastTokenUsage()->output) : 0;
-}
-
-QStringList CommandBarValues::followUpSuggestions() const
-{
-    return m_viewModel ? m_viewModel->followUpSuggestions() : QStringList();
 }

@@ -28,11 +28,11 @@ class CommandBarValues : public QObject {
     Q_PROPERTY(QString activeThreadId READ activeThreadId NOTIFY activeThreadIdChanged)
     Q_PROPERTY(QString activeThreadTitle READ activeThreadTitle NOTIFY activeThreadChanged)
     Q_PROPERTY(bool isTemporaryChat READ isTemporaryChat NOTIFY activeThreadChanged)
+    // The follow-up questions stored with the active chat's last answer.
+    Q_PROPERTY(QStringList followUpSuggestions READ followUpSuggestions NOTIFY activeThreadChanged)
     Q_PROPERTY(bool hasTokenUsage READ hasTokenUsage NOTIFY tokenUsageChanged)
     Q_PROPERTY(double inputTokens READ inputTokens NOTIFY tokenUsageChanged)
     Q_PROPERTY(double outputTokens READ outputTokens NOTIFY tokenUsageChanged)
-    // The follow-up questions stored with the active chat's last answer.
-    Q_PROPERTY(QStringList followUpSuggestions READ followUpSuggestions NOTIFY activeThreadChanged)
 
 public:
     explicit CommandBarValues(QObject *parent = nullptr);
@@ -54,11 +54,11 @@ public:
     QString activeThreadId() const;
     QString activeThreadTitle() const;
     bool isTemporaryChat() const;
+    QStringList followUpSuggestions() const;
     // The counts of the last answer, while it has them.
     bool hasTokenUsage() const;
     double inputTokens() const;
     double outputTokens() const;
-    QStringList followUpSuggestions() const;
 
 Q_SIGNALS:
     void viewModelChanged();

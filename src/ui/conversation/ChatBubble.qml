@@ -33,8 +33,6 @@ Item {
     readonly property real contentWidth: isUser ? Math.min(520, width - 60)
                                                 : Math.min(620, width - (isAssistant ? 72 : 0))
 
-    // The buttons whose operations the view model offers once they exist.
-    signal addToKBRequested()
     // "Reply" handed the selected text on.
     signal replied()
 
@@ -254,7 +252,7 @@ Item {
                     confirmationSymbol: "checkmark"
                     confirmationLabel: qsTr("Saving…")
                     help: qsTr("Save this response as a note in your active knowledge base")
-                    onClicked: bubble.addToKBRequested()
+                    onClicked: bubble.actions.saveToKnowledgeBase()
                 }
                 ActionRowButton {
                     objectName: "addTodosButton"

@@ -17,6 +17,8 @@ Item {
     signal retry()
     // "Reply" over a selection in an answer made its text the context of the next question.
     signal replied()
+    // The empty chat's "Open Settings".
+    signal settingsRequested()
 
     implicitHeight: 140
 
@@ -72,6 +74,19 @@ Item {
     AnswerActions {
         id: answerActions
         viewModel: root.viewModel
+    }
+
+    EmptyStateModel {
+        id: emptyModel
+        viewModel: root.viewModel
+    }
+    // Showing the panel brings the empty chat on screen too.
+    Connections {
+        target: root.viewModel
+        function onIsPanelVisibleChanged() {
+            if (root.viewModel.isPanelVisible && transcript.showsEmptyState)
+                emptyModel.appeared()
+        }
     }
 
     TranscriptRowHeights {
@@ -136,7 +151,18 @@ Item {
                 objectName: "emptyState"
                 x: 14
                 width: parent.width - 28
+                model: emptyModel
                 visible: transcript.showsEmptyState
+                // Each time it comes on screen.
+                onVisibleChanged: {
+                    if (visible)
+                        emptyModel.appeared()
+                }
+                Component.onCompleted: {
+                    if (visible)
+                        emptyModel.appeared()
+                }
+                onSettingsRequested: root.settingsRequested()
             }
         }
 

@@ -17,7 +17,8 @@ Item {
     required property bool showActions
     required property var attachmentNames
     required property string contextText
-    required property var toolNames
+    required property list<string> toolSummaries
+    required property list<string> toolDetails
     required property string usageText
     required property var kbSources
     required property bool hasGrounding
@@ -123,7 +124,8 @@ Item {
         id: toolComponent
         ToolActivityRow {
             width: row.width
-            toolNames: row.toolNames
+            summaries: row.toolSummaries
+            details: row.toolDetails
         }
     }
     Component {

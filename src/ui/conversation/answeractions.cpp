@@ -42,7 +42,7 @@ bool AnswerActions::isSpeaking() const
 
 bool AnswerActions::canAddToKB() const
 {
-    return m_viewModel && m_viewModel->canAddToKB();
+    return m_viewModel && m_viewModel->canSaveAnswerToKB();
 }
 
 bool AnswerActions::canAddTodos() const
@@ -77,6 +77,12 @@ void AnswerActions::copyLastAnswer()
         return;
     if (const std::optional<QString> answer = m_viewModel->lastAssistantText())
         copyAsRichText(*answer);
+}
+
+void AnswerActions::saveToKnowledgeBase()
+{
+    if (m_viewModel)
+        m_viewModel->saveAnswerToKB();
 }
 
 void AnswerActions::handOffToNextMode()

@@ -43,6 +43,8 @@ public:
     Q_INVOKABLE void speakLastAnswer();
     // Copy: the last answer as rich text, once it is done.
     Q_INVOKABLE void copyLastAnswer();
+    // Save: the chat's last turns become a note in the active knowledge base.
+    Q_INVOKABLE void saveToKnowledgeBase();
     Q_INVOKABLE void handOffToNextMode();
     // "Add N todos": the suggested to-dos go into the to-do list.
     Q_INVOKABLE void addSuggestedTodos();

@@ -91,7 +91,8 @@ QVariant ChatTranscriptModel::data(const QModelIndex &index, int role) const
         case UsageTextRole:
             return QString();
         case AttachmentNamesRole:
-        case ToolNamesRole:
+        case ToolSummariesRole:
+        case ToolDetailsRole:
         case KBSourcesRole:
             return QStringList();
         case HasGroundingRole:
@@ -118,8 +119,10 @@ QVariant ChatTranscriptModel::data(const QModelIndex &index, int role) const
         return message.attachmentNames;
     case ContextTextRole:
         return message.contextText;
-    case ToolNamesRole:
-        return message.toolNames;
+    case ToolSummariesRole:
+        return message.toolSummaries;
+    case ToolDetailsRole:
+        return message.toolDetails;
     case UsageTextRole:
         return message.usageText;
     case KBSourcesRole:
@@ -142,7 +145,8 @@ QHash<int, QByteArray> ChatTranscriptModel::roleNames() const
         {ShowActionsRole, "showActions"},
         {AttachmentNamesRole, "attachmentNames"},
         {ContextTextRole, "contextText"},
-        {ToolNamesRole, "toolNames"},
+        {ToolSummariesRole, "toolSummaries"},
+        {ToolDetailsRole, "toolDetails"},
         {UsageTextRole, "usageText"},
         {KBSourcesRole, "kbSources"},
         {HasGroundingRole, "hasGrounding"},

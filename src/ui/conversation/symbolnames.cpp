@@ -71,6 +71,15 @@ QString SymbolNames::iconFor(const QString &symbol)
         {QStringLiteral("xmark.circle.fill"), QStringLiteral("circle-x")},
         {QStringLiteral("chevron.right"), QStringLiteral("chevron-right")},
         {QStringLiteral("arrow.down.circle"), QStringLiteral("circle-arrow-down")},
+        {QStringLiteral("wrench.and.screwdriver"), QStringLiteral("wrench")},
+        {QStringLiteral("key.fill"), QStringLiteral("key-round")},
+        {QStringLiteral("gear"), QStringLiteral("settings")},
+        {QStringLiteral("books.vertical.fill"), QStringLiteral("library")},
+        {QStringLiteral("bubble.left"), QStringLiteral("message-square")},
+        {QStringLiteral("checkmark.square.fill"), QStringLiteral("square-check")},
+        {QStringLiteral("checkmark.circle.fill"), QStringLiteral("circle-check")},
+        {QStringLiteral("trash"), QStringLiteral("trash-2")},
+        {QStringLiteral("plus.circle.fill"), QStringLiteral("circle-plus")},
     };
     return icons.value(symbol, symbol);
 }

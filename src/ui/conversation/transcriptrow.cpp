@@ -1,5 +1,6 @@
 #include "transcriptrow.h"
 
+#include "toolactivityrow.h"
 #include "usagetext.h"
 
 TranscriptRow TranscriptRow::from(const StoredMessage &message)
@@ -9,8 +10,10 @@ TranscriptRow TranscriptRow::from(const StoredMessage &message)
     row.role = message.role;
     if (!message.toolCalls.isEmpty()) {
         row.kind = Kind::ToolActivity;
-        for (const ToolCall &call : message.toolCalls)
-            row.toolNames.append(call.name);
+        for (const ToolCall &call : message.toolCalls) {
+            row.toolSummaries.append(ToolActivityRow::summary(call));
+            row.toolDetails.append(ToolActivityRow::detail(call));
+        }
         return row;
     }
     if (!message.toolResults.isEmpty()) {

@@ -19,7 +19,9 @@ struct TranscriptRow {
     QString text;
     QStringList attachmentNames;
     QString contextText;
-    QStringList toolNames;
+    // Tool calls: one line per call, in words, and its tooltip.
+    QStringList toolSummaries;
+    QStringList toolDetails;
     QString usageText;  // answers: the cost or the tokens, for the action row
     QStringList kbSources;
     bool hasGrounding = false;

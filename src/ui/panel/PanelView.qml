@@ -39,6 +39,10 @@ PanelRootView {
             cornerRadius: root.cornerRadius
             onCloseRequested: root.closeRequested()
             onSettingsRequested: root.router.screen = PanelScreen.Settings
+            onAiSettingsRequested: {
+                root.router.settingsSection = SettingsSection.Ai
+                root.router.screen = PanelScreen.Settings
+            }
             cheatSheet: Component {
                 ShortcutsCheatSheet {
                     guide: root.shortcuts

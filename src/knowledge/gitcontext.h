@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// The state of the git repository a knowledge base's folder lies in, for the prompt: the branch,
+// the short status and the last five commits. git runs without a terminal, without input, with
+// the file-system monitor off (a repository's own configuration could name any program as its
+// monitor) and for at most ten seconds a call. It blocks: call it off the GUI thread.
+namespace GitContext {
+// The program run.
+QString program();
+// The status lines the summary keeps; the rest are counted.
+constexpr int maxStatusLines = 40;
+constexpr int timeoutMilliseconds = 10'000;
+
+// git's trimmed standard output for these arguments in `folder`; none when it cannot start,
+// fails, runs too long, writes no UTF-8 or writes nothing.
+std::optional<QString> run(const QStringList &arguments, const QString &folder);
+// The last five commits, one line each, newest first.
+QStringList recentCommits(const QString &folder);
+// "Branch: …", "Git status:\n…" and "Recent commits:\n - …" as far as known; none outside a work
+// tree or when nothing could be learned.
+std::optional<QString> summary(const QString &folder);
+// The status cut to its first lines and "… N more".
+QString cappedStatus(const QString &status);
+}  // namespace GitContext
