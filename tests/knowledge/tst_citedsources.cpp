@@ -69,7 +69,8 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QString, found);
 
-        const CitedFile file = CitedFile::locate({sourceId, path, 3, true}, {base()}, *m_index, {});
+        const CitedFile file
+            = CitedFile::locate({sourceId, path, 3, true}, {m_notes.base(QUuid(baseId))}, *m_index, {});
         QCOMPARE(int(file.status), status);
         if (status == int(CitedFile::Status::Found))
             QCOMPARE(file.path, QFileInfo(m_notes.path(found)).canonicalFilePath());
@@ -87,8 +88,8 @@ private Q_SLOTS:
         m_index->index(source);
         m_notes.remove(QStringLiteral("projects/soon gone.md"));
         // Deleted since it was indexed: the place it had, for its folder.
-        const CitedFile gone = CitedFile::locate({baseId, QStringLiteral("projects/soon gone.md"), {}, true}, {base()},
-                                                 *m_index, {source});
+        const CitedFile gone = CitedFile::locate({baseId, QStringLiteral("projects/soon gone.md"), {}, true},
+                                                 {m_notes.base(QUuid(baseId))}, *m_index, {source});
         QCOMPARE(int(gone.status), int(CitedFile::Status::Missing));
         QCOMPARE(gone.path, m_notes.path(QStringLiteral("projects/soon gone.md")));
         const CitedFile file
@@ -165,15 +166,6 @@ private Q_SLOTS:
     }
 
 private:
-    KnowledgeBase base() const
-    {
-        KnowledgeBase base;
-        base.id = QUuid(baseId);
-        base.name = QStringLiteral("Notes");
-        base.rootURL = m_notes.root();
-        return base;
-    }
-
     NotesFolder m_notes;
     NotesFolder m_outside;
     QTemporaryDir m_data;

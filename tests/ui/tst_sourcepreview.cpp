@@ -247,7 +247,7 @@ private Q_SLOTS:
             m_launcher.obsidian = installed;
             ChatScreen screen;
             QVERIFY(screen.ready());
-            KnowledgeBase base = notesBase();
+            KnowledgeBase base = m_notes.base(QUuid(baseId));
             base.rootURL = vault.root();
             screen.engine.knowledge.setBases({base});
             screen.engine.viewModel->setPreviewCitation(cite(QStringLiteral("daily/today.md"), 1));
@@ -291,15 +291,6 @@ private Q_SLOTS:
     }
 
 private:
-    KnowledgeBase notesBase() const
-    {
-        KnowledgeBase base;
-        base.id = QUuid(baseId);
-        base.name = QStringLiteral("Notes");
-        base.rootURL = m_notes.root();
-        return base;
-    }
-
     void showAnswer(ChatScreen &screen, const Grounding &grounding)
     {
         ChatThread chat = ChatThread::make();
@@ -308,14 +299,14 @@ private:
                                                    QStringLiteral("The plan is in projects/plan.md:12."));
         answer.grounding = grounding;
         chat.messages.append(answer);
-        screen.engine.knowledge.setBases({notesBase()});
+        screen.engine.knowledge.setBases({m_notes.base(QUuid(baseId))});
         screen.engine.threads.setActiveThread(chat);
     }
 
     // The preview of `citation`; its lines when `text`.
     QQuickItem *openPreview(ChatScreen &screen, const Citation &citation, bool text = true)
     {
-        screen.engine.knowledge.setBases({notesBase()});
+        screen.engine.knowledge.setBases({m_notes.base(QUuid(baseId))});
         screen.engine.viewModel->setPreviewCitation(citation);
         // Once it has faded in far enough to be visible.
         if (!QTest::qWaitFor([&] { return screen.item("sourcePreview") && screen.item("sourcePreview")->isVisible(); }))
