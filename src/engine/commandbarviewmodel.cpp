@@ -1,6 +1,6 @@
 #include "commandbarviewmodel.h"
 
-#include "knowledgepath.h"
+#include "citedfile.h"
 #include "knowledgestore.h"
 #include "logging.h"
 #include "pastekeyfilter.h"
@@ -278,22 +278,11 @@ QList<PlatformSuggestion> CommandBarViewModel::configuredPlatforms() const
 
 std::optional<QUrl> CommandBarViewModel::fileURL(const Citation &citation) const
 {
-    for (const KnowledgeBase &base : m_stores.knowledge.bases()) {
-        if (base.id.toString(QUuid::WithoutBraces).toUpper() != citation.sourceId)
-            continue;
-        if (const std::optional<QString> file
-            = KnowledgePath::existingInside(KnowledgePath::localRoot(base.rootURL), citation.path))
-            return QUrl::fromLocalFile(*file);
-        break;
-    }
-    // The file may have moved within its base since the answer cited it.
-    const std::optional<SearchIndex::ResolvedFile> found
-        = m_stores.knowledge.searchIndex().resolveFile(citation.path, m_stores.knowledge.searchSources());
-    if (!found)
+    const CitedFile file = CitedFile::locate(citation, m_stores.knowledge.bases(), m_stores.knowledge.searchIndex(),
+                                             m_stores.knowledge.searchSources());
+    if (file.status != CitedFile::Status::Found)
         return std::nullopt;
-    const std::optional<QString> file
-        = KnowledgePath::joined(KnowledgePath::localRoot(found->source.root), found->path);
-    return file ? std::optional<QUrl>(QUrl::fromLocalFile(*file)) : std::nullopt;
+    return QUrl::fromLocalFile(file.path);
 }
 
 bool CommandBarViewModel::activeThreadHasAnswer() const

@@ -239,9 +239,8 @@ public:
     // One starter-prompt card per connector that is set up; Notion counts with its key alone,
     // whether the connectors feature is on or not.
     QList<PlatformSuggestion> configuredPlatforms() const;
-    // The file behind a citation: in the knowledge base it names when it is there, else wherever
-    // the search index finds its path; none when it cannot be placed. Never outside the base or
-    // source it lies in.
+    // The existing file behind a citation, as `CitedFile::locate` places it; none when it cannot
+    // be placed or leads out of its base.
     std::optional<QUrl> fileURL(const Citation &citation) const;
 
     // Asks one question: stores it in the active chat and starts its answer, stopping the

@@ -2,9 +2,11 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
@@ -110,6 +112,27 @@ QString settingsFile()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
         + QStringLiteral("/Velnora/Velnora.conf");
+}
+
+QImage grabScreen(const QRect &area, const QString &fileName)
+{
+    const QString path = QDir::home().filePath(fileName);
+    if (QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path}) != 0)
+        return {};
+    return QImage(path).copy(area);
+}
+
+bool showPanelByShortcut(QRect *frame)
+{
+    if (!xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+space")})
+        || !waitUntil([frame] { return panelShown(frame); }, 10000))
+        return false;
+    return waitUntil(
+        [frame] {
+            const QImage shot = grabScreen(*frame, QStringLiteral("velnora-panel-screen.png"));
+            return !shot.isNull() && shot.pixelColor(shot.width() / 2, shot.height() - 30).lightness() < 60;
+        },
+        10000);
 }
 
 bool writeReturningUserSettings()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QProcess>
 #include <QRect>
 #include <QString>
@@ -32,6 +33,10 @@ QList<XWindow> windowTree();
 bool isViewable(const XWindow &window);
 // The panel mapped on screen, with its frame.
 bool panelShown(QRect *rect = nullptr);
+// The whole screen as `import` takes it, cut to `area`; through a file of that name in the home.
+QImage grabScreen(const QRect &area, const QString &fileName);
+// Toggles the panel with its shortcut and waits until it is mapped with its dark backdrop drawn.
+bool showPanelByShortcut(QRect *frame);
 // Our icon window inside trayer's panel window.
 std::optional<QRect> trayIcon();
 bool trayIconDocked();

@@ -262,8 +262,9 @@ private Q_SLOTS:
         QCOMPARE(m_todos->todos().size(), 3);
         QTRY_COMPARE(item("todoBadgeText")->property("text").toString(), QStringLiteral("3"));
 
+        // The list's rows are laid out after the model has them.
+        QTRY_COMPARE(visibleItems("todoTick").size(), 3);
         QList<QQuickItem *> ticks = visibleItems("todoTick");
-        QCOMPARE(ticks.size(), 3);
         QTest::mouseClick(&panel(), Qt::LeftButton, {}, center(ticks.at(1)));
         QTRY_COMPARE(m_todos->pendingCount(), 2);
         QTRY_COMPARE(item("todoBadgeText")->property("text").toString(), QStringLiteral("2"));

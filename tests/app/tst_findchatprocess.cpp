@@ -147,15 +147,7 @@ private Q_SLOTS:
 private:
     void showPanel()
     {
-        QVERIFY(key(QStringLiteral("ctrl+shift+space")));
-        QVERIFY(waitUntil([this] { return panelShown(&m_frame); }, 10000));
-        // Once the panel's dark backdrop is on screen.
-        QVERIFY(waitUntil(
-            [this] {
-                const QImage shot = grab(m_frame);
-                return !shot.isNull() && shot.pixelColor(shot.width() / 2, shot.height() - 30).lightness() < 60;
-            },
-            10000));
+        QVERIFY(showPanelByShortcut(&m_frame));
     }
 
     // The chat's title in the header, at its left end.
@@ -176,10 +168,7 @@ private:
 
     static QImage grab(const QRect &area)
     {
-        const QString path = QDir::home().filePath(QStringLiteral("velnora-find-chat-screen.png"));
-        if (QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path}) != 0)
-            return {};
-        return QImage(path).copy(area);
+        return grabScreen(area, QStringLiteral("velnora-find-chat-screen.png"));
     }
 
     static void save(const QImage &image, const char *name)

@@ -115,7 +115,7 @@ private Q_SLOTS:
         QCOMPARE(model.fileURL(citation(notes.id(), QStringLiteral("lease.md"))),
                  QUrl::fromLocalFile(folder.canonicalPath() + QStringLiteral("/lease.md")));
         QCOMPARE(model.fileURL(citation(notes.id(), QStringLiteral("budget.md"))),
-                 QUrl::fromLocalFile(folder.filePath(QStringLiteral("archive/budget.md"))));
+                 QUrl::fromLocalFile(folder.canonicalPath() + QStringLiteral("/archive/budget.md")));
         const QString escape = QDir(folder.path()).relativeFilePath(secret.fileName());
         QVERIFY(escape.startsWith(QStringLiteral("..")));
         QCOMPARE(model.fileURL(citation(notes.id(), escape)), std::nullopt);

@@ -1,5 +1,7 @@
 #include "notesfolder.h"
 
+#include "knowledgebase.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -71,4 +73,13 @@ void NotesFolder::setModified(const QString &relative, qint64 seconds, long nano
     const struct timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
     if (utimensat(AT_FDCWD, QFile::encodeName(path(relative)).constData(), times, 0) != 0)
         qFatal("cannot set the time of %s", qPrintable(relative));
+}
+
+KnowledgeBase NotesFolder::base(const QUuid &id) const
+{
+    KnowledgeBase base;
+    base.id = id;
+    base.name = QStringLiteral("Notes");
+    base.rootURL = root();
+    return base;
 }

@@ -4,6 +4,9 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QUuid>
+
+struct KnowledgeBase;
 
 // A temporary folder of notes for the index to read.
 class NotesFolder {
@@ -15,6 +18,8 @@ public:
         return m_dir.path();
     }
     QString path(const QString &relative) const;
+    // A base named "Notes" over this folder.
+    KnowledgeBase base(const QUuid &id) const;
 
     // Writes the file, with its folders.
     void write(const QString &relative, const QByteArray &bytes) const;

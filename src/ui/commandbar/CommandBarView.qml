@@ -37,7 +37,14 @@ Item {
             popupRadius: root.cornerRadius > 0 ? 8 : 0
         }
     }
-    property Component sourcePreview: null
+    property Component sourcePreview: Component {
+        SourcePreviewView {
+            objectName: "sourcePreview"
+            radius: root.cornerRadius
+            viewModel: root.viewModel
+            knowledgeStore: root.knowledgeStore
+        }
+    }
     property Component chatSwitcher: Component {
         ChatSwitcherView {
             threadStore: root.threadStore
@@ -370,10 +377,18 @@ Item {
             }
         }
 
+        // Kept while it fades out, so the cited file does not vanish at once.
         Loader {
-            anchors.centerIn: parent
-            active: values.hasPreview && root.sourcePreview !== null
+            id: previewSlot
+            objectName: "previewSlot"
+            anchors.fill: parent
+            opacity: values.hasPreview ? 1 : 0
+            visible: opacity > 0
+            active: (values.hasPreview || visible) && root.sourcePreview !== null
             sourceComponent: root.sourcePreview
+            Behavior on opacity {
+                NumberAnimation { duration: 120; easing.type: Easing.OutQuad }
+            }
         }
 
         // Made anew at each opening, so it starts with an empty query.

@@ -21,6 +21,7 @@ Item {
     required property string usageText
     required property var kbSources
     required property bool hasGrounding
+    required property groundingValue grounding
     required property AnswerActions actions
     // Whether "Reply" is offered over a selection.
     property bool canReply: true
@@ -191,9 +192,18 @@ Item {
                             }
                         }
 
-                        // The grounding notes take this place once they are shown; until then the sources.
+                        // The grounding verdict, or else the sources the answer drew on.
                         Repeater {
-                            model: bubble.kbSources.length > 0 ? 1 : 0
+                            model: bubble.hasGrounding ? 1 : 0
+                            GroundingView {
+                                objectName: "groundingView"
+                                width: answerColumn.width
+                                grounding: bubble.grounding
+                                onOpenRequested: citation => bubble.actions.openCitation(citation)
+                            }
+                        }
+                        Repeater {
+                            model: !bubble.hasGrounding && bubble.kbSources.length > 0 ? 1 : 0
                             KBSourcePills {
                                 objectName: "sourcePills"
                                 width: answerColumn.width

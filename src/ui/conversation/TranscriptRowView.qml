@@ -22,6 +22,7 @@ Item {
     required property string usageText
     required property var kbSources
     required property bool hasGrounding
+    required property groundingValue grounding
     // The transcript the live bubble reads its text from.
     property ChatTranscriptModel transcript: null
     // What the last answer's action row offers and does.
@@ -114,6 +115,7 @@ Item {
             usageText: row.usageText
             kbSources: row.kbSources
             hasGrounding: row.hasGrounding
+            grounding: row.grounding
             actions: row.actions
             onReplied: row.replied()
         }

@@ -102,3 +102,9 @@ void AnswerActions::replyWithSelection(const QString &text)
     if (m_viewModel && !text.isEmpty())
         m_viewModel->setContext(text);
 }
+
+void AnswerActions::openCitation(const CitationValue &citation)
+{
+    if (m_viewModel && citation.inNotes())
+        m_viewModel->setPreviewCitation(citation.citation);
+}

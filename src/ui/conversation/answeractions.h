@@ -1,5 +1,6 @@
 #pragma once
 
+#include "citationvalue.h"
 #include "commandbarviewmodel.h"
 
 #include <QColor>
@@ -49,6 +50,8 @@ public:
     Q_INVOKABLE void addSuggestedTodos();
     // "Reply" over a selection: the selected text becomes the context of the next question.
     Q_INVOKABLE void replyWithSelection(const QString &text);
+    // A source pill: the cited file opens in the preview.
+    Q_INVOKABLE void openCitation(const CitationValue &citation);
 
 Q_SIGNALS:
     void viewModelChanged();

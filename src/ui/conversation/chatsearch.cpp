@@ -163,7 +163,9 @@ ChatSearch::Text ChatSearch::readText(const ThreadIndexEntry &entry) const
                 parts.append(message.content);
         }
     }
-    Text text{entry.updatedAt, parts.join(QLatin1Char('\n')), {}};
+    Text text;
+    text.updated = entry.updatedAt;
+    text.text = parts.join(QLatin1Char('\n'));
     text.folded = SearchFolding::foldText(text.text);
     text.grams = GramFilter(text.folded.utf8);
     return text;

@@ -1,6 +1,7 @@
 #include "chattranscriptmodel.h"
 
 #include "commandbarviewmodel.h"
+#include "groundingvalue.h"
 #include "objectbinding.h"
 #include "threadstore.h"
 
@@ -96,6 +97,8 @@ QVariant ChatTranscriptModel::data(const QModelIndex &index, int role) const
             return QStringList();
         case HasGroundingRole:
             return false;
+        case GroundingRole:
+            return QVariant::fromValue(GroundingValue());
         }
         return {};
     }
@@ -126,6 +129,8 @@ QVariant ChatTranscriptModel::data(const QModelIndex &index, int role) const
         return message.kbSources;
     case HasGroundingRole:
         return message.hasGrounding;
+    case GroundingRole:
+        return QVariant::fromValue(GroundingValue{message.grounding});
     }
     return {};
 }
@@ -145,6 +150,7 @@ QHash<int, QByteArray> ChatTranscriptModel::roleNames() const
         {UsageTextRole, "usageText"},
         {KBSourcesRole, "kbSources"},
         {HasGroundingRole, "hasGrounding"},
+        {GroundingRole, "grounding"},
     };
 }
 

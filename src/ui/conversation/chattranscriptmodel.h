@@ -39,6 +39,7 @@ public:
         UsageTextRole,
         KBSourcesRole,
         HasGroundingRole,
+        GroundingRole,
     };
     Q_ENUM(Role)
 

@@ -26,6 +26,7 @@ TranscriptRow TranscriptRow::from(const StoredMessage &message)
     row.usageText = ::usageText(message);
     row.kbSources = message.kbSources;
     row.hasGrounding = message.grounding.has_value();
+    row.grounding = message.grounding.value_or(Grounding());
     return row;
 }
 

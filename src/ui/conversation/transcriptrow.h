@@ -1,6 +1,7 @@
 #pragma once
 
 #include "barstate.h"
+#include "grounding.h"
 #include "storedmessage.h"
 
 #include <QString>
@@ -24,6 +25,7 @@ struct TranscriptRow {
     QString usageText;  // answers: the cost or the tokens, for the action row
     QStringList kbSources;
     bool hasGrounding = false;
+    Grounding grounding;  // empty without one
 
     // Tool calls make a tool activity row; a message that only carries tool results draws
     // nothing; every other message is a bubble.
