@@ -267,13 +267,22 @@ private Q_SLOTS:
         const auto store = fixture.store();
         QVERIFY(!store->noteLanguagesSection());
         addFolder(*store, notes.root());
-        QTRY_COMPARE_WITH_TIMEOUT(store->noteLanguages(), QStringList({QStringLiteral("en"), QStringLiteral("de")}),
-                                  bound);
+        // The index samples every fifth chunk, and the folder walk decides which files those are, so
+        // either language may come out the more frequent.
+        const auto sorted = [](QStringList codes) {
+            codes.sort();
+            return codes;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(sorted(store->noteLanguages()),
+                                  QStringList({QStringLiteral("de"), QStringLiteral("en")}), bound);
+        const QString names = store->noteLanguages().constFirst() == QStringLiteral("en")
+            ? QStringLiteral("English and German")
+            : QStringLiteral("German and English");
         QCOMPARE(*store->noteLanguagesSection(),
-                 QStringLiteral("## Note languages\nThe user's notes are written in English and German, whatever "
-                                "language the question is in. A search only finds the words a note actually uses, so "
-                                "when a search does not find the answer, search once more with the keywords "
-                                "translated into the other language."));
+                 QStringLiteral("## Note languages\nThe user's notes are written in ") + names
+                     + QStringLiteral(", whatever language the question is in. A search only finds the words a note "
+                                      "actually uses, so when a search does not find the answer, search once more "
+                                      "with the keywords translated into the other language."));
     }
 
     void fileCountsChangeOnlyWhenTheyDiffer()
