@@ -1,9 +1,9 @@
 #include "todoextraction.h"
 
+#include "graphemes.h"
 #include "suggestionreply.h"
 
 #include <QRegularExpression>
-#include <QTextBoundaryFinder>
 
 namespace TodoExtraction {
 
@@ -65,23 +65,10 @@ QStringList parseSuggestedTodos(const QString &reply)
 
 }  // namespace TodoExtraction
 
-namespace {
-
-qsizetype graphemeCount(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
-}
-
-}  // namespace
-
 QCoro::Task<QStringList> extractTodos(QString question, QString answer, AIServicePtr service)
 {
     const QString stripped = TodoExtraction::stripTypedBlocks(answer);
-    if (!service || graphemeCount(stripped.trimmed()) < TodoExtraction::minimumAnswerLength)
+    if (!service || Graphemes::count(stripped.trimmed()) < TodoExtraction::minimumAnswerLength)
         co_return QStringList();
 
     const QList<ChatMessage> messages{
