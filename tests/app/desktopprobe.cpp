@@ -58,10 +58,29 @@ QList<XWindow> windowTree()
     return windows;
 }
 
+std::optional<QRect> viewableRect(const XWindow &window)
+{
+    const auto viewable = [&window] {
+        const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window.id});
+        return info.contains(QStringLiteral("Map State: IsViewable")) ? std::optional<QString>(info) : std::nullopt;
+    };
+    // Asked again once viewable: one reading may take the position before the map state.
+    if (!viewable())
+        return std::nullopt;
+    const std::optional<QString> info = viewable();
+    if (!info)
+        return std::nullopt;
+    const auto field = [&info](const char *name) {
+        const QRegularExpression pattern(QStringLiteral("^\\s*%1:\\s+(-?\\d+)$").arg(QLatin1String(name)),
+                                         QRegularExpression::MultilineOption);
+        return pattern.match(*info).captured(1).toInt();
+    };
+    return QRect(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"));
+}
+
 bool isViewable(const XWindow &window)
 {
-    return run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window.id})
-        .contains(QStringLiteral("Map State: IsViewable"));
+    return viewableRect(window).has_value();
 }
 
 bool panelShown(QRect *rect)
@@ -69,9 +88,9 @@ bool panelShown(QRect *rect)
     for (const XWindow &window : windowTree()) {
         if (window.name != QStringLiteral("Velnora") || window.rect.width() < 500)
             continue;
-        if (isViewable(window)) {
+        if (const std::optional<QRect> shown = viewableRect(window)) {
             if (rect)
-                *rect = window.rect;
+                *rect = *shown;
             return true;
         }
     }

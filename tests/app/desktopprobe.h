@@ -29,7 +29,10 @@ struct XWindow {
 
 // Every window below the root, from `xwininfo -root -tree`.
 QList<XWindow> windowTree();
-// Whether the window is mapped and not hidden by a parent.
+// Where the window is on screen while it is mapped and not hidden by a parent. Read together with
+// its map state: the tree's position of a window being mapped may be from before the window
+// manager placed its frame.
+std::optional<QRect> viewableRect(const XWindow &window);
 bool isViewable(const XWindow &window);
 // The panel mapped on screen, with its frame.
 bool panelShown(QRect *rect = nullptr);
