@@ -3,20 +3,13 @@
 #include "fakehttpserver.h"
 #include "floatingpanel.h"
 #include "floatingpanelcontroller.h"
-#include "knowledgestore.h"
-#include "labs.h"
-#include "memorystore.h"
 #include "notequestions.h"
 #include "offlinedefaults.h"
 #include "onboardingviewmodel.h"
 #include "openaicompatibleservice.h"
-#include "pricingstore.h"
+#include "panelstores.h"
 #include "quickitems.h"
 #include "searchindex.h"
-#include "settingsstore.h"
-#include "skillstore.h"
-#include "threadstore.h"
-#include "todostore.h"
 #include "userdefaults.h"
 
 #include <QDir>
@@ -63,25 +56,17 @@ private Q_SLOTS:
         QDir().mkpath(QStringLiteral(VELNORA_SHOT_DIR));
         registerBundledFont();
         m_defaults = &UserDefaults::standard();
-        m_defaults->setString(PricingStore::feedBaseURLKey, QString());
         m_defaults->setBoolean(OnboardingViewModel::completedKey, true);
         keepOffline(*m_defaults);
-        m_settings = std::make_unique<SettingsStore>(*m_defaults);
-        m_settings->setOpenAIApiKey(QStringLiteral("sk-test"));
-        m_todos = std::make_unique<TodoStore>(*m_defaults);
-        m_threads = std::make_unique<ThreadStore>();
-        m_memories = std::make_unique<MemoryStore>();
-        m_knowledge = std::make_unique<KnowledgeStore>();
-        m_skills = std::make_unique<SkillStore>(*m_defaults);
-        m_labs = std::make_unique<Labs>(*m_defaults);
+        m_stores = std::make_unique<PanelStores>(*m_defaults);
+        m_stores->settings.setOpenAIApiKey(QStringLiteral("sk-test"));
         CommandBarServices services;
         const QString base = m_server.baseUrl();
         services.makeService = [base]() -> AIServicePtr {
             return std::make_shared<OpenAICompatibleService>(QStringLiteral("sk-test"), base,
                                                              QStringLiteral("gpt-test"), QStringLiteral("gpt-test"));
         };
-        const CommandBarStores stores{*m_settings, *m_threads, *m_memories, *m_knowledge, *m_skills, *m_todos, *m_labs};
-        m_controller = std::make_unique<FloatingPanelController>(stores, *m_defaults, std::move(services));
+        m_controller = std::make_unique<FloatingPanelController>(m_stores->stores(), *m_defaults, std::move(services));
         QVERIFY(m_controller->panel().rootObject());
     }
 
@@ -105,8 +90,8 @@ private Q_SLOTS:
         write(QStringLiteral("launch.md"),
               QStringLiteral("The Orbit launch moves to March 14 after the review with Dana.\n").repeated(8));
         const QUuid work = QUuid::createUuid();
-        m_knowledge->setBases({KnowledgeBase{work, QStringLiteral("Work"), m_notes.path(), 1}});
-        for (const SearchIndex::Source &source : m_knowledge->searchSources())
+        m_stores->knowledge.setBases({KnowledgeBase{work, QStringLiteral("Work"), m_notes.path(), 1}});
+        for (const SearchIndex::Source &source : m_stores->knowledge.searchSources())
             SearchIndex::shared().index(source);
         const QDateTime now = QDateTime::currentDateTimeUtc();
         const QStringList titles{QStringLiteral("Quarterly pricing review"),
@@ -123,14 +108,14 @@ private Q_SLOTS:
             chat.title = titles.at(i);
             chat.messages = {StoredMessage::make(StoredMessage::Role::User, titles.at(i))};
             chat.updatedAt = now.addSecs(-ago.at(i));
-            m_threads->save(chat);
+            m_stores->threads.save(chat);
         }
         m_server.enqueue(replySaying(QStringLiteral(
             "[\"When does the Orbit launch move to?\", \"Who reviewed the Orbit launch?\", \"Why did Orbit slip?\"]")));
 
         // A fresh chat starts without a base; the user picks one.
         m_controller->viewModel().startNewChat(false);
-        m_knowledge->setActiveKBId(work);
+        m_stores->knowledge.setActiveKBId(work);
         m_controller->toggle();
         QVERIFY(QTest::qWaitForWindowExposed(&panel(), 15000));
         QTRY_COMPARE_WITH_TIMEOUT(
@@ -201,7 +186,7 @@ private Q_SLOTS:
                StoredMessage::make(
                    StoredMessage::Role::Assistant,
                    QStringLiteral("ACME has two open Sales Orders. Your roadmap sets the new price list for March."))};
-        m_threads->save(chat);
+        m_stores->threads.save(chat);
         m_controller->viewModel().switchToThread(chat.id);
         m_controller->toggle();
         QVERIFY(QTest::qWaitForWindowExposed(&panel(), 15000));
@@ -233,7 +218,7 @@ private Q_SLOTS:
     void theToDoPanelAddsTicksAndClears()
     {
         QVERIFY(!item("todoButton")->isVisible());
-        m_labs->setEnabled(Labs::Feature::todos, true);
+        m_stores->labs.setEnabled(Labs::Feature::todos, true);
         m_controller->viewModel().startNewChat(false);
         m_controller->toggle();
         QVERIFY(QTest::qWaitForWindowExposed(&panel(), 15000));
@@ -259,22 +244,22 @@ private Q_SLOTS:
             QTest::keyClick(&panel(), Qt::Key_Return);
             QTRY_COMPARE(field->property("text").toString(), QString());
         }
-        QCOMPARE(m_todos->todos().size(), 3);
+        QCOMPARE(m_stores->todos.todos().size(), 3);
         QTRY_COMPARE(item("todoBadgeText")->property("text").toString(), QStringLiteral("3"));
 
         // The list's rows are laid out after the model has them.
         QTRY_COMPARE(visibleItems("todoTick").size(), 3);
         QList<QQuickItem *> ticks = visibleItems("todoTick");
         QTest::mouseClick(&panel(), Qt::LeftButton, {}, center(ticks.at(1)));
-        QTRY_COMPARE(m_todos->pendingCount(), 2);
+        QTRY_COMPARE(m_stores->todos.pendingCount(), 2);
         QTRY_COMPARE(item("todoBadgeText")->property("text").toString(), QStringLiteral("2"));
         QTRY_VERIFY(item("clearDoneButton")->isVisible());
         QTest::qWait(300);
         QVERIFY(panel().grabWindow().save(QStringLiteral(VELNORA_SHOT_DIR "/todo-panel.png")));
 
         QTest::mouseClick(&panel(), Qt::LeftButton, {}, center(item("clearDoneButton")));
-        QTRY_COMPARE(m_todos->todos().size(), 2);
-        QCOMPARE(m_todos->todos().at(0).text, QStringLiteral("Email Anna the Orbit dates"));
+        QTRY_COMPARE(m_stores->todos.todos().size(), 2);
+        QCOMPARE(m_stores->todos.todos().at(0).text, QStringLiteral("Email Anna the Orbit dates"));
         QTRY_VERIFY(!item("clearDoneButton")->isVisible());
         // The button closes it again.
         QTest::mouseClick(&panel(), Qt::LeftButton, {}, center(item("todoButton")));
@@ -332,13 +317,7 @@ private:
     FakeHttpServer m_server;
     QTemporaryDir m_notes;
     UserDefaults *m_defaults = nullptr;
-    std::unique_ptr<SettingsStore> m_settings;
-    std::unique_ptr<TodoStore> m_todos;
-    std::unique_ptr<ThreadStore> m_threads;
-    std::unique_ptr<MemoryStore> m_memories;
-    std::unique_ptr<KnowledgeStore> m_knowledge;
-    std::unique_ptr<SkillStore> m_skills;
-    std::unique_ptr<Labs> m_labs;
+    std::unique_ptr<PanelStores> m_stores;
     std::unique_ptr<FloatingPanelController> m_controller;
 };
 

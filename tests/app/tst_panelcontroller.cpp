@@ -4,21 +4,14 @@
 #include "fakehttpserver.h"
 #include "floatingpanel.h"
 #include "floatingpanelcontroller.h"
-#include "knowledgestore.h"
-#include "labs.h"
-#include "memorystore.h"
 #include "nullselectioncapture.h"
 #include "onboardingviewmodel.h"
 #include "panelgeometry.h"
 #include "panelrouter.h"
-#include "pricingstore.h"
+#include "panelstores.h"
 #include "quickitems.h"
 #include "scriptedaiservice.h"
-#include "settingsstore.h"
-#include "skillstore.h"
 #include "testdata.h"
-#include "threadstore.h"
-#include "todostore.h"
 #include "updatechecker.h"
 #include "userdefaults.h"
 #include "voicerecorder.h"
@@ -71,14 +64,7 @@ private Q_SLOTS:
         QDir().mkpath(QStringLiteral(VELNORA_SHOT_DIR));
         registerBundledFont();
         m_defaults = &UserDefaults::standard();
-        m_defaults->setString(PricingStore::feedBaseURLKey, QString());
-        m_settings = std::make_unique<SettingsStore>(*m_defaults);
-        m_todos = std::make_unique<TodoStore>(*m_defaults);
-        m_threads = std::make_unique<ThreadStore>();
-        m_memories = std::make_unique<MemoryStore>();
-        m_knowledge = std::make_unique<KnowledgeStore>();
-        m_skills = std::make_unique<SkillStore>(*m_defaults);
-        m_labs = std::make_unique<Labs>(*m_defaults);
+        m_stores = std::make_unique<PanelStores>(*m_defaults);
         m_service = std::make_shared<ScriptedAIService>();
         CommandBarServices services;
         const std::shared_ptr<ScriptedAIService> backend = m_service;
@@ -92,9 +78,8 @@ private Q_SLOTS:
             return std::make_unique<WavFileCapture>(TestData::path(QStringLiteral("speech/question.wav")), 64, true);
         };
         desktop.dictation.locale = QLocale(QLocale::English, QLocale::UnitedStates);
-        const CommandBarStores stores{*m_settings, *m_threads, *m_memories, *m_knowledge, *m_skills, *m_todos, *m_labs};
-        m_controller
-            = std::make_unique<FloatingPanelController>(stores, *m_defaults, std::move(services), std::move(desktop));
+        m_controller = std::make_unique<FloatingPanelController>(m_stores->stores(), *m_defaults, std::move(services),
+                                                                 std::move(desktop));
         m_controller->setSelectionCapture(&m_selection);
         QVERIFY(m_controller->panel().rootObject());
     }
@@ -324,8 +309,8 @@ private Q_SLOTS:
     {
         CommandBarViewModel &vm = m_controller->viewModel();
         vm.startNewChat(false);
-        m_threads->append(StoredMessage::make(StoredMessage::Role::User, QStringLiteral("Plan the trip")));
-        m_threads->rename(m_threads->activeThread()->id, QStringLiteral("Trip"));
+        m_stores->threads.append(StoredMessage::make(StoredMessage::Role::User, QStringLiteral("Plan the trip")));
+        m_stores->threads.rename(m_stores->threads.activeThread()->id, QStringLiteral("Trip"));
         m_controller->toggle();
         QVERIFY2(QTest::qWaitForWindowExposed(&panel(), 15000), qPrintable(describe()));
         vm.setShowFollowUps(true);
@@ -337,7 +322,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!field->isVisible());
         QVERIFY(vm.showFollowUps());
         QVERIFY(panel().isVisible());
-        QCOMPARE(m_threads->activeThread()->title, QStringLiteral("Trip"));
+        QCOMPARE(m_stores->threads.activeThread()->title, QStringLiteral("Trip"));
 
         m_controller->toggleSwitcher();
         QVERIFY(vm.showSwitcher());
@@ -410,24 +395,25 @@ private Q_SLOTS:
         CommandBarViewModel &vm = m_controller->viewModel();
         for (int i = 0; i < 3; ++i) {
             vm.startNewChat(false);
-            m_threads->append(StoredMessage::make(StoredMessage::Role::User, QStringLiteral("Question %1").arg(i)));
+            m_stores->threads.append(
+                StoredMessage::make(StoredMessage::Role::User, QStringLiteral("Question %1").arg(i)));
         }
-        QVERIFY(m_threads->index().size() >= 3);
-        const QUuid second = m_threads->index().at(1).id;
-        const qsizetype count = m_threads->index().size();
+        QVERIFY(m_stores->threads.index().size() >= 3);
+        const QUuid second = m_stores->threads.index().at(1).id;
+        const qsizetype count = m_stores->threads.index().size();
         m_controller->toggle();
         QVERIFY2(QTest::qWaitForWindowExposed(&panel(), 15000), qPrintable(describe()));
         vm.setShowSwitcher(true);
         QTest::keyClick(&panel(), Qt::Key_2, Qt::ControlModifier);
         QVERIFY(!vm.showSwitcher());
-        QTRY_COMPARE(m_threads->activeThread()->id, second);
+        QTRY_COMPARE(m_stores->threads.activeThread()->id, second);
 
         // Beyond the list: nothing changes.
         vm.setShowSwitcher(true);
         QTest::keyClick(&panel(), Qt::Key(Qt::Key_0 + std::min<qsizetype>(count + 1, 9)), Qt::ControlModifier);
         QTest::qWait(100);
         QVERIFY(vm.showSwitcher());
-        QCOMPARE(m_threads->activeThread()->id, second);
+        QCOMPARE(m_stores->threads.activeThread()->id, second);
         vm.setShowSwitcher(false);
     }
 
@@ -438,9 +424,9 @@ private Q_SLOTS:
         CommandBarViewModel &vm = m_controller->viewModel();
         for (int i = 0; i < 3; ++i) {
             vm.startNewChat(false);
-            m_threads->append(StoredMessage::make(StoredMessage::Role::User, QStringLiteral("Frage %1").arg(i)));
+            m_stores->threads.append(StoredMessage::make(StoredMessage::Role::User, QStringLiteral("Frage %1").arg(i)));
         }
-        const QList<ThreadIndexEntry> index = m_threads->index();
+        const QList<ThreadIndexEntry> index = m_stores->threads.index();
         QVERIFY(QProcess::execute(QStringLiteral("setxkbmap"), {QStringLiteral("fr")}) == 0);
         const auto restore
             = qScopeGuard([] { QProcess::execute(QStringLiteral("setxkbmap"), {QStringLiteral("us")}); });
@@ -449,9 +435,9 @@ private Q_SLOTS:
         QTRY_VERIFY(panel().isActive());
         // "é" is the second key of the row, "&" the first; xdotool types them without Shift.
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+eacute")}));
-        QTRY_COMPARE(m_threads->activeThread()->id, index.at(1).id);
+        QTRY_COMPARE(m_stores->threads.activeThread()->id, index.at(1).id);
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+ampersand")}));
-        QTRY_COMPARE(m_threads->activeThread()->id, index.at(0).id);
+        QTRY_COMPARE(m_stores->threads.activeThread()->id, index.at(0).id);
         // Nothing was typed into the question.
         QVERIFY(vm.inputText().isEmpty());
     }
@@ -471,9 +457,9 @@ private Q_SLOTS:
         // An empty chat lists the saved chats, which would make the transcript scroll: there
         // are none here.
         if (where == QLatin1String("transcript")) {
-            const QList<ThreadIndexEntry> saved = m_threads->index();
+            const QList<ThreadIndexEntry> saved = m_stores->threads.index();
             for (const ThreadIndexEntry &entry : saved)
-                m_threads->deleteThread(entry.id);
+                m_stores->threads.deleteThread(entry.id);
         }
         m_controller->viewModel().startNewChat(false);
         m_controller->toggle();
@@ -644,13 +630,7 @@ private:
     }
 
     UserDefaults *m_defaults = nullptr;
-    std::unique_ptr<SettingsStore> m_settings;
-    std::unique_ptr<TodoStore> m_todos;
-    std::unique_ptr<ThreadStore> m_threads;
-    std::unique_ptr<MemoryStore> m_memories;
-    std::unique_ptr<KnowledgeStore> m_knowledge;
-    std::unique_ptr<SkillStore> m_skills;
-    std::unique_ptr<Labs> m_labs;
+    std::unique_ptr<PanelStores> m_stores;
     std::shared_ptr<ScriptedAIService> m_service;
     ScriptedSelection m_selection;
     std::unique_ptr<UpdateChecker> m_updates;

@@ -2,18 +2,11 @@
 #include "bundledfont.h"
 #include "floatingpanel.h"
 #include "floatingpanelcontroller.h"
-#include "knowledgestore.h"
-#include "labs.h"
-#include "memorystore.h"
 #include "onboardingviewmodel.h"
 #include "panelrouter.h"
-#include "pricingstore.h"
+#include "panelstores.h"
 #include "quickitems.h"
 #include "scriptedaiservice.h"
-#include "settingsstore.h"
-#include "skillstore.h"
-#include "threadstore.h"
-#include "todostore.h"
 #include "userdefaults.h"
 
 #include <QDir>
@@ -37,21 +30,13 @@ private Q_SLOTS:
         QDir().mkpath(QStringLiteral(VELNORA_SHOT_DIR));
         registerBundledFont();
         m_defaults = &UserDefaults::standard();
-        m_defaults->setString(PricingStore::feedBaseURLKey, QString());
         m_defaults->setBoolean(OnboardingViewModel::completedKey, true);
-        m_settings = std::make_unique<SettingsStore>(*m_defaults);
-        m_todos = std::make_unique<TodoStore>(*m_defaults);
-        m_threads = std::make_unique<ThreadStore>();
-        m_memories = std::make_unique<MemoryStore>();
-        m_knowledge = std::make_unique<KnowledgeStore>();
-        m_skills = std::make_unique<SkillStore>(*m_defaults);
-        m_labs = std::make_unique<Labs>(*m_defaults);
-        m_labs->setEnabled(Labs::Feature::usage, false);
+        m_stores = std::make_unique<PanelStores>(*m_defaults);
+        m_stores->labs.setEnabled(Labs::Feature::usage, false);
         CommandBarServices services;
         const auto backend = std::make_shared<ScriptedAIService>();
         services.makeService = [backend] { return backend; };
-        const CommandBarStores stores{*m_settings, *m_threads, *m_memories, *m_knowledge, *m_skills, *m_todos, *m_labs};
-        m_controller = std::make_unique<FloatingPanelController>(stores, *m_defaults, std::move(services));
+        m_controller = std::make_unique<FloatingPanelController>(m_stores->stores(), *m_defaults, std::move(services));
         QVERIFY(m_controller->panel().rootObject());
     }
 
@@ -91,7 +76,7 @@ private Q_SLOTS:
         QVERIFY(!item("sidebar.Usage"));
         click(item("labs.Usage and cost"));
         QTRY_VERIFY(item("sidebar.Usage"));
-        QVERIFY(m_labs->isEnabled(Labs::Feature::usage));
+        QVERIFY(m_stores->labs.isEnabled(Labs::Feature::usage));
         QVERIFY(page("LabsSettingsTab"));
         shoot("settings-labs");
 
@@ -105,9 +90,10 @@ private Q_SLOTS:
     // Escape goes to an open list or a text field first, and only then back to the chat.
     void memoriesAreEditedAndEscapeUndoesTheEditFirst()
     {
-        m_memories->add(QStringLiteral("Works on the billing service in Go"), MemoryCategory::Context);
-        m_memories->add(QStringLiteral("Prefers answers as short bullet points"), MemoryCategory::Preference);
-        m_memories->add(QStringLiteral("Always include the ticket number in replies"), MemoryCategory::Instruction);
+        m_stores->memories.add(QStringLiteral("Works on the billing service in Go"), MemoryCategory::Context);
+        m_stores->memories.add(QStringLiteral("Prefers answers as short bullet points"), MemoryCategory::Preference);
+        m_stores->memories.add(QStringLiteral("Always include the ticket number in replies"),
+                               MemoryCategory::Instruction);
         QRect chat;
         QVERIFY(openSettings(chat));
         click(item("sidebar.Memory"));
@@ -136,7 +122,7 @@ private Q_SLOTS:
         type(QStringLiteral(" and tables"));
         QTest::keyClick(&panel(), Qt::Key_Escape);
         QTRY_VERIFY(content->isVisible());
-        QCOMPARE(m_memories->memories().at(1).content, QStringLiteral("Prefers answers as short bullet points"));
+        QCOMPARE(m_stores->memories.memories().at(1).content, QStringLiteral("Prefers answers as short bullet points"));
         QCOMPARE(m_controller->screen(), PanelScreen::Settings);
 
         // The form open over the list, for the picture; Escape closes it, and the next one leaves.
@@ -232,13 +218,7 @@ private:
     }
 
     UserDefaults *m_defaults = nullptr;
-    std::unique_ptr<SettingsStore> m_settings;
-    std::unique_ptr<TodoStore> m_todos;
-    std::unique_ptr<ThreadStore> m_threads;
-    std::unique_ptr<MemoryStore> m_memories;
-    std::unique_ptr<KnowledgeStore> m_knowledge;
-    std::unique_ptr<SkillStore> m_skills;
-    std::unique_ptr<Labs> m_labs;
+    std::unique_ptr<PanelStores> m_stores;
     std::unique_ptr<FloatingPanelController> m_controller;
 };
 
