@@ -28,7 +28,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
-#include <QSignalSpy>
 #include <QTest>
 #include <QtQuickTest/quicktest.h>
 
@@ -273,28 +272,16 @@ private:
             QTest::keyClick(&panel(), c.toLatin1());
     }
 
-    // Once the picture has settled: a new frame (or a second without one) shows the same.
-    static QImage settled(QQuickWindow &window)
-    {
-        QImage shot = window.grabWindow();
-        for (int frame = 0; frame < 50; ++frame) {
-            QSignalSpy swapped(&window, &QQuickWindow::frameSwapped);
-            swapped.wait(1000);
-            if (std::exchange(shot, window.grabWindow()) == shot)
-                break;
-        }
-        return shot;
-    }
     static bool shoot(QQuickWindow &window, const char *name)
     {
         return QQuickTest::qWaitForPolish(&window)
-            && settled(window).save(QStringLiteral(VELNORA_SHOT_DIR "/%1.png").arg(QLatin1String(name)));
+            && settledPicture(window).save(QStringLiteral(VELNORA_SHOT_DIR "/%1.png").arg(QLatin1String(name)));
     }
     // The panel with the pop-up window where it stands on screen, as a person sees them.
     bool shootScreen(QQuickWindow *popover, const char *name)
     {
-        const QImage list = settled(*popover);
-        const QImage chat = settled(panel());
+        const QImage list = settledPicture(*popover);
+        const QImage chat = settledPicture(panel());
         const QRect both = panel().frameGeometry().united(popover->frameGeometry());
         QImage shot(both.size(), QImage::Format_ARGB32);
         shot.fill(Qt::black);
