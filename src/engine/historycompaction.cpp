@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace HistoryCompaction {
 namespace {
 
@@ -39,6 +41,12 @@ QString summaryLine(const ChatMessage &message)
 
 }  // namespace
 
+QString leftOutLine(qsizetype count)
+{
+    return count == 1 ? QStringLiteral("(1 earlier message left out)")
+                      : QStringLiteral("(%1 earlier messages left out)").arg(count);
+}
+
 QList<ChatMessage> compact(const QList<ChatMessage> &messages)
 {
     QList<ChatMessage> system;
@@ -61,12 +69,29 @@ QList<ChatMessage> compact(const QList<ChatMessage> &messages)
     if (tailStart <= headEnd)
         return messages;
 
-    QStringList summary{QStringLiteral("[Earlier conversation summary]")};
-    for (qsizetype at = headEnd; at < tailStart; ++at) {
+    // The newest lines that fit the budget; a summary with a line per message would outgrow any
+    // model's context in a long chat.
+    QStringList lines;
+    qsizetype used = 0;
+    qsizetype leftOut = 0;  // the message that did not fit, and every one before it
+    for (qsizetype at = tailStart - 1; at >= headEnd; --at) {
         const ChatMessage &message = conversation.at(at);
-        if (!message.content.trimmed().isEmpty())
-            summary.append(summaryLine(message));
+        if (message.content.trimmed().isEmpty())
+            continue;
+        QString line = summaryLine(message);
+        const qsizetype cost = Graphemes::count(line) + (lines.isEmpty() ? 0 : 1);
+        if (used + cost > summaryCharacters) {
+            leftOut = at - headEnd + 1;
+            break;
+        }
+        used += cost;
+        lines.append(std::move(line));
     }
+    std::reverse(lines.begin(), lines.end());
+    QStringList summary{QStringLiteral("[Earlier conversation summary]")};
+    summary.append(lines);
+    if (leftOut > 0)
+        summary.append(leftOutLine(leftOut));
 
     QList<ChatMessage> compacted = system;
     compacted.append(conversation.mid(0, headEnd));

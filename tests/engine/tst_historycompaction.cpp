@@ -79,6 +79,57 @@ private Q_SLOTS:
                      + QString(298, QLatin1Char('.')) + QStringLiteral("\u2026"));
     }
 
+    // A long chat: the summary keeps the newest lines that fit its budget and counts the rest, so
+    // the request stays bounded however many messages came before.
+    void summaryOfALongChatStaysWithinItsBudget_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("each");
+        QTest::newRow("20,000 messages of 400 characters") << 20000 << 400;
+        QTest::newRow("20,000 short messages") << 20000 << 40;
+        QTest::newRow("70 messages of 400 characters") << 70 << 400;
+    }
+    void summaryOfALongChatStaysWithinItsBudget()
+    {
+        QFETCH(int, count);
+        QFETCH(int, each);
+        QList<ChatMessage> messages{ChatMessage::system(QStringLiteral("prompt"))};
+        messages.append(conversation(sizes(count, each)));
+        const QList<ChatMessage> result = HistoryCompaction::compact(messages);
+        QCOMPARE(result.size(), 1 + 1 + 1 + 12);
+        QCOMPARE(describeMessages(result.mid(3)), describeMessages(messages.mid(messages.size() - 12)));
+
+        const QStringList lines = result.at(2).content.split(QLatin1Char('\n'));
+        QCOMPARE(lines.first(), QStringLiteral("[Earlier conversation summary]"));
+        const QStringList kept = lines.mid(1, lines.size() - 2);
+        QVERIFY(kept.join(QLatin1Char('\n')).size() <= HistoryCompaction::summaryCharacters);
+        // The kept lines are the newest of the middle, in order, up to the last before the tail.
+        const qsizetype middle = count - 1 - 12;
+        const qsizetype leftOut = middle - kept.size();
+        QVERIFY(leftOut > 0);
+        QCOMPARE(lines.last(), HistoryCompaction::leftOutLine(leftOut));
+        QVERIFY(kept.first().contains(QStringLiteral("m%1.").arg(1 + leftOut)));
+        QVERIFY(kept.last().contains(QStringLiteral("m%1.").arg(count - 13)));
+        // Another line would not have fitted.
+        QVERIFY(kept.join(QLatin1Char('\n')).size() + 1 + kept.first().size() > HistoryCompaction::summaryCharacters);
+
+        // The whole request: the kept messages and a summary within its budget.
+        qsizetype characters = 0;
+        for (const ChatMessage &message : result.mid(1))
+            characters += message.content.size();
+        QVERIFY2(characters < HistoryCompaction::maximumCharacters + HistoryCompaction::summaryCharacters,
+                 qPrintable(QString::number(characters)));
+    }
+
+    void shortSummaryHasNoLeftOutLine()
+    {
+        QList<ChatMessage> messages = conversation(sizes(20, 1000));
+        messages[3] = ChatMessage::assistant(QString());
+        const QString summary = HistoryCompaction::compact(messages).at(1).content;
+        QVERIFY(!summary.contains(QStringLiteral("left out")));
+        QCOMPARE(summary.count(QLatin1Char('\n')), 20 - 1 - 12 - 1);  // a line per non-blank message
+    }
+
     // Cutting by position alone would start the kept part with tool messages whose call was
     // summarised away, which providers refuse.
     void neverSplitsAToolExchange()
