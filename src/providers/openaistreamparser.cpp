@@ -82,14 +82,15 @@ void OpenAIStreamParser::handle(const QJsonObject &chunk, EventSink &sink)
         }
     }
 
-    if (finishReason == QLatin1String("tool_calls")) {
-        for (const auto &[index, call] : m_pending)
-            sink.send(ToolCallRequested{AIToolCall{call.id, call.name, call.arguments, std::nullopt}});
+    if (!finishReason)
+        return;
+    // The calls collected are the turn's calls whatever the reason given: compatible servers end
+    // a tool turn with "stop" too, and dropping the calls there leaves the question unanswered.
+    for (const auto &[index, call] : m_pending)
+        sink.send(ToolCallRequested{AIToolCall{call.id, call.name, call.arguments, std::nullopt}});
+    m_pending.clear();
+    if (*finishReason == QLatin1String("tool_calls") || *finishReason == QLatin1String("stop"))
         sink.send(TurnComplete{});
-        m_pending.clear();
-    } else if (finishReason == QLatin1String("stop")) {
-        sink.send(TurnComplete{});
-    }
 }
 
 void OpenAIStreamParser::collect(const QJsonObject &fragment)

@@ -7,7 +7,7 @@
 #include <map>
 
 // Turns the chunks of one chat-completions response into stream events. Text goes on at once;
-// tool-call fragments are collected by index until the turn ends for tool calls.
+// tool-call fragments are collected by index until a finish reason ends the turn.
 class OpenAIStreamParser : public ResponseHandler {
 public:
     explicit OpenAIStreamParser(QString modelName) : m_modelName(std::move(modelName)) {}

@@ -26,7 +26,7 @@ bool keepWorkspaceOffline(UserDefaults &defaults)
 // answer, told by their instructions, to another.
 class SuggestionRouter : public AIService {
 public:
-    SuggestionRouter(std::shared_ptr<ScriptedAIService> questions, std::shared_ptr<ScriptedAIService> suggestions)
+    SuggestionRouter(AIServicePtr questions, std::shared_ptr<ScriptedAIService> suggestions)
         : m_questions(std::move(questions)), m_suggestions(std::move(suggestions))
     {}
 
@@ -47,7 +47,7 @@ public:
     }
 
 private:
-    std::shared_ptr<ScriptedAIService> m_questions;
+    AIServicePtr m_questions;
     std::shared_ptr<ScriptedAIService> m_suggestions;
 };
 
@@ -58,18 +58,21 @@ QCoro::Task<FileAttachment::LoadResult> picked(FileAttachment::LoadResult result
 
 }  // namespace
 
-EngineHarness::EngineHarness(bool structuredReplay) : EngineHarness(structuredReplay, std::nullopt, nullptr) {}
+EngineHarness::EngineHarness(bool structuredReplay) : EngineHarness(structuredReplay, std::nullopt, nullptr, nullptr) {}
 
 EngineHarness::EngineHarness(ToolDispatcher::Services builtinTools)
-    : EngineHarness(false, std::move(builtinTools), nullptr)
+    : EngineHarness(false, std::move(builtinTools), nullptr, nullptr)
 {}
 
 EngineHarness::EngineHarness(std::shared_ptr<SpeechService> speech)
-    : EngineHarness(false, std::nullopt, std::move(speech))
+    : EngineHarness(false, std::nullopt, std::move(speech), nullptr)
+{}
+
+EngineHarness::EngineHarness(AIServicePtr questions) : EngineHarness(false, std::nullopt, nullptr, std::move(questions))
 {}
 
 EngineHarness::EngineHarness(bool structuredReplay, std::optional<ToolDispatcher::Services> builtinTools,
-                             std::shared_ptr<SpeechService> speech)
+                             std::shared_ptr<SpeechService> speech, AIServicePtr questions)
     : defaults(dir.filePath(QStringLiteral("Velnora.conf"))),
       offline(keepWorkspaceOffline(defaults)),
       settings(defaults),
@@ -83,7 +86,8 @@ EngineHarness::EngineHarness(bool structuredReplay, std::optional<ToolDispatcher
       tools(builtinTools ? nullptr : std::make_shared<ScriptedTools>(clock))
 {
     CommandBarServices services;
-    const auto backend = std::make_shared<SuggestionRouter>(service, suggestions);
+    const auto backend
+        = std::make_shared<SuggestionRouter>(questions ? std::move(questions) : AIServicePtr(service), suggestions);
     services.makeService = [backend] { return backend; };
     services.clock = clock;
     services.tools = tools;

@@ -40,6 +40,8 @@ public:
     explicit EngineHarness(ToolDispatcher::Services builtinTools);
     // Reading aloud through `speech`.
     explicit EngineHarness(std::shared_ptr<SpeechService> speech);
+    // Questions go to `questions`, a real client, instead of the scripted `service`.
+    explicit EngineHarness(AIServicePtr questions);
     // Lets the replies still playing end, so that nothing of theirs outlives the test's event loop.
     ~EngineHarness();
 
@@ -83,7 +85,7 @@ public:
 
 private:
     EngineHarness(bool structuredReplay, std::optional<ToolDispatcher::Services> builtinTools,
-                  std::shared_ptr<SpeechService> speech);
+                  std::shared_ptr<SpeechService> speech, AIServicePtr questions);
 };
 
 // Called once per test binary: no price feed fetch, no keyring.

@@ -1,14 +1,18 @@
 #include "apppaths.h"
 #include "describemessages.h"
 #include "engineharness.h"
+#include "fakehttpserver.h"
 #include "jsoncoding.h"
 #include "networkerror.h"
+#include "openaicompatibleservice.h"
 #include "serviceerror.h"
 #include "storagequeue.h"
 
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkProxy>
 #include <QtTest>
 
 using namespace std::chrono_literals;
@@ -455,6 +459,46 @@ private Q_SLOTS:
         }
         QCOMPARE(roles(*engine.savedChat(second)), secondChat);
         QCOMPARE(engine.threads.activeThread()->messages.size(), how == QLatin1String("new") ? 0 : 2);
+    }
+
+    // Compatible servers end a tool turn with "stop" as well: the calls of the stream still run,
+    // and the answer follows from their results.
+    void anOpenAIStyleToolTurnEndingWithStopRunsItsTools()
+    {
+        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+        FakeHttpServer server;
+        server.enqueue(FakeResponse::stream(
+            {QByteArray("data: {\"choices\":[{\"delta\":{\"tool_calls\":[{\"index\":0,\"id\":\"call_1\","
+                        "\"type\":\"function\",\"function\":{\"name\":\"web_fetch\",\"arguments\":\"\"}}]},"
+                        "\"finish_reason\":null}]}\n\n"),
+             QByteArray(
+                 "data: {\"choices\":[{\"delta\":{\"tool_calls\":[{\"index\":0,\"function\":{"
+                 "\"arguments\":\"{\\\"url\\\":\\\"https://example.org\\\"}\"}}]},\"finish_reason\":null}]}\n\n"),
+             QByteArray("data: {\"choices\":[{\"delta\":{},\"finish_reason\":\"stop\"}]}\n\ndata: [DONE]\n\n")}));
+        server.enqueue(
+            FakeResponse::stream({QByteArray("data: {\"choices\":[{\"delta\":{\"content\":\"The page says hello.\"},"
+                                             "\"finish_reason\":\"stop\"}]}\n\ndata: [DONE]\n\n")}));
+        EngineHarness engine(std::make_shared<OpenAICompatibleService>(
+            QStringLiteral("sk-test"), server.baseUrl(), QStringLiteral("gpt-test"), QStringLiteral("gpt-test")));
+        engine.tools->define(QStringLiteral("web_fetch"), [](const QString &) { return QStringLiteral("hello"); });
+
+        engine.ask(QStringLiteral("What does the page say?"));
+        QVERIFY(engine.waitUntilIdle());
+        QCOMPARE(engine.viewModel->state(), BarState::done());
+        QCOMPARE(engine.tools->runs(QStringLiteral("web_fetch")), 1);
+        QCOMPARE(
+            roles(*engine.savedChat(engine.activeChatId())),
+            (QStringList{QStringLiteral("user: What does the page say?"), QStringLiteral("assistant:  call call_1"),
+                         QStringLiteral("assistant: [web_fetch] result call_1=hello"),
+                         QStringLiteral("assistant: The page says hello.")}));
+        // The second request carried the call and its result.
+        QCOMPARE(server.requests().size(), 2);
+        const QJsonArray sent
+            = QJsonDocument::fromJson(server.requests().at(1).body).object().value(QLatin1String("messages")).toArray();
+        const QJsonObject result = sent.last().toObject();
+        QCOMPARE(result.value(QLatin1String("role")).toString(), QStringLiteral("tool"));
+        QCOMPARE(result.value(QLatin1String("tool_call_id")).toString(), QStringLiteral("call_1"));
+        QCOMPARE(result.value(QLatin1String("content")).toString(), QStringLiteral("hello"));
     }
 
     // Deleting the chat of a running answer stops it, and nothing brings the chat back.

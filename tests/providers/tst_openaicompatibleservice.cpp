@@ -13,8 +13,8 @@ private Q_SLOTS:
         QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
     }
 
-    // Fragments without an index all count as index 0; "stop" after fragments yields only the
-    // end of the turn; a token-limit finish yields nothing.
+    // Fragments without an index all count as index 0; collected calls go out at the end of the
+    // turn whatever its finish reason; a token-limit finish ends no turn.
     void finishReasons_data()
     {
         QTest::addColumn<QByteArray>("transcript");
@@ -33,7 +33,31 @@ private Q_SLOTS:
                           "{\"choices\":[{\"delta\":{\"tool_calls\":[{\"index\":0,\"id\":\"a\",\"function\":{"
                           "\"name\":\"one\",\"arguments\":\"{}\"}}]}}]}\n\n"
                           "data: {\"choices\":[{\"delta\":{},\"finish_reason\":\"stop\"}]}\n\n")
-            << QStringList{QStringLiteral("turn"), QStringLiteral("end")};
+            << QStringList{QStringLiteral(R"(tool "a" "one" "{}")"), QStringLiteral("turn"), QStringLiteral("end")};
+        QTest::newRow("stop after two interleaved calls")
+            << QByteArray("data: "
+                          "{\"choices\":[{\"delta\":{\"tool_calls\":[{\"index\":1,\"id\":\"b\",\"function\":{"
+                          "\"name\":\"two\",\"arguments\":\"{\\\"x\\\"\"}}]}}]}\n\n"
+                          "data: "
+                          "{\"choices\":[{\"delta\":{\"tool_calls\":[{\"index\":0,\"id\":\"a\",\"function\":{"
+                          "\"name\":\"one\",\"arguments\":\"{}\"}}]}}]}\n\n"
+                          "data: "
+                          "{\"choices\":[{\"delta\":{\"tool_calls\":[{\"index\":1,\"function\":{"
+                          "\"arguments\":\":1}\"}}]}}]}\n\n"
+                          "data: {\"choices\":[{\"delta\":{},\"finish_reason\":\"stop\"}]}\n\n")
+            << QStringList{QStringLiteral(R"(tool "a" "one" "{}")"),
+                           QStringLiteral("tool \"b\" \"two\" \"{\\\"x\\\":1}\""), QStringLiteral("turn"),
+                           QStringLiteral("end")};
+        QTest::newRow("token limit after a call")
+            << QByteArray("data: "
+                          "{\"choices\":[{\"delta\":{\"tool_calls\":[{\"index\":0,\"id\":\"a\",\"function\":{"
+                          "\"name\":\"one\",\"arguments\":\"{}\"}}]},\"finish_reason\":\"length\"}]}\n\n")
+            << QStringList{QStringLiteral(R"(tool "a" "one" "{}")"), QStringLiteral("end")};
+        QTest::newRow("calls without a finish reason are dropped at the end")
+            << QByteArray("data: "
+                          "{\"choices\":[{\"delta\":{\"tool_calls\":[{\"index\":0,\"id\":\"a\",\"function\":{"
+                          "\"name\":\"one\",\"arguments\":\"{}\"}}]}}]}\n\n")
+            << QStringList{QStringLiteral("end")};
         QTest::newRow("token limit") << QByteArray(
             "data: {\"choices\":[{\"delta\":{\"content\":\"Long\"},\"finish_reason\":\"length\"}]}\n\n")
                                      << QStringList{QStringLiteral(R"(text "Long")"), QStringLiteral("end")};
