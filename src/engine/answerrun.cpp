@@ -286,16 +286,22 @@ QCoro::Task<> AnswerRun::loop(QList<ChatMessage> messages, AIServicePtr service,
         }
 
         qCDebug(apiLogger).noquote() << QStringLiteral("Assistant response (raw): %1").arg(privateText(answer));
+        StoredMessage answerRecord = StoredMessage::make(StoredMessage::Role::Assistant, answer);
+        answerRecord.inputTokens = lastInputTokens;
+        answerRecord.outputTokens = totalOutputTokens;
+        answerRecord.model = service->modelName();
+        // The user has read the answer by now: a question, a switch or a stop during the check
+        // keeps it in its chat, stored at once so that it comes before whatever follows there;
+        // only the verdict is given up.
+        const auto storeUnchecked = [&chat, &answerRecord] { chat.append(answerRecord); };
+        CancelToken::Registration shown = token.onCancel(storeUnchecked);
         // The verdict reads the files the model was shown; the panel stays free meanwhile.
         const auto judge = [tracker, answer, question] { return tracker.verify(answer, question); };
         QFuture<Grounding> judging = QtConcurrent::run(judge);
         const Grounding verdict = co_await judging;
         if (token.isCancelled())
             co_return;
-        StoredMessage answerRecord = StoredMessage::make(StoredMessage::Role::Assistant, answer);
-        answerRecord.inputTokens = lastInputTokens;
-        answerRecord.outputTokens = totalOutputTokens;
-        answerRecord.model = service->modelName();
+        shown.reset();
         if (isWorthStoring(verdict))
             answerRecord.grounding = verdict;
         chat.append(answerRecord);

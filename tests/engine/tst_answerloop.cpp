@@ -5,6 +5,7 @@
 #include "jsoncoding.h"
 #include "networkerror.h"
 #include "openaicompatibleservice.h"
+#include "poolgate.h"
 #include "serviceerror.h"
 #include "storagequeue.h"
 
@@ -459,6 +460,68 @@ private Q_SLOTS:
         }
         QCOMPARE(roles(*engine.savedChat(second)), secondChat);
         QCOMPARE(engine.threads.activeThread()->messages.size(), how == QLatin1String("new") ? 0 : 2);
+    }
+
+    // The answer is on screen while its grounding is checked: whatever comes then, it stays in
+    // the chat it was asked in, ahead of what follows there, without the verdict.
+    void anAnswerShownDuringItsCheckIsStoredInItsChat_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("another question") << QStringLiteral("question");
+        QTest::newRow("a switch to a saved chat") << QStringLiteral("switch");
+        QTest::newRow("a new chat") << QStringLiteral("new");
+        QTest::newRow("a chat opened elsewhere") << QStringLiteral("elsewhere");
+    }
+    void anAnswerShownDuringItsCheckIsStoredInItsChat()
+    {
+        QFETCH(QString, how);
+        EngineHarness engine;
+        engine.service->enqueue(answer(QStringLiteral("Other answer.")));
+        engine.ask(QStringLiteral("other question"));
+        QVERIFY(engine.waitUntilIdle());
+        const QUuid other = engine.activeChatId();
+        engine.viewModel->startNewChat(false);
+
+        PoolGate gate;
+        engine.service->enqueue(answer(QStringLiteral("Shown answer.")));
+        engine.ask(QStringLiteral("checked question"));
+        const QUuid asked = engine.activeChatId();
+        QTRY_COMPARE(engine.viewModel->state(), BarState::loading(QStringLiteral("Shown answer.")));
+        QTRY_COMPARE(engine.service->playingCount(), 0);
+        QTest::qWait(50);
+        QVERIFY(engine.viewModel->isStreaming());  // the check is still waiting
+
+        QStringList expected{QStringLiteral("user: checked question"), QStringLiteral("assistant: Shown answer.")};
+        if (how == QLatin1String("question")) {
+            engine.service->enqueue(answer(QStringLiteral("Next answer.")));
+            engine.ask(QStringLiteral("next question"));
+            QCOMPARE(engine.activeChatId(), asked);
+            expected << QStringLiteral("user: next question") << QStringLiteral("assistant: Next answer.");
+            // The next question was sent with the shown answer before it.
+            const QList<ChatMessage> &sent = engine.service->requests().last().messages;
+            QCOMPARE(sent.at(sent.size() - 2).content, QStringLiteral("Shown answer."));
+        } else if (how == QLatin1String("new")) {
+            engine.viewModel->startNewChat(false);
+            QVERIFY(engine.activeChatId() != asked);
+        } else {
+            if (how == QLatin1String("switch"))
+                engine.viewModel->switchToThread(other);
+            else
+                engine.threads.loadThread(other);
+            QTRY_COMPARE(engine.activeChatId(), other);
+        }
+        gate.open();
+        QVERIFY(engine.waitUntilIdle());
+        QTest::qWait(50);
+
+        QCOMPARE(roles(*engine.savedChat(asked)), expected);
+        const QJsonObject shown = storedMessagesJson(asked).at(1).toObject();
+        QCOMPARE(shown.value(QLatin1String("model")).toString(), QStringLiteral("scripted-model"));
+        QVERIFY(!shown.contains(QLatin1String("grounding")));
+        QCOMPARE(roles(*engine.savedChat(other)),
+                 (QStringList{QStringLiteral("user: other question"), QStringLiteral("assistant: Other answer.")}));
+        if (how != QLatin1String("question"))
+            QVERIFY(!engine.viewModel->isStreaming());
     }
 
     // Compatible servers end a tool turn with "stop" as well: the calls of the stream still run,
