@@ -43,17 +43,34 @@ std::optional<T> readStoredFile(const QString &path, std::optional<T> (*decode)(
 // Writes `value` as JSON to `path` on the storage queue and returns at once. The value is copied
 // now and encoded on the queue through toJson(value), found by argument-dependent lookup. A write
 // that fails leaves the previous file intact; nothing is reported back.
+namespace JsonWriter {
 template <typename T>
-void writeJSONAsync(T value, const QString &path)
+std::function<void()> writeJob(T value, const QString &path)
 {
-    storageQueue().submit([value = std::move(value), path] {
+    return [value = std::move(value), path] {
         QJsonValue json;
         if constexpr (std::is_convertible_v<T, QJsonValue>)
             json = value;
         else
             json = toJson(value);
-        JsonWriter::writeFileNow(path, JsonCoding::encode(json));
-    });
+        writeFileNow(path, JsonCoding::encode(json));
+    };
+}
+}  // namespace JsonWriter
+
+template <typename T>
+void writeJSONAsync(T value, const QString &path)
+{
+    storageQueue().submit(JsonWriter::writeJob(std::move(value), path));
+}
+
+// The same for a file written again and again, such as a long chat: a write of `path` still
+// waiting is replaced by this one, so a burst of changes encodes and writes the latest state
+// once instead of every state in turn.
+template <typename T>
+void writeLatestJSONAsync(T value, const QString &path)
+{
+    storageQueue().submitLatest(path.toStdString(), JsonWriter::writeJob(std::move(value), path));
 }
 
 // Deletes the file of a chat on the storage queue; a missing file is fine.

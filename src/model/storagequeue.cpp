@@ -1,6 +1,8 @@
 #include "storagequeue.h"
 
+#include <algorithm>
 #include <chrono>
+#include <utility>
 
 StorageQueue::StorageQueue() : m_thread([this] { run(); }) {}
 
@@ -19,7 +21,26 @@ void StorageQueue::submit(std::function<void()> job)
 {
     {
         std::lock_guard lock(m_mutex);
-        m_jobs.push_back(std::move(job));
+        m_jobs.push_back({std::string(), std::move(job)});
+    }
+    m_wake.notify_one();
+}
+
+void StorageQueue::submitLatest(const std::string &key, std::function<void()> job)
+{
+    if (key.empty()) {
+        submit(std::move(job));
+        return;
+    }
+    std::function<void()> replaced;  // released outside the lock: it may hold a large value
+    {
+        std::lock_guard lock(m_mutex);
+        const auto waiting = std::find_if(m_jobs.begin(), m_jobs.end(), [&](const Job &j) { return j.key == key; });
+        if (waiting != m_jobs.end()) {
+            replaced = std::exchange(waiting->run, std::move(job));
+        } else {
+            m_jobs.push_back({key, std::move(job)});
+        }
     }
     m_wake.notify_one();
 }
@@ -37,7 +58,7 @@ void StorageQueue::run()
         m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
         if (m_jobs.empty())
             return;  // stopping, nothing left
-        auto job = std::move(m_jobs.front());
+        auto job = std::move(m_jobs.front().run);
         m_jobs.pop_front();
         m_busy = true;
         lock.unlock();

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSemaphore>
 #include <QtTest>
 #include <cmath>
 #include <sys/stat.h>
@@ -50,6 +51,29 @@ private Q_SLOTS:
         QVERIFY(bytes.indexOf("\"alpha\"") < bytes.indexOf("\"zeta\""));
         QCOMPARE(JsonCoding::decode(bytes)->toObject().value(QStringLiteral("zeta")).toInt(), 49);
         QVERIFY(QDir(AppPaths::root()).entryList({QStringLiteral("sample.json.*")}, QDir::Files).isEmpty());
+    }
+
+    // Latest writes of one key replace the one still waiting, in its place in the order; one that
+    // already runs is not replaced, and other jobs keep their order around them.
+    void latestWritesReplaceTheOneWaiting()
+    {
+        QStringList ran;
+        QSemaphore running;
+        QSemaphore release;
+        storageQueue().submitLatest("chat", [&] {
+            ran.append(QStringLiteral("chat 1"));
+            running.release();
+            release.acquire();
+        });
+        running.acquire();  // the first write of the chat is under way
+        for (int i = 2; i <= 5; ++i)
+            storageQueue().submitLatest("chat", [&ran, i] { ran.append(QStringLiteral("chat %1").arg(i)); });
+        storageQueue().submit([&] { ran.append(QStringLiteral("index")); });
+        storageQueue().submitLatest("other", [&] { ran.append(QStringLiteral("other")); });
+        storageQueue().submitLatest("chat", [&] { ran.append(QStringLiteral("chat 6")); });
+        release.release();
+        QVERIFY(storageQueue().drain());
+        QCOMPARE(ran, (QStringList{"chat 1", "chat 6", "index", "other"}));
     }
 
     void nonFiniteNumbersAreWrittenAsNull()
