@@ -26,27 +26,52 @@ std::optional<ChatThread> read(const QUuid &id, Unreadable unreadable)
     return chat;
 }
 
-QList<ThreadIndexEntry> indexFromChatFiles()
+namespace {
+
+// The chat a file name belongs to: only the name the store gives a chat file counts, so a file
+// of another name could never be opened through its entry.
+std::optional<QUuid> chatOfFileName(const QString &name)
 {
+    if (!name.endsWith(QLatin1String(".json")))
+        return std::nullopt;
+    const QUuid id(QStringView(name).chopped(5));
+    if (id.isNull() || QFileInfo(AppPaths::threadFile(id)).fileName() != name)
+        return std::nullopt;
+    return id;
+}
+
+}  // namespace
+
+FolderScan scanFolder(const QSet<QUuid> &listed)
+{
+    FolderScan scan;
     const QDir folder(AppPaths::threads());
-    const QFileInfo index(AppPaths::threadIndexFile());
-    QList<ThreadIndexEntry> entries;
-    for (const QFileInfo &info : folder.entryInfoList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
-        if (info.fileName() == index.fileName())
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const QString &name : folder.entryList({QStringLiteral("*.json")}, QDir::Files)) {
+        const std::optional<QUuid> id = chatOfFileName(name);
+        if (!id)
             continue;
-        QFile file(info.filePath());
+        scan.present.insert(*id);
+        if (listed.contains(*id))
+            continue;
+        QFile file(folder.filePath(name));
         if (!file.open(QIODevice::ReadOnly))
             continue;
         const auto chat = ChatThread::fromBytes(file.readAll());
-        // A file not named after its chat could not be opened through the entry.
-        if (!chat || chat->messages.isEmpty()
-            || QFileInfo(AppPaths::threadFile(chat->id)).fileName() != info.fileName())
-            continue;
-        entries.append(ThreadIndexEntry::of(*chat));
+        if (!chat || chat->id != *id || chat->messages.isEmpty())
+            continue;  // an unreadable chat stays where it is, for its load to set aside
+        ThreadIndexEntry entry = ThreadIndexEntry::of(*chat);
+        entry.markRead(now);
+        scan.unlisted.append(std::move(entry));
     }
+    sortNewestFirst(scan.unlisted);
+    return scan;
+}
+
+void sortNewestFirst(QList<ThreadIndexEntry> &entries)
+{
     std::stable_sort(entries.begin(), entries.end(),
-                     [](const ThreadIndexEntry &a, const ThreadIndexEntry &b) { return a.updatedAt > b.updatedAt; });
-    return entries;
+                     [](const ThreadIndexEntry &a, const ThreadIndexEntry &b) { return a.sortTime() > b.sortTime(); });
 }
 
 void removeAttachments(const ChatThread &thread)

@@ -4,6 +4,7 @@
 #include "threadindexentry.h"
 
 #include <QList>
+#include <QSet>
 #include <QUuid>
 #include <optional>
 
@@ -16,8 +17,18 @@ enum class Unreadable { SetAside, Leave };
 // the storage queue, behind every write submitted before it.
 std::optional<ChatThread> read(const QUuid &id, Unreadable unreadable);
 
-// Index entries for every saved chat with messages, newest first, from the chat files alone.
-QList<ThreadIndexEntry> indexFromChatFiles();
+// What the threads folder holds, by file name.
+struct FolderScan {
+    QSet<QUuid> present;  // every chat file, readable or not
+    QList<ThreadIndexEntry> unlisted;  // readable chats with messages that were not listed, newest first
+};
+
+// Lists the chat files and reads only those whose chat is not in `listed`. Safe off the storage
+// queue: files are replaced whole, so each read sees one complete version.
+FolderScan scanFolder(const QSet<QUuid> &listed);
+
+// Orders entries newest first by their sort time, keeping the order of equal ones.
+void sortNewestFirst(QList<ThreadIndexEntry> &entries);
 
 // Removes the attachment files that the chat's messages name.
 void removeAttachments(const ChatThread &thread);

@@ -16,6 +16,21 @@ struct ThreadIndexEntry {
     QString title;
     QDateTime updatedAt;
     qint64 messageCount = 0;
+    // Not stored: when an entry dated in the future (a clock set back since) was read. It sorts
+    // as that time, so the chat just used still comes first.
+    QDateTime readAt = {};
+
+    // The time the lists order the entry by: its date, or when it was read if that is earlier.
+    QDateTime sortTime() const
+    {
+        return readAt.isValid() && readAt < updatedAt ? readAt : updatedAt;
+    }
+    // Notes `now` as the time of reading when the entry is dated after it.
+    void markRead(const QDateTime &now)
+    {
+        if (updatedAt > now)
+            readAt = now;
+    }
 
     static ThreadIndexEntry of(const ChatThread &thread);
     static std::optional<ThreadIndexEntry> fromJson(const QJsonValue &value);

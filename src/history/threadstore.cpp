@@ -5,7 +5,6 @@
 #include "jsonwriter.h"
 #include "legacymigration.h"
 #include "renderwarmup.h"
-#include "threadfiles.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -14,12 +13,6 @@
 #include <algorithm>
 
 namespace {
-
-void sortNewestFirst(QList<ThreadIndexEntry> &entries)
-{
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const ThreadIndexEntry &a, const ThreadIndexEntry &b) { return a.updatedAt > b.updatedAt; });
-}
 
 // The index stays sorted, newest first, so a saved chat's entry only has to move to its place:
 // the same order a stable sort gives after replacing the entry in place, or inserting a new one at
@@ -33,10 +26,10 @@ void placeEntry(QList<ThreadIndexEntry> &index, ThreadIndexEntry entry)
         position = existing - index.cbegin();
         index.removeAt(position);
     }
+    const QDateTime time = entry.sortTime();
     qsizetype target = 0;
     while (target < index.size()
-           && (index.at(target).updatedAt > entry.updatedAt
-               || (index.at(target).updatedAt == entry.updatedAt && target < position)))
+           && (index.at(target).sortTime() > time || (index.at(target).sortTime() == time && target < position)))
         ++target;
     index.insert(target, std::move(entry));
 }
@@ -73,6 +66,10 @@ void ThreadStore::setIndex(QList<ThreadIndexEntry> index)
 
 void ThreadStore::writeIndex()
 {
+    if (m_checking && m_checking->holdWrites) {
+        m_checking->writeWanted = true;
+        return;
+    }
     writeJSONAsync(m_index, AppPaths::threadIndexFile());
 }
 
@@ -92,31 +89,82 @@ void ThreadStore::loadIndex()
             JsonWriter::moveAsideAsync(
                 path, [](const QByteArray &bytes) { return ThreadIndexEntry::listFromBytes(bytes).has_value(); });
         }
-        QList<ThreadIndexEntry> rebuilt = ThreadFiles::indexFromChatFiles();
-        if (rebuilt.isEmpty())
-            return;
-        setIndex(std::move(rebuilt));
-        writeIndex();
+        // Until the rebuild ends, an index written for a save would hold that chat alone.
+        checkIndexAgainstFolder({}, exists);
         return;
     }
 
+    const QDateTime now = QDateTime::currentDateTimeUtc();
     QList<ThreadIndexEntry> kept;
     QList<QUuid> empty;
+    QSet<QUuid> listed;
     kept.reserve(stored->size());
-    for (const ThreadIndexEntry &entry : std::as_const(*stored)) {
-        if (entry.messageCount >= 1)
-            kept.append(entry);
-        else if (entry.messageCount == 0)
+    for (ThreadIndexEntry &entry : *stored) {
+        if (entry.messageCount >= 1) {
+            entry.markRead(now);
+            listed.insert(entry.id);
+            kept.append(std::move(entry));
+        } else if (entry.messageCount == 0) {
             empty.append(entry.id);
+        }
     }
     const bool dropped = kept.size() != stored->size();
-    sortNewestFirst(kept);
+    ThreadFiles::sortNewestFirst(kept);
     setIndex(std::move(kept));
-    if (!dropped)
-        return;
-    for (const QUuid &id : std::as_const(empty))
-        deleteThreadFile(id);
-    writeIndex();
+    if (dropped) {
+        for (const QUuid &id : std::as_const(empty))
+            deleteThreadFile(id);
+        writeIndex();
+    }
+    checkIndexAgainstFolder(std::move(listed), false);
+}
+
+void ThreadStore::checkIndexAgainstFolder(QSet<QUuid> listed, bool holdWrites)
+{
+    m_checking = IndexCheck{listed, {}, {}, holdWrites, false};
+    QPointer<ThreadStore> self(this);
+    // Off the GUI thread and off the storage queue: reading a large folder of chats must neither
+    // freeze the panel nor hold up the writes of the chat in use.
+    QThreadPool::globalInstance()->start([self, listed = std::move(listed)] {
+        ThreadFiles::FolderScan scan = ThreadFiles::scanFolder(listed);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, scan = std::move(scan)]() mutable {
+                if (self)
+                    self->finishIndexCheck(std::move(scan));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ThreadStore::finishIndexCheck(ThreadFiles::FolderScan scan)
+{
+    const IndexCheck check = std::move(*m_checking);
+    m_checking.reset();
+
+    QList<ThreadIndexEntry> index = m_index;
+    // Entries whose file was gone when the folder was read; a chat saved since has one again.
+    const qsizetype before = index.size();
+    index.removeIf([&](const ThreadIndexEntry &entry) {
+        return check.listed.contains(entry.id) && !scan.present.contains(entry.id) && !check.saved.contains(entry.id);
+    });
+    bool changed = index.size() != before;
+    QSet<QUuid> current;
+    for (const ThreadIndexEntry &entry : std::as_const(index))
+        current.insert(entry.id);
+    for (ThreadIndexEntry &found : scan.unlisted) {
+        if (current.contains(found.id) || check.deleted.contains(found.id))
+            continue;
+        index.append(std::move(found));
+        changed = true;
+    }
+    if (changed) {
+        ThreadFiles::sortNewestFirst(index);
+        setIndex(std::move(index));
+    }
+    if (changed || check.writeWanted)
+        writeIndex();
+    Q_EMIT indexChecked();
 }
 
 ChatThread ThreadStore::newThread()
@@ -165,10 +213,15 @@ void ThreadStore::save(const ChatThread &thread)
     }
     ChatThread titled = thread;
     titled.autoTitle();
-    writeJSONAsync(titled, AppPaths::threadFile(titled.id));
+    // A burst of appends, such as the results of one tool batch, writes a long chat once.
+    writeLatestJSONAsync(titled, AppPaths::threadFile(titled.id));
+    if (m_checking)
+        m_checking->saved.insert(titled.id);
 
     QList<ThreadIndexEntry> index = std::move(m_index);
-    placeEntry(index, ThreadIndexEntry::of(titled));
+    ThreadIndexEntry entry = ThreadIndexEntry::of(titled);
+    entry.markRead(QDateTime::currentDateTimeUtc());
+    placeEntry(index, std::move(entry));
     setIndex(std::move(index));
     writeIndex();  // after the chat file, so the index never lists a chat before its file is written
 
@@ -208,15 +261,20 @@ void ThreadStore::deleteThread(const QUuid &id)
 {
     // A pending load of this chat would bring it back and let the next message rewrite it.
     forgetPendingLoads();
-    storageQueue().submit([id] {
-        if (const auto thread = ThreadFiles::read(id, ThreadFiles::Unreadable::Leave))
-            ThreadFiles::removeAttachments(*thread);
-    });
-    deleteThreadFile(id);
+    if (m_checking)
+        m_checking->deleted.insert(id);
     QList<ThreadIndexEntry> index = std::move(m_index);
     index.removeIf([&](const ThreadIndexEntry &e) { return e.id == id; });
     setIndex(std::move(index));
+    // The index goes first: cut short in between, the chat is still there, listed again at the
+    // next start, rather than its messages gone while the index still names it.
     writeIndex();
+    storageQueue().submit([id] {
+        const auto thread = ThreadFiles::read(id, ThreadFiles::Unreadable::Leave);
+        QFile::remove(AppPaths::threadFile(id));
+        if (thread)
+            ThreadFiles::removeAttachments(*thread);
+    });
     if (isActive(id))
         publishActive(std::nullopt);
 }

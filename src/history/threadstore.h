@@ -1,10 +1,12 @@
 #pragma once
 
 #include "chatthread.h"
+#include "threadfiles.h"
 #include "threadindexentry.h"
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QUuid>
 #include <optional>
 
@@ -33,9 +35,17 @@ public:
     // A chat put in place by its users; a load still pending no longer replaces it.
     void setActiveThread(std::optional<ChatThread> thread);
 
-    // Reads the index file, dropping chats without messages. An index that does not read is set
-    // aside and rebuilt from the chat files, so no saved chat drops out of the lists.
+    // Reads the index file, dropping chats without messages, then checks it against the threads
+    // folder off the GUI thread: chats with a file but no entry (a write cut short) are added,
+    // entries without a file dropped, and the index written once. An index that does not read is
+    // set aside and rebuilt the same way from the chat files; it fills when the rebuild ends,
+    // and is not written before, so that it never lists a new chat alone.
     void loadIndex();
+    // The index is being checked against the folder; indexChecked() tells the end.
+    bool isCheckingIndex() const
+    {
+        return m_checking.has_value();
+    }
     // Makes a new empty chat the active chat; nothing is written until its first message.
     ChatThread newThread();
     // Reads, repairs and activates a saved chat in the background; returns at once. Only the
@@ -56,8 +66,20 @@ public:
 Q_SIGNALS:
     void indexChanged();
     void activeThreadChanged();
+    void indexChecked();
 
 private:
+    // What happened to the index while the folder was being read.
+    struct IndexCheck {
+        QSet<QUuid> listed;  // the entries the check started from
+        QSet<QUuid> saved;  // chats written since, whose entries are current whatever the scan saw
+        QSet<QUuid> deleted;  // chats deleted since, which the scan may still have found
+        bool holdWrites = false;  // the index did not read: write none until it is complete
+        bool writeWanted = false;
+    };
+
+    void checkIndexAgainstFolder(QSet<QUuid> listed, bool holdWrites);
+    void finishIndexCheck(ThreadFiles::FolderScan scan);
     void finishLoad(ChatThread thread, quint64 request);
     void publishActive(std::optional<ChatThread> thread);
     void forgetPendingLoads()
@@ -74,4 +96,5 @@ private:
     QList<ThreadIndexEntry> m_index;
     std::optional<ChatThread> m_activeThread;
     quint64 m_loadRequest = 0;
+    std::optional<IndexCheck> m_checking;
 };

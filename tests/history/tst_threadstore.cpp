@@ -1,7 +1,9 @@
 #include "apppaths.h"
 #include "chatthread.h"
+#include "filereplacements.h"
 #include "jsoncoding.h"
 #include "jsonobjectreader.h"
+#include "poolgate.h"
 #include "renderwarmup.h"
 #include "storagequeue.h"
 #include "testdata.h"
@@ -143,9 +145,16 @@ ChatThread sampleChat()
     return thread;
 }
 
+// The index has been checked against the folder and the outcome published.
+bool checked(const ThreadStore &store)
+{
+    return QTest::qWaitFor([&] { return !store.isCheckingIndex(); }, 30000);
+}
+
 // The index in memory, the index file and the chat files all tell the same story.
 void verifyConsistent(const ThreadStore &store)
 {
+    QVERIFY(checked(store));
     settle();
     const auto onDisk = ThreadIndexEntry::listFromBytes(readFile(AppPaths::threadIndexFile()));
     QVERIFY2(onDisk, "the index file does not read");
@@ -330,6 +339,7 @@ private Q_SLOTS:
             writeFile(AppPaths::threadIndexFile(), index);
 
         auto store = std::make_unique<ThreadStore>();
+        QVERIFY(checked(*store));
         QCOMPARE(titles(store->index()), (QStringList{"B", "C", "A"}));
         QCOMPARE(store->index().first().messageCount, qint64(3));
         settle();
@@ -349,6 +359,154 @@ private Q_SLOTS:
         settle();
         store = std::make_unique<ThreadStore>();
         QCOMPARE(titles(store->index()), (QStringList{"Fresh question", "B", "C", "A"}));
+    }
+
+    // A readable index is checked against the folder by file name: a chat whose index entry was
+    // never written (a kill between the two writes) is listed again, an entry whose file is gone
+    // is dropped, and the index is written once.
+    void startupChecksTheIndexAgainstTheFolder()
+    {
+        const ChatThread listed = chat("Listed", "2026-03-02T00:00:00Z");
+        const ChatThread unlisted = chat("Unlisted", "2026-03-03T00:00:00Z", 3);
+        const ChatThread gone = chat("Gone", "2026-03-04T00:00:00Z");
+        const ChatThread emptyUnlisted = chat("Empty", "2026-03-05T00:00:00Z", 0);
+        for (const ChatThread &thread : {listed, unlisted, emptyUnlisted})
+            writeChatFile(thread);
+        const QString broken = AppPaths::threadFile(QUuid::createUuid());
+        writeFile(broken, "{\"id\":");
+        ChatThread misnamed = chat("Misnamed", "2026-03-06T00:00:00Z");
+        writeFile(AppPaths::threads() + "/copy of chat.json", QJsonDocument(toJson(misnamed)).toJson());
+        writeIndexFile({ThreadIndexEntry::of(gone), ThreadIndexEntry::of(listed)});
+
+        ThreadStore store;
+        QCOMPARE(titles(store.index()), (QStringList{"Gone", "Listed"}));  // at once, as stored
+        QSignalSpy changes(&store, &ThreadStore::indexChanged);
+        QVERIFY(checked(store));
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(titles(store.index()), (QStringList{"Unlisted", "Listed"}));
+        QCOMPARE(store.index().first().messageCount, qint64(3));
+        settle();
+        const auto onDisk = ThreadIndexEntry::listFromBytes(readFile(AppPaths::threadIndexFile()));
+        QVERIFY(onDisk);
+        QCOMPARE(titles(*onDisk), (QStringList{"Unlisted", "Listed"}));
+        QCOMPARE(readFile(broken), QByteArray("{\"id\":"));  // left for its load to set aside
+        QVERIFY(asideFiles(AppPaths::threads()).isEmpty());
+
+        // A folder that matches its index is read by name only, and the index is left alone.
+        const QByteArray bytes = readFile(AppPaths::threadIndexFile());
+        QFile::remove(broken);
+        QFile::remove(AppPaths::threadFile(emptyUnlisted.id));
+        QFile::remove(AppPaths::threads() + "/copy of chat.json");
+        ThreadStore again;
+        QVERIFY(checked(again));
+        settle();
+        QCOMPARE(readFile(AppPaths::threadIndexFile()), bytes);
+        verifyConsistent(again);
+    }
+
+    // What happens while the folder is read is kept: a chat saved then stays listed, one deleted
+    // then stays deleted, and with an unreadable index nothing is written before the rebuild
+    // ends, so the index never holds the new chat alone.
+    void changesDuringTheCheckAreKept_data()
+    {
+        QTest::addColumn<bool>("readableIndex");
+        QTest::newRow("readable index") << true;
+        QTest::newRow("unreadable index") << false;
+    }
+    void changesDuringTheCheckAreKept()
+    {
+        QFETCH(bool, readableIndex);
+        const ChatThread a = chat("A", "2026-03-01T00:00:00Z");
+        const ChatThread b = chat("B", "2026-03-02T00:00:00Z");
+        const ChatThread c = chat("C", "2026-03-03T00:00:00Z");
+        for (const ChatThread &thread : {a, b, c})
+            writeChatFile(thread);
+        if (readableIndex)
+            writeIndexFile({ThreadIndexEntry::of(a)});
+        else
+            writeFile(AppPaths::threadIndexFile(), "not an index");
+
+        auto gate = std::make_unique<PoolGate>();
+        ThreadStore store;
+        QVERIFY(store.isCheckingIndex());
+        QCOMPARE(store.index().size(), readableIndex ? 1 : 0);
+        store.deleteThread(b.id);
+        store.append(message(Role::User, QStringLiteral("Asked while reading")));
+        settle();
+        const auto during = ThreadIndexEntry::listFromBytes(readFile(AppPaths::threadIndexFile()));
+        if (readableIndex)
+            QCOMPARE(titles(*during), (QStringList{"Asked while reading", "A"}));
+        else
+            QVERIFY(!during);  // set aside, and nothing written in its place yet
+        gate.reset();
+        QVERIFY(checked(store));
+        QCOMPARE(titles(store.index()), (QStringList{"Asked while reading", "C", "A"}));
+        verifyConsistent(store);
+    }
+
+    // The seven records of one tool batch reach a long chat in a burst: the storage queue
+    // writes its file once for the first and once more for the latest state, not once per
+    // record, so quitting during the batch leaves little to drain.
+    void aBurstOfAppendsToALongChatWritesItAtMostTwice()
+    {
+        ChatThread longChat = chat("Long", "2026-03-01T00:00:00Z", 0);
+        const QString paragraph = QStringLiteral("The quarterly figures, once more in full. ").repeated(480);
+        for (int i = 0; i < 2800; ++i)
+            longChat.messages.append(message(i % 2 ? Role::Assistant : Role::User, paragraph));
+        writeChatFile(longChat);
+        writeIndexFile({ThreadIndexEntry::of(longChat)});
+        QVERIFY(QFileInfo(AppPaths::threadFile(longChat.id)).size() > 56'000'000);
+
+        ThreadStore store;
+        QVERIFY(checked(store));
+        store.loadThread(longChat.id);
+        QTRY_VERIFY_WITH_TIMEOUT(store.activeThread(), 60000);
+        settle();
+
+        const QString name = QFileInfo(AppPaths::threadFile(longChat.id)).fileName();
+        FileReplacements replacements(AppPaths::threads());
+        StoredMessage call = message(Role::Assistant, QString());
+        for (int i = 0; i < 6; ++i)
+            call.toolCalls.append(ToolCall{QStringLiteral("call_%1").arg(i), QStringLiteral("web_fetch"), {}, {}});
+        store.append(call);
+        for (int i = 0; i < 6; ++i) {
+            StoredMessage result = message(Role::Assistant, QStringLiteral("[web_fetch]"));
+            result.toolResults.append(ToolResult{QStringLiteral("call_%1").arg(i), QStringLiteral("page"), false});
+            store.append(result);
+        }
+        QVERIFY(storageQueue().drain(60000));
+        const int writes = replacements.count(name);
+        QVERIFY2(writes >= 1 && writes <= 2, qPrintable(QString::number(writes)));
+
+        const auto onDisk = chatOnDisk(longChat.id);
+        QVERIFY(onDisk);
+        QCOMPARE(onDisk->messages.size(), 2800 + 7);
+        QCOMPARE(onDisk->messages.last().toolResults.first().toolCallId, QStringLiteral("call_5"));
+        verifyConsistent(store);
+    }
+
+    // A chat dated in the future, as a clock set back leaves it, sorts as the time it was read,
+    // so the chat used next comes above it. Its stored date is kept.
+    void aChatFromTheFutureSortsAsWhenItWasRead()
+    {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        ChatThread future = chat("Future", JsonCoding::encodeDate(now.addYears(5)));
+        ChatThread today = chat("Today", JsonCoding::encodeDate(now.addSecs(-3600)));
+        ChatThread yesterday = chat("Yesterday", JsonCoding::encodeDate(now.addDays(-1)));
+        for (const ChatThread &thread : {future, today, yesterday})
+            writeChatFile(thread);
+        writeIndexFile({ThreadIndexEntry::of(future), ThreadIndexEntry::of(today), ThreadIndexEntry::of(yesterday)});
+
+        ThreadStore store;
+        QVERIFY(checked(store));
+        QCOMPARE(titles(store.index()), (QStringList{"Future", "Today", "Yesterday"}));
+        store.setActiveThread(yesterday);
+        store.append(message(Role::User, QStringLiteral("back to this")));
+        QCOMPARE(titles(store.index()), (QStringList{"Yesterday", "Future", "Today"}));
+        settle();
+        const auto onDisk = ThreadIndexEntry::listFromBytes(readFile(AppPaths::threadIndexFile()));
+        QCOMPARE(titles(*onDisk), titles(store.index()));
+        QCOMPARE(JsonCoding::encodeDate(onDisk->at(1).updatedAt), JsonCoding::encodeDate(future.updatedAt));
     }
 
     void savingTemporaryOrEmptyChatsWritesNothing()
