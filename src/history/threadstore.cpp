@@ -24,6 +24,9 @@ void placeEntry(QList<ThreadIndexEntry> &index, ThreadIndexEntry entry)
         = std::find_if(index.cbegin(), index.cend(), [&](const ThreadIndexEntry &e) { return e.id == entry.id; });
     if (existing != index.cend()) {
         position = existing - index.cbegin();
+        // Saved without a new message, a chat dated in the future keeps sorting as when it was read.
+        if (existing->updatedAt == entry.updatedAt)
+            entry.readAt = existing->readAt;
         index.removeAt(position);
     }
     const QDateTime time = entry.sortTime();
@@ -219,9 +222,7 @@ void ThreadStore::save(const ChatThread &thread)
         m_checking->saved.insert(titled.id);
 
     QList<ThreadIndexEntry> index = std::move(m_index);
-    ThreadIndexEntry entry = ThreadIndexEntry::of(titled);
-    entry.markRead(QDateTime::currentDateTimeUtc());
-    placeEntry(index, std::move(entry));
+    placeEntry(index, ThreadIndexEntry::of(titled));
     setIndex(std::move(index));
     writeIndex();  // after the chat file, so the index never lists a chat before its file is written
 

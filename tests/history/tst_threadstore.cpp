@@ -503,6 +503,8 @@ private Q_SLOTS:
         store.setActiveThread(yesterday);
         store.append(message(Role::User, QStringLiteral("back to this")));
         QCOMPARE(titles(store.index()), (QStringList{"Yesterday", "Future", "Today"}));
+        store.save(future);  // saved again as it was read, say with another knowledge base
+        QCOMPARE(titles(store.index()), (QStringList{"Yesterday", "Future", "Today"}));
         settle();
         const auto onDisk = ThreadIndexEntry::listFromBytes(readFile(AppPaths::threadIndexFile()));
         QCOMPARE(titles(*onDisk), titles(store.index()));
