@@ -2,6 +2,7 @@
 #include "describemessages.h"
 #include "engineharness.h"
 #include "fakehttpserver.h"
+#include "historycompaction.h"
 #include "jsoncoding.h"
 #include "networkerror.h"
 #include "openaicompatibleservice.h"
@@ -522,6 +523,37 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("user: other question"), QStringLiteral("assistant: Other answer.")}));
         if (how != QLatin1String("question"))
             QVERIFY(!engine.viewModel->isStreaming());
+    }
+
+    // However long the chat, the question goes out with its first message, a summary within its
+    // budget that says how much it left out, and the last messages.
+    void aQuestionInAVeryLongChatSendsABoundedRequest()
+    {
+        EngineHarness engine;
+        ChatThread chat = ChatThread::make();
+        for (int i = 0; i < 20000; ++i) {
+            const QString text = QStringLiteral("Message %1 of a long planning chat. ").arg(i).repeated(10);
+            chat.messages.append(
+                StoredMessage::make(i % 2 ? StoredMessage::Role::Assistant : StoredMessage::Role::User, text));
+        }
+        engine.threads.save(chat);
+        engine.threads.setActiveThread(chat);
+        engine.service->enqueue(answer(QStringLiteral("Here is where we stand.")));
+        engine.ask(QStringLiteral("Where do we stand?"));
+        QVERIFY(engine.waitUntilIdle());
+
+        const QList<ChatMessage> &sent = engine.service->requests().first().messages;
+        qsizetype characters = 0;
+        for (const ChatMessage &message : sent.mid(1))  // after the system prompt
+            characters += message.content.size();
+        QVERIFY2(characters < HistoryCompaction::maximumCharacters + HistoryCompaction::summaryCharacters,
+                 qPrintable(QString::number(characters)));
+        QCOMPARE(sent.size(), 1 + 1 + 1 + 12);
+        const QString summary = sent.at(2).content;
+        QVERIFY(summary.startsWith(QStringLiteral("[Earlier conversation summary]\n")));
+        QVERIFY(summary.endsWith(QStringLiteral(" earlier messages left out)")));
+        QCOMPARE(sent.last().content, QStringLiteral("Where do we stand?"));
+        QCOMPARE(roles(*engine.savedChat(chat.id)).size(), 20000 + 2);
     }
 
     // Compatible servers end a tool turn with "stop" as well: the calls of the stream still run,

@@ -1,5 +1,7 @@
 #include "apppaths.h"
 #include "engineharness.h"
+#include "jsoncoding.h"
+#include "jsonwriter.h"
 #include "storagequeue.h"
 #include "storedrecords.h"
 
@@ -341,6 +343,36 @@ private Q_SLOTS:
         QVERIFY(!model.showSwitcher());
         QTRY_COMPARE(engine.activeChatId(), index.at(to).id);
         QCOMPARE(model.state(), BarState::done());
+    }
+
+    // A chat dated years ahead, as a clock set back leaves it, no longer stays above the chat
+    // just used: the first chat of the list and cycling from it go where the user expects.
+    void aChatDatedInTheFutureDoesNotStayOnTop()
+    {
+        storageQueue().drain();
+        ChatThread future = ChatThread::make();
+        future.title = QStringLiteral("From the future");
+        future.messages = {question(QStringLiteral("later")), answer(QStringLiteral("much later"))};
+        future.updatedAt = QDateTime::currentDateTimeUtc().addYears(5);
+        JsonWriter::writeFileNow(AppPaths::threadFile(future.id), JsonCoding::encode(toJson(future)));
+
+        EngineHarness engine;
+        CommandBarViewModel &model = *engine.viewModel;
+        QTRY_VERIFY(!engine.threads.isCheckingIndex());
+        QCOMPARE(engine.threads.index().first().id, future.id);  // read just now: the newest yet
+        engine.service->enqueue(ScriptedReply().text(QStringLiteral("Now.")));
+        engine.ask(QStringLiteral("what now?"));
+        QVERIFY(engine.waitUntilIdle());
+        const QUuid used = engine.activeChatId();
+        QCOMPARE(engine.threads.index().at(0).id, used);
+        QCOMPARE(engine.threads.index().at(1).id, future.id);
+
+        model.startNewChat(false);
+        model.openThread(1);
+        QTRY_COMPARE(engine.activeChatId(), used);
+        model.cycleThread(1);
+        QTRY_COMPARE(engine.activeChatId(), future.id);
+        QCOMPARE(engine.threads.activeThread()->updatedAt.date(), future.updatedAt.date());  // kept as stored
     }
 
     // Insert at cursor hands over the last answer, and only a finished one.
