@@ -181,6 +181,7 @@ void ThreadStore::loadThread(const QUuid &id)
 {
     forgetPendingLoads();
     const quint64 request = m_loadRequest;
+    m_loading = id;
     QPointer<ThreadStore> self(this);
     // Reading on the storage queue sees every save submitted before the load.
     storageQueue().submit([self, id, request] {
@@ -202,7 +203,8 @@ void ThreadStore::loadThread(const QUuid &id)
 void ThreadStore::finishLoad(ChatThread thread, quint64 request)
 {
     if (request != m_loadRequest)
-        return;  // the user has picked, started or deleted a chat since
+        return;  // the user has picked, started or deleted a chat since, or saved this one
+    m_loading.reset();
     publishActive(thread);
     QThreadPool::globalInstance()->start([thread = std::move(thread)] { warmRenderCache(thread); });
 }
@@ -214,6 +216,9 @@ void ThreadStore::save(const ChatThread &thread)
             publishActive(thread);
         return;
     }
+    // What a pending load of this chat read may be older than this.
+    if (m_loading == thread.id)
+        forgetPendingLoads();
     ChatThread titled = thread;
     titled.autoTitle();
     // A burst of appends, such as the results of one tool batch, writes a long chat once.

@@ -50,7 +50,8 @@ public:
     ChatThread newThread();
     // Reads, repairs and activates a saved chat in the background; returns at once. Only the
     // latest request may change the active chat: a later load, new chat, assignment or deletion
-    // makes a pending load stale.
+    // makes a pending load stale, and so does a save of the chat being loaded, whose file the
+    // load may have read before that save.
     void loadThread(const QUuid &id);
     // Writes a chat with messages and its index entry; a temporary or empty chat only replaces
     // the active chat of the same id.
@@ -85,6 +86,7 @@ private:
     void forgetPendingLoads()
     {
         ++m_loadRequest;
+        m_loading.reset();
     }
     void setIndex(QList<ThreadIndexEntry> index);
     void writeIndex();
@@ -96,5 +98,6 @@ private:
     QList<ThreadIndexEntry> m_index;
     std::optional<ChatThread> m_activeThread;
     quint64 m_loadRequest = 0;
+    std::optional<QUuid> m_loading;  // the chat of the pending load, if any
     std::optional<IndexCheck> m_checking;
 };

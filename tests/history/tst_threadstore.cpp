@@ -17,6 +17,7 @@
 #include <QJsonDocument>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QThread>
 #include <QThreadPool>
@@ -903,6 +904,28 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo::exists(AppPaths::threadFile(picked.id)), request != QLatin1String("delete"));
         if (request == QLatin1String("delete"))
             QCOMPARE(titles(store.index()), QStringList{QStringLiteral("next")});
+        verifyConsistent(store);
+    }
+
+    // Picking the chat already on screen and writing on at once: the load has read the file as
+    // it was before the new message, and must not put that older chat back.
+    void aSaveOfTheChatBeingLoadedKeepsItsMessages()
+    {
+        const ChatThread picked = chat("Picked", "2026-03-01T00:00:00Z", 2);
+        writeChatFile(picked);
+        writeIndexFile({ThreadIndexEntry::of(picked)});
+        ThreadStore store;
+        store.setActiveThread(picked);
+        QSemaphore held;
+        storageQueue().submit([&held] { held.acquire(); });  // the load reads before the save writes
+        store.loadThread(picked.id);
+        store.append(message(Role::User, QStringLiteral("written on at once")));
+        held.release();
+        settle();
+        QCOMPARE(store.activeThread()->messages.size(), 3);
+        store.append(message(Role::Assistant, QStringLiteral("and answered")));
+        settle();
+        QCOMPARE(chatOnDisk(picked.id)->messages.size(), 4);
         verifyConsistent(store);
     }
 
