@@ -2,8 +2,9 @@
 // chat. A timing program rather than a repeated benchmark: each case is one long run.
 //
 // Start-up: how long constructing the store takes on the GUI thread (what delays the panel),
-// against the same with a readable index; then, until the rebuilt list arrives, the longest gap
-// between the ticks of a 1 ms timer on the GUI thread (its longest turn).
+// against the same with a readable index; then, until the rebuilt list has arrived in the chat
+// list models, the longest gap between the ticks of a 1 ms timer on the GUI thread (its longest
+// turn).
 // Burst: one tool batch of 7 appends to a 56 MB chat: the GUI thread's time in append(), how
 // often the file was written and how long the storage queue took to drain, against the same
 // seven states written one by one as every append did before.
@@ -12,8 +13,10 @@
 #include "filereplacements.h"
 #include "jsoncoding.h"
 #include "jsonwriter.h"
+#include "recentthreadsmodel.h"
 #include "storagequeue.h"
 #include "threadindexentry.h"
+#include "threadlistmodel.h"
 #include "threadstore.h"
 
 #include <QCoreApplication>
@@ -55,6 +58,7 @@ struct StartUp {
     double constructMs = 0;
     double fillMs = 0;
     double longestTurnMs = 0;
+    double publishMs = 0;
     qsizetype listed = 0;
 };
 
@@ -65,6 +69,19 @@ StartUp startUp()
     clock.start();
     auto store = std::make_unique<ThreadStore>();
     result.constructMs = ms(clock.nsecsElapsed());
+    // The turn that publishes the checked index: from its change to the end of the check,
+    // through every view of it connected in between.
+    QElapsedTimer publishing;
+    QObject::connect(store.get(), &ThreadStore::indexChanged, [&publishing] { publishing.start(); });
+    QObject::connect(store.get(), &ThreadStore::indexChecked, [&] {
+        if (publishing.isValid())
+            result.publishMs = ms(publishing.nsecsElapsed());
+    });
+    // The lists the panel shows the index in, taking the rebuilt list on the GUI thread.
+    ThreadListModel list;
+    list.setThreadStore(store.get());
+    RecentThreadsModel recent;
+    recent.setThreadStore(store.get());
 
     QElapsedTimer tick;
     tick.start();
@@ -160,8 +177,9 @@ int main(int argc, char **argv)
     JsonWriter::writeFileNow(AppPaths::threadIndexFile(), "[{\"id\": \"7C9E");
     const StartUp rebuilt = startUp();
     std::printf("unreadable index: store made in %.2f ms, list complete after %.0f ms, longest GUI turn %.2f ms, "
-                "%lld listed\n",
-                rebuilt.constructMs, rebuilt.fillMs, rebuilt.longestTurnMs, static_cast<long long>(rebuilt.listed));
+                "%lld listed, published in %.2f ms\n",
+                rebuilt.constructMs, rebuilt.fillMs, rebuilt.longestTurnMs, static_cast<long long>(rebuilt.listed),
+                rebuilt.publishMs);
 
     QDir(AppPaths::threads()).removeRecursively();
     burst();
