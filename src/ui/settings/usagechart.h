@@ -13,6 +13,7 @@
 #include <QLocale>
 #include <QObject>
 #include <QPointer>
+#include <QVariantList>
 #include <QtQmlIntegration>
 
 #include <optional>
@@ -27,16 +28,17 @@ class UsageChart : public QObject {
     QML_UNCREATABLE("Made by the usage page")
     Q_PROPERTY(qreal plotWidth READ plotWidth WRITE setPlotWidth NOTIFY layoutChanged)
     Q_PROPERTY(qreal plotHeight READ plotHeight WRITE setPlotHeight NOTIFY layoutChanged)
-    Q_PROPERTY(int segmentCount READ segmentCount NOTIFY layoutChanged)
-    Q_PROPERTY(int yTickCount READ yTickCount NOTIFY layoutChanged)
-    Q_PROPERTY(int xLabelCount READ xLabelCount NOTIFY layoutChanged)
-    Q_PROPERTY(int legendCount READ legendCount NOTIFY layoutChanged)
+    // Each list is replaced whole at every change, so views remake their rows from it.
+    Q_PROPERTY(QVariantList segments READ segmentValues NOTIFY layoutChanged)
+    Q_PROPERTY(QVariantList yTicks READ yTickValues NOTIFY layoutChanged)
+    Q_PROPERTY(QVariantList xLabels READ xLabelValues NOTIFY layoutChanged)
+    Q_PROPERTY(QVariantList legend READ legendValues NOTIFY layoutChanged)
+    Q_PROPERTY(QVariantList tooltipRows READ tooltipValues NOTIFY layoutChanged)
     Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY layoutChanged)
     Q_PROPERTY(qreal ruleX READ ruleX NOTIFY layoutChanged)
     Q_PROPERTY(qreal tooltipX READ tooltipX NOTIFY layoutChanged)
     Q_PROPERTY(QString tooltipTitle READ tooltipTitle NOTIFY layoutChanged)
     Q_PROPERTY(QString tooltipSum READ tooltipSum NOTIFY layoutChanged)
-    Q_PROPERTY(int tooltipRowCount READ tooltipRowCount NOTIFY layoutChanged)
     Q_PROPERTY(qreal tooltipWidth READ tooltipBoxWidth CONSTANT)
 
 public:
@@ -77,7 +79,7 @@ public:
     {
         return int(m_segments.size());
     }
-    Q_INVOKABLE UsageBarSegment segment(int index) const
+    UsageBarSegment segment(int index) const
     {
         return m_segments.value(index);
     }
@@ -85,7 +87,7 @@ public:
     {
         return int(m_yTicks.size());
     }
-    Q_INVOKABLE UsageAxisMark yTick(int index) const
+    UsageAxisMark yTick(int index) const
     {
         return m_yTicks.value(index);
     }
@@ -93,7 +95,7 @@ public:
     {
         return int(m_xLabels.size());
     }
-    Q_INVOKABLE UsageAxisMark xLabel(int index) const
+    UsageAxisMark xLabel(int index) const
     {
         return m_xLabels.value(index);
     }
@@ -101,7 +103,7 @@ public:
     {
         return int(m_legend.size());
     }
-    Q_INVOKABLE UsageCategoryRow legendRow(int index) const
+    UsageCategoryRow legendRow(int index) const
     {
         return m_legend.value(index);
     }
@@ -132,9 +134,30 @@ public:
     {
         return int(m_tooltip.size());
     }
-    Q_INVOKABLE UsageCategoryRow tooltipRow(int index) const
+    UsageCategoryRow tooltipRow(int index) const
     {
         return m_tooltip.value(index);
+    }
+
+    QVariantList segmentValues() const
+    {
+        return values(m_segments);
+    }
+    QVariantList yTickValues() const
+    {
+        return values(m_yTicks);
+    }
+    QVariantList xLabelValues() const
+    {
+        return values(m_xLabels);
+    }
+    QVariantList legendValues() const
+    {
+        return values(m_legend);
+    }
+    QVariantList tooltipValues() const
+    {
+        return values(m_tooltip);
     }
 
     // The category at `position` of the totals gets the palette's colour at that place, again
@@ -154,6 +177,15 @@ Q_SIGNALS:
     void layoutChanged();
 
 private:
+    template <typename T>
+    static QVariantList values(const QList<T> &list)
+    {
+        QVariantList made;
+        made.reserve(list.size());
+        for (const T &value : list)
+            made.append(QVariant::fromValue(value));
+        return made;
+    }
     void relayout();
     QList<QDate> slots() const;
 
