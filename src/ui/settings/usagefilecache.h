@@ -2,11 +2,11 @@
 
 #include "answerusagereader.h"
 
-#include <QFileInfo>
 #include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -23,16 +23,22 @@ public:
 
     // The answers of each file, in the order given. Files that are new or changed are read, in
     // parallel; files no longer given are forgotten.
-    QList<Answers> answersOf(const QList<QFileInfo> &files);
+    QList<Answers> answersOf(const QStringList &paths);
     // How many files the last call read rather than took from what it kept.
     qsizetype lastReadCount() const;
 
 private:
+    struct Stamp {
+        qint64 modified = -1;  // nanoseconds since the epoch
+        qint64 size = -1;
+
+        friend bool operator==(const Stamp &, const Stamp &) = default;
+    };
     struct Entry {
-        qint64 modified = 0;  // milliseconds since the epoch
-        qint64 size = 0;
+        Stamp stamp;
         Answers answers;
     };
+    static Stamp stampOf(const QString &path);
 
     mutable QMutex m_lock;
     QHash<QString, Entry> m_entries;

@@ -61,7 +61,7 @@ const QList<ProviderRule> &providerRules()
 // The chat files of the folder, in name order, so that of two names of one chat the canonical
 // upper-case one comes first; the id is the one the name gives.
 struct ChatFile {
-    QFileInfo info;
+    QString path;
     QUuid id;
 };
 
@@ -69,13 +69,12 @@ QList<ChatFile> chatFiles(const QString &folder)
 {
     QList<ChatFile> files;
     const QDir dir(folder);
-    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    for (const QFileInfo &info : entries) {
-        const QString name = info.fileName();
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString &name : names) {
         if (!name.endsWith(QLatin1String(".json")) || name == QLatin1String("index.json"))
             continue;
         if (const auto id = JsonObjectReader::parseUuid(name.chopped(5)))
-            files.append({info, *id});
+            files.append({dir.filePath(name), *id});
     }
     return files;
 }
@@ -176,27 +175,40 @@ UsageResult UsageStatsModel::computeUsage(const UsageQuery &query)
     const Qt::DayOfWeek weekStart = query.locale.firstDayOfWeek();
 
     const QList<ChatFile> files = chatFiles(query.threadsFolder);
-    QList<QFileInfo> infos;
-    infos.reserve(files.size());
+    QStringList paths;
+    paths.reserve(files.size());
     for (const ChatFile &file : files)
-        infos.append(file.info);
+        paths.append(file.path);
     const std::shared_ptr<UsageFileCache> cache = query.files ? query.files : std::make_shared<UsageFileCache>();
-    const QList<UsageFileCache::Answers> answersByFile = cache->answersOf(infos);
+    const QList<UsageFileCache::Answers> answersByFile = cache->answersOf(paths);
 
     const PricingTable none;
     const PricingTable &remote = query.remote ? *query.remote : none;
-    QHash<QString, std::optional<ModelPricing>> prices;
-    const auto priceOf = [&](const QString &model) {
-        auto it = prices.constFind(model);
-        if (it == prices.constEnd())
-            it = prices.insert(model, currentPricing(model, remote));
-        return *it;
-    };
 
-    // Sums by bucket and category; categories in the order they were first met.
+    // Categories in the order they were first met. What an answer's model means for the sums is
+    // worked out once per model, not once per answer.
     QList<QString> categories;
     QHash<QString, qsizetype> categoryIndex;
-    QMap<QDate, QHash<qsizetype, double>> buckets;
+    const auto categoryOf = [&](const QString &category) {
+        auto known = categoryIndex.constFind(category);
+        if (known == categoryIndex.constEnd()) {
+            known = categoryIndex.insert(category, categories.size());
+            categories.append(category);
+        }
+        return *known;
+    };
+    struct Priced {
+        std::optional<ModelPricing> pricing;
+        qsizetype category = -1;  // found when the first answer counts
+    };
+    const auto pricedAs = [&](const QString &model) { return Priced{currentPricing(model, remote)}; };
+    QHash<QString, Priced> models;
+    // An estimated answer is priced as the current model but shown as of no known model.
+    Priced estimated = pricedAs(query.currentModel);
+    const QString estimatedCategory
+        = query.grouping == UsageGrouping::Provider ? providerCategory(query.currentModel) : QStringLiteral("Unknown");
+
+    QMap<QDate, QList<double>> buckets;  // by category
     QSet<QUuid> counted;
     for (qsizetype f = 0; f < files.size(); ++f) {
         const UsageFileCache::Answers &answers = answersByFile.at(f);
@@ -206,39 +218,42 @@ UsageResult UsageStatsModel::computeUsage(const UsageQuery &query)
         for (const AnswerUsage &answer : *answers) {
             if ((answer.inputTokens < 1 && answer.outputTokens < 1) || answer.timestamp < startSecs)
                 continue;
-            const QString &model = answer.model ? *answer.model : query.currentModel;
-            const std::optional<ModelPricing> pricing = priceOf(model);
-            if (!pricing)
+            Priced *priced = &estimated;
+            if (answer.model) {
+                auto it = models.find(*answer.model);
+                if (it == models.end())
+                    it = models.insert(*answer.model, pricedAs(*answer.model));
+                priced = &*it;
+            }
+            if (!priced->pricing)
                 continue;
-            const double cost = pricing->cost(answer.inputTokens, answer.outputTokens);
+            const double cost = priced->pricing->cost(answer.inputTokens, answer.outputTokens);
             if (!(cost > 0))
                 continue;
-            // An estimated answer is priced as the current model but shown as of no known model.
-            QString category = QStringLiteral("Unknown");
-            if (query.grouping == UsageGrouping::Provider)
-                category = providerCategory(model);
-            else if (answer.model)
-                category = *answer.model;
-            auto known = categoryIndex.constFind(category);
-            if (known == categoryIndex.constEnd()) {
-                known = categoryIndex.insert(category, categories.size());
-                categories.append(category);
+            if (priced->category < 0) {
+                priced->category = !answer.model                ? categoryOf(estimatedCategory)
+                    : query.grouping == UsageGrouping::Provider ? categoryOf(providerCategory(*answer.model))
+                                                                : categoryOf(*answer.model);
             }
-            buckets[bucketOf(query.range, days.dateOf(answer.timestamp), weekStart)][*known] += cost;
+            QList<double> &sums = buckets[bucketOf(query.range, days.dateOf(answer.timestamp), weekStart)];
+            if (sums.size() <= priced->category)
+                sums.resize(categories.size(), -1.0);
+            sums[priced->category] = std::max(sums[priced->category], 0.0) + cost;
             if (!answer.model)
                 result.hasEstimated = true;
         }
     }
 
+    // A category without costs in a bucket has no point there (its sum stays below 0).
     QList<double> categoryTotals(categories.size(), 0.0);
     for (auto bucket = buckets.cbegin(); bucket != buckets.cend(); ++bucket) {
         const QDateTime bucketStart = bucket.key().startOfDay();
-        for (qsizetype c = 0; c < categories.size(); ++c) {
-            const auto sum = bucket->constFind(c);
-            if (sum == bucket->constEnd())
+        for (qsizetype c = 0; c < bucket->size(); ++c) {
+            const double sum = bucket->at(c);
+            if (sum < 0)
                 continue;
-            result.points.append({QUuid::createUuid(), bucketStart, categories.at(c), *sum});
-            categoryTotals[c] += *sum;
+            result.points.append({QUuid::createUuid(), bucketStart, categories.at(c), sum});
+            categoryTotals[c] += sum;
         }
     }
     for (qsizetype c = 0; c < categories.size(); ++c)
