@@ -169,6 +169,12 @@ private Q_SLOTS:
         };
         QQuickItem *usagePage = screen.page();
         QVERIFY(isUsagePage(usagePage));
+        // No chats: nothing to chart, a total of zero, no estimate note.
+        QTRY_COMPARE(screen.item("usagePlaceholderText")->property("text").toString(),
+                     QStringLiteral("No usage in this period"));
+        QCOMPARE(screen.item("usageTotal")->property("text").toString(), QStringLiteral("$0.00"));
+        QVERIFY(!screen.item("usageChart")->isVisible());
+        QVERIFY(!screen.item("usageEstimateNote")->isVisible());
         screen.click(screen.item("sidebar.Knowledge"));
         QTRY_COMPARE(screen.page()->property("title").toString(), QStringLiteral("Knowledge"));
         screen.click(screen.item("sidebar.Tools"));
