@@ -1,6 +1,5 @@
 #include "answerusagereader.h"
 
-#include "jsoncoding.h"
 #include "jsonobjectreader.h"
 #include "storedmessage.h"
 
@@ -9,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QStringList>
 
 namespace AnswerUsageReader {
 
@@ -54,12 +54,21 @@ std::optional<QList<AnswerUsage>> fromBytes(const QByteArray &bytes)
     if (!messages.isArray())
         return std::nullopt;
     QList<AnswerUsage> answers;
+    QStringList models;  // a chat names few models: its answers share one copy of each name
     for (const QJsonValue &element : messages.toArray()) {
         std::optional<AnswerUsage> usage;
         if (!readMessage(element, usage))
             return std::nullopt;
-        if (usage)
-            answers.append(std::move(*usage));
+        if (!usage)
+            continue;
+        if (usage->model) {
+            const qsizetype known = models.indexOf(*usage->model);
+            if (known >= 0)
+                usage->model = models.at(known);
+            else
+                models.append(*usage->model);
+        }
+        answers.append(std::move(*usage));
     }
     return answers;
 }

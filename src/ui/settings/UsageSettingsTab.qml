@@ -45,12 +45,24 @@ Item {
                     color: SettingsPalette.primaryText
                 }
                 Text {
+                    id: totalText
+
+                    // A changed total counts to its new value.
+                    property real shown: usage.model.total
+
                     objectName: "usageTotal"
-                    text: usage.model.formatCost(usage.model.total)
+                    text: usage.model.formatCost(totalText.shown)
                     textFormat: Text.PlainText
                     font.pixelSize: 30
                     font.weight: Font.DemiBold
                     color: SettingsPalette.primaryText
+
+                    Behavior on shown {
+                        NumberAnimation {
+                            duration: 250
+                            easing.type: Easing.InOutQuad
+                        }
+                    }
                 }
             }
             Item {

@@ -59,7 +59,22 @@ void UsageChart::setSelectedDate(const QDateTime &date)
     if (date == m_selectedDate)
         return;
     m_selectedDate = date;
-    relayout();
+    // The pointer moving within one bucket changes nothing drawn.
+    if (bucketUnder(date) != m_selectedBucket)
+        relayout();
+}
+
+std::optional<QDate> UsageChart::bucketUnder(const QDateTime &date) const
+{
+    if (!date.isValid() || !m_model)
+        return std::nullopt;
+    const QDate bucket
+        = UsageStatsModel::bucketOf(m_model->resultRange(), date.toLocalTime().date(), QLocale().firstDayOfWeek());
+    const QList<UsagePoint> &points = m_model->points();
+    if (std::none_of(points.cbegin(), points.cend(),
+                     [&bucket](const UsagePoint &p) { return p.bucketStart.date() == bucket; }))
+        return std::nullopt;
+    return bucket;
 }
 
 QList<QDate> UsageChart::slots() const
@@ -207,13 +222,7 @@ void UsageChart::relayout()
     const UsageRange unit = m_model->resultRange();
     const QList<QDate> days = slots();
     const QList<UsagePoint> &points = m_model->points();
-    if (m_selectedDate.isValid()) {
-        const QDate bucket
-            = UsageStatsModel::bucketOf(unit, m_selectedDate.toLocalTime().date(), locale.firstDayOfWeek());
-        if (std::any_of(points.cbegin(), points.cend(),
-                        [&bucket](const UsagePoint &p) { return p.bucketStart.date() == bucket; }))
-            m_selectedBucket = bucket;
-    }
+    m_selectedBucket = bucketUnder(m_selectedDate);
 
     // Each bucket's column, its categories stacked in the order of the totals.
     QHash<QDate, QList<const UsagePoint *>> columns;

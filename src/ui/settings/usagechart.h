@@ -188,6 +188,8 @@ private:
     }
     void relayout();
     QList<QDate> slots() const;
+    // The bucket with costs that holds the moment, if any.
+    std::optional<QDate> bucketUnder(const QDateTime &date) const;
 
     QPointer<UsageStatsModel> m_model;
     qreal m_plotWidth = 0;
