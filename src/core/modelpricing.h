@@ -15,6 +15,12 @@ struct ModelPricing {
 
     friend bool operator==(const ModelPricing &, const ModelPricing &) = default;
 
+    // The cost in US dollars of the tokens of one answer at these prices.
+    double cost(qint64 inputTokens, qint64 outputTokens) const
+    {
+        return (double(inputTokens) * inputPer1M + double(outputTokens) * outputPer1M) / 1'000'000.0;
+    }
+
     // Both keys are required and must be numbers; `error` says what was wrong otherwise.
     static std::optional<ModelPricing> fromJson(const QJsonValue &json, QString *error = nullptr);
     QJsonObject toJson() const;

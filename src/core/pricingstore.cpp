@@ -165,13 +165,17 @@ QCoro::Task<> PricingStore::refreshIfNeeded()
     qCDebug(apiLogger).noquote() << QStringLiteral("Pricing feed updated: %1 models").arg(count);
 }
 
+std::optional<ModelPricing> currentPricing(const QString &model, const PricingTable &remote)
+{
+    return findPricing(model, {&remote, &builtinModelPricing()});
+}
+
 std::optional<double> estimateCost(const QString &model, qint64 inputTokens, qint64 outputTokens)
 {
     if (inputTokens < 1 && outputTokens < 1)
         return std::nullopt;
-    const std::shared_ptr<const PricingTable> remote = PricingStore::shared().remote();
-    const auto pricing = findPricing(model, {remote.get(), &builtinModelPricing()});
+    const auto pricing = currentPricing(model, *PricingStore::shared().remote());
     if (!pricing)
         return std::nullopt;
-    return (double(inputTokens) * pricing->inputPer1M + double(outputTokens) * pricing->outputPer1M) / 1'000'000.0;
+    return pricing->cost(inputTokens, outputTokens);
 }

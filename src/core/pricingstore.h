@@ -56,6 +56,9 @@ private:
     int m_fetchTimeoutMs = fetchTimeoutMs;
 };
 
+// The price of a model from a copy of the remote table, then the built-in table (see findPricing).
+std::optional<ModelPricing> currentPricing(const QString &model, const PricingTable &remote);
+
 // The cost in US dollars of a model's tokens, priced from the remote table of
 // PricingStore::shared() and the built-in table; nullopt when both counts are below 1 or no
 // table knows the model.

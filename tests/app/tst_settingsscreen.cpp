@@ -1,3 +1,4 @@
+#include "apppaths.h"
 #include "autostartentry.h"
 #include "bundledfont.h"
 #include "floatingpanel.h"
@@ -7,6 +8,8 @@
 #include "panelstores.h"
 #include "quickitems.h"
 #include "scriptedaiservice.h"
+#include "usagefixture.h"
+#include "usagestatsmodel.h"
 #include "userdefaults.h"
 
 #include <QDir>
@@ -19,6 +22,30 @@
 #include <memory>
 #include <utility>
 
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Spent {
+    int daysAgo;
+    const char *model;
+    qint64 inputTokens;
+    qint64 outputTokens;
+    double dollars;  // worked out by hand from the built-in prices
+};
+
+// Week: 0.60 + 1.00 + 3.00 + 2.80 = 7.40; the month adds 5.00 and 0.50: 12.90.
+const Spent kSpent[] = {
+    {0, "claude-sonnet-4-6", 100'000, 20'000, 0.60},
+    {0, "gpt-4o", 200'000, 50'000, 1.00},
+    {2, "claude-sonnet-4-6", 1'000'000, 0, 3.00},
+    {3, "gemini-2.5-flash", 1'000'000, 1'000'000, 2.80},
+    {12, "o3", 100'000, 100'000, 5.00},
+    {20, "claude-haiku-4-5", 500'000, 0, 0.50},
+};
+
+}  // namespace
+
 // The settings screen in the real panel, over real stores in the test's own home, on a private
 // desktop with openbox and a compositor. Pictures of its pages are left for a person to look at.
 class TestSettingsScreen : public QObject {
@@ -29,6 +56,17 @@ private Q_SLOTS:
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
         QDir().mkpath(QStringLiteral(VELNORA_SHOT_DIR));
         registerBundledFont();
+        // As a person in the United States sees it: weeks from Sunday, dollars on the usage axis.
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        // Chats stored before the panel starts, for the Usage page.
+        const QDateTime noon(QDate::currentDate(), QTime(12, 0));
+        for (const Spent &spent : kSpent) {
+            const QDateTime when = noon.addDays(-spent.daysAgo);
+            UsageFixture::write(AppPaths::threads(),
+                                UsageFixture::chat({UsageFixture::question(when, 500),
+                                                    UsageFixture::answer(when, QString::fromLatin1(spent.model),
+                                                                         spent.inputTokens, spent.outputTokens)}));
+        }
         m_defaults = &UserDefaults::standard();
         m_defaults->setBoolean(OnboardingViewModel::completedKey, true);
         m_stores = std::make_unique<PanelStores>(*m_defaults);
@@ -85,6 +123,84 @@ private Q_SLOTS:
         QTRY_COMPARE(m_controller->screen(), PanelScreen::Chat);
         m_controller->router().setScreen(PanelScreen::Settings);
         QTRY_VERIFY(page("LabsSettingsTab"));
+    }
+
+    // The Usage page over the chats stored before the start: the period's total, the legend in
+    // order of cost, and the tooltip of the bar under the pointer; a picture of a month by model.
+    void usageOfAMonthByModelWithABarHovered()
+    {
+        m_stores->labs.setEnabled(Labs::Feature::usage, true);
+        if (m_controller->screen() == PanelScreen::Settings) {
+            QTest::keyClick(&panel(), Qt::Key_Escape);
+            QTRY_COMPARE(m_controller->screen(), PanelScreen::Chat);
+        }
+        QRect chat;
+        QVERIFY(openSettings(chat));
+        click(item("sidebar.Usage"));
+        QTRY_VERIFY(page("UsageSettingsTab"));
+        QTRY_COMPARE(text("usageTotal"), u"$7.40"_s);
+        QCOMPARE(legend(), (QStringList{u"claude-sonnet-4-6 $3.60"_s, u"gemini-2.5-flash $2.80"_s, u"gpt-4o $1.00"_s}));
+
+        click(item("usageRange.Month"));
+        QTRY_COMPARE(text("usageTotal"), u"$12.90"_s);
+        QCOMPARE(legend(),
+                 (QStringList{u"o3 $5.00"_s, u"claude-sonnet-4-6 $3.60"_s, u"gemini-2.5-flash $2.80"_s,
+                              u"gpt-4o $1.00"_s, u"claude-haiku-4-5 $0.500"_s}));
+        QVERIFY(!item("usageEstimateNote")->isVisible());
+
+        // The bar of this week, under the pointer: its tooltip names this week's answers.
+        QList<QQuickItem *> bars;
+        QTRY_VERIFY(qWaitForBars(bars));
+        QQuickItem *last = *std::max_element(bars.cbegin(), bars.cend(),
+                                             [](QQuickItem *a, QQuickItem *b) { return a->x() < b->x(); });
+        QVERIFY(QQuickTest::qWaitForPolish(&panel()));
+        QTest::mouseMove(&panel(), center(last) - QPoint(0, 3));
+        QTest::mouseMove(&panel(), center(last));
+        QTRY_VERIFY(item("usageTooltip")->isVisible());
+
+        const Qt::DayOfWeek firstDay = QLocale().firstDayOfWeek();
+        const QDate thisWeek = UsageStatsModel::bucketOf(UsageRange::Month, QDate::currentDate(), firstDay);
+        double sum = 0;
+        QList<std::pair<double, QString>> rows;
+        for (const Spent &spent : kSpent) {
+            if (UsageStatsModel::bucketOf(UsageRange::Month, QDate::currentDate().addDays(-spent.daysAgo), firstDay)
+                != thisWeek)
+                continue;
+            sum += spent.dollars;
+            rows.append({spent.dollars, QString::fromLatin1(spent.model)});
+        }
+        QCOMPARE(text("usageTooltipSum"), UsageStatsModel::formatCost(sum));
+        QList<QQuickItem *> shown;
+        findItems(panel().rootObject(), QLatin1String("usageTooltipCategory"), shown);
+        QVERIFY(!shown.isEmpty());
+        std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+        QCOMPARE(shown.size(), std::min<qsizetype>(rows.size(), 4));
+        QCOMPARE(shown.first()->property("text").toString(), rows.first().second);
+        shoot("settings-usage");
+        QTest::mouseMove(&panel(), QPoint(5, 5));
+        QTRY_VERIFY(!item("usageTooltip")->isVisible());
+    }
+
+    // Quick changes of period end with the last one's figures.
+    void usageOfQuickPeriodChangesEndsWithTheLastOne()
+    {
+        QVERIFY(page("UsageSettingsTab"));
+        QVERIFY(QQuickTest::qWaitForPolish(&panel()));
+        QTest::mouseClick(&panel(), Qt::LeftButton, {}, center(item("usageRange.Week")));
+        QTest::mouseClick(&panel(), Qt::LeftButton, {}, center(item("usageRange.Month")));
+        QTest::mouseClick(&panel(), Qt::LeftButton, {}, center(item("usageRange.Week")));
+        QTRY_COMPARE(text("usageTotal"), u"$7.40"_s);
+        QTest::qWait(500);
+        QCOMPARE(text("usageTotal"), u"$7.40"_s);
+        QCOMPARE(legend().size(), 3);
+
+        QVERIFY(item("usageGrouping.By Provider"));
+        QVERIFY(click(item("usageGrouping.By Provider")));
+        QTRY_COMPARE(legend(), (QStringList{u"Anthropic $3.60"_s, u"Gemini $2.80"_s, u"OpenAI $1.00"_s}));
+        QCOMPARE(text("usageTotal"), u"$7.40"_s);
+
+        QTest::keyClick(&panel(), Qt::Key_Escape);
+        QTRY_COMPARE(m_controller->screen(), PanelScreen::Chat);
     }
 
     // Escape goes to an open list or a text field first, and only then back to the chat.
@@ -177,6 +293,28 @@ private:
                     && item("settingsPage");
             },
             15000);
+    }
+    bool qWaitForBars(QList<QQuickItem *> &bars) const
+    {
+        bars.clear();
+        findItems(panel().rootObject(), QLatin1String("usageBar"), bars);
+        return !bars.isEmpty();
+    }
+    QString text(const char *name) const
+    {
+        QQuickItem *found = item(name);
+        return found ? found->property("text").toString() : QString();
+    }
+    // The legend's rows as "category cost", top to bottom.
+    QStringList legend() const
+    {
+        QList<QQuickItem *> names, costs;
+        findItems(panel().rootObject(), QLatin1String("usageLegendCategory"), names);
+        findItems(panel().rootObject(), QLatin1String("usageLegendCost"), costs);
+        QStringList rows;
+        for (qsizetype i = 0; i < std::min(names.size(), costs.size()); ++i)
+            rows << names.at(i)->property("text").toString() + u' ' + costs.at(i)->property("text").toString();
+        return rows;
     }
     void type(const QString &text)
     {

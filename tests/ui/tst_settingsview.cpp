@@ -156,22 +156,31 @@ private Q_SLOTS:
         QCOMPARE(screen.page(), labsPage);  // the page stays
         QVERIFY(screen.item("sidebar.Labs")->property("isActive").toBool());
 
-        // A row opens its section; a later section has no page yet and says so.
+        // A row opens its section.
         screen.click(screen.item("sidebar.Usage"));
         QTRY_COMPARE(screen.section(), int(SettingsSection::Usage));
         QTRY_VERIFY(screen.page() && screen.page() != labsPage);
         QVERIFY(screen.item("sidebar.Usage")->property("isActive").toBool());
         QVERIFY(!screen.item("sidebar.Labs")->property("isActive").toBool());
 
-        // Pages not built yet say so under their own title, each made anew.
+        // Pages not built yet say so under their own title; each page is made anew.
+        const auto isUsagePage = [](QQuickItem *page) {
+            return page && QString::fromLatin1(page->metaObject()->className()).startsWith("UsageSettingsTab");
+        };
         QQuickItem *usagePage = screen.page();
-        QCOMPARE(usagePage->property("title").toString(), QStringLiteral("Usage"));
+        QVERIFY(isUsagePage(usagePage));
+        // No chats: nothing to chart, a total of zero, no estimate note.
+        QTRY_COMPARE(screen.item("usagePlaceholderText")->property("text").toString(),
+                     QStringLiteral("No usage in this period"));
+        QCOMPARE(screen.item("usageTotal")->property("text").toString(), QStringLiteral("$0.00"));
+        QVERIFY(!screen.item("usageChart")->isVisible());
+        QVERIFY(!screen.item("usageEstimateNote")->isVisible());
         screen.click(screen.item("sidebar.Knowledge"));
         QTRY_COMPARE(screen.page()->property("title").toString(), QStringLiteral("Knowledge"));
         screen.click(screen.item("sidebar.Tools"));
         QTRY_COMPARE(screen.page()->property("title").toString(), QStringLiteral("Tools"));
         screen.click(screen.item("sidebar.Usage"));
-        QTRY_COMPARE(screen.page()->property("title").toString(), QStringLiteral("Usage"));
+        QTRY_VERIFY(isUsagePage(screen.page()));
 
         // Switched off elsewhere while its page shows: the row goes, the page stays, no row is active.
         screen.labs.setEnabled(Labs::Feature::usage, false);

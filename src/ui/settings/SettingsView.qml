@@ -43,6 +43,9 @@ Item {
         case SettingsSection.Labs:
             detail.setSource("LabsSettingsTab.qml", {labs: env.labs})
             break
+        case SettingsSection.Usage:
+            detail.setSource("UsageSettingsTab.qml", {settingsStore: env.settingsStore})
+            break
         case SettingsSection.Shortcuts:
             if (env.shortcuts) {
                 detail.setSource("ShortcutsSettingsTab.qml", {guide: env.shortcuts})
