@@ -1,5 +1,7 @@
 #pragma once
 
+#include "canceltoken.h"
+
 #include <QByteArray>
 #include <QCoroTask>
 #include <QNetworkAccessManager>
@@ -31,8 +33,10 @@ struct HttpOutcome {
 };
 
 // One request read with bounds: an idle time-out (no bytes for that long), a total time-out and
-// a byte cap, past which the reply is aborted and what was read is kept. The manager must live
-// on the calling thread.
+// a byte cap, enforced while the body arrives: past the cap the reply is aborted and what was
+// read is kept. A body that cannot be decoded under a 2xx status (a "gzip" that is not, one that
+// inflates past the cap) is a failure that says so at once. The manager must live on the calling
+// thread.
 class HttpExchange {
 public:
     struct Limits {
@@ -41,7 +45,9 @@ public:
         qint64 maxBytes = kMaxReplyBytes;
     };
 
-    // `verb` "GET" sends no body.
+    // `verb` "GET" sends no body. Cancelling `cancel` aborts the request; the outcome is then the
+    // failure "The request was cancelled.".
     static QCoro::Task<HttpOutcome> send(QPointer<QNetworkAccessManager> network, QNetworkRequest request,
-                                         QByteArray verb, QByteArray body, Limits limits);
+                                         QByteArray verb, QByteArray body, Limits limits,
+                                         CancelToken cancel = CancelToken());
 };
