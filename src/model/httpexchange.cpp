@@ -27,8 +27,8 @@ bool isTransportError(QNetworkReply::NetworkError error)
     return error != QNetworkReply::NoError && int(error) < 200;
 }
 
-// Qt derives no error from a 2xx status, so an error under one is about the body: one that could
-// not be decoded, such as a "gzip" body that is not gzip or one that inflates past all reason.
+// Qt derives no error from a 2xx status, so an error under one that is not the connection's is
+// about the body.
 bool bodyFailedUnder(int status, QNetworkReply::NetworkError error)
 {
     return error != QNetworkReply::NoError && !isTransportError(error) && status >= 200 && status <= 299;
@@ -41,9 +41,8 @@ QString cancelledText()
 
 QString failureText(const QNetworkReply &reply)
 {
-    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (bodyFailedUnder(status, reply.error()))
-        return QStringLiteral("The reply could not be decoded: %1").arg(reply.errorString());
+    if (const std::optional<QString> failure = HttpExchange::decodingFailure(reply))
+        return *failure;
     switch (reply.error()) {
     case QNetworkReply::OperationCanceledError:
         // Qt reports both its idle time-out and our deadline so; a cancellation is told apart
@@ -62,6 +61,15 @@ QString failureText(const QNetworkReply &reply)
 }
 
 }  // namespace
+
+std::optional<QString> HttpExchange::decodingFailure(const QNetworkReply &reply)
+{
+    if (!bodyFailedUnder(reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply.error()))
+        return std::nullopt;
+    // Qt says only "Decompression failed" here, for a broken body and a bomb alike.
+    return QStringLiteral("The reply could not be decoded: its compressed body is broken or inflates past the size "
+                          "limit.");
+}
 
 QByteArray HttpOutcome::wholeCharacterBody() const
 {
@@ -122,7 +130,7 @@ QCoro::Task<HttpOutcome> HttpExchange::send(QPointer<QNetworkAccessManager> netw
         }
         if (reply->isFinished())
             break;
-        if (bodyFailedUnder(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->error()))
+        if (decodingFailure(*reply))
             break;  // said at once: the reply would only end at the idle time-out
         co_await ReplyActivity(reply);
     }
@@ -139,10 +147,10 @@ QCoro::Task<HttpOutcome> HttpExchange::send(QPointer<QNetworkAccessManager> netw
 
     outcome.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QNetworkReply::NetworkError error = reply->error();
-    if (isTransportError(error) || (error != QNetworkReply::NoError && outcome.status == 0)
-        || bodyFailedUnder(outcome.status, error)) {
+    const bool undecodable = decodingFailure(*reply).has_value();
+    if (isTransportError(error) || (error != QNetworkReply::NoError && outcome.status == 0) || undecodable) {
         outcome.failure = failureText(*reply);
-        if (bodyFailedUnder(outcome.status, error))
+        if (undecodable)
             outcome.body.clear();  // whatever part of it was decoded is not the reply
     }
     co_return outcome;

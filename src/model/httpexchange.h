@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QString>
@@ -44,6 +45,11 @@ public:
         std::chrono::milliseconds totalTimeout = std::chrono::seconds(120);
         qint64 maxBytes = kMaxReplyBytes;
     };
+
+    // Why the body of a reply under a 2xx status could not be decoded (a "gzip" that is not, one
+    // that inflates past the request's threshold); none while it is fine. Known at the reply's
+    // error, which comes long before its end.
+    static std::optional<QString> decodingFailure(const QNetworkReply &reply);
 
     // `verb` "GET" sends no body. Cancelling `cancel` aborts the request; the outcome is then the
     // failure "The request was cancelled.".

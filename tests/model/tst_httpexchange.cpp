@@ -105,7 +105,8 @@ private Q_SLOTS:
     {
         constexpr qint64 cap = 16 * 1024 * 1024;
         FakeHttpServer server;
-        server.enqueue(FakeResponse::stream(sharedPieces(8 * cap), 0, "application/octet-stream"));
+        // Paced, so that the server's own buffer does not swell while the reply is read.
+        server.enqueue(FakeResponse::stream(sharedPieces(8 * cap), 1, "application/octet-stream"));
         PeakMemory peak;
         if (!peak.reset())
             QSKIP("the kernel does not let this process reset its peak memory");
@@ -113,6 +114,7 @@ private Q_SLOTS:
         const qint64 growth = peak.growth();
         QVERIFY(outcome.truncated);
         QCOMPARE(outcome.body.size(), cap);
+        qInfo("peak grew by %lld bytes", growth);
         QVERIFY2(growth < 2 * cap, qPrintable(QStringLiteral("peak grew by %1 bytes").arg(growth)));
     }
 
@@ -144,6 +146,7 @@ private Q_SLOTS:
         QVERIFY(outcome.failure);
         QVERIFY2(outcome.failure->startsWith(QStringLiteral("The reply could not be decoded")),
                  qPrintable(*outcome.failure));
+        qInfo().noquote() << *outcome.failure;
         QVERIFY(outcome.body.size() <= cap);
     }
 
