@@ -206,7 +206,7 @@ QCoro::Task<QString> runCustomTool(CustomToolSpec spec, QString inputJSON, Custo
     services.network = environment.network;
     const HttpOutcome outcome = co_await HttpExchange::send(
         services.networkAccess(), request, CustomToolSpec::rawValue(spec.method).toUtf8(), body,
-        {.idleTimeout = idle, .totalTimeout = std::max<std::chrono::seconds>(idle, 120s)});
+        {.idleTimeout = idle, .totalTimeout = std::max<std::chrono::milliseconds>(idle, environment.deadline)});
 
     if (outcome.failure)
         co_return customToolErrorJSON(*outcome.failure);

@@ -8,6 +8,7 @@
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QString>
+#include <chrono>
 #include <optional>
 
 // A raw reply longer than this many characters is cut, with a note.
@@ -19,6 +20,9 @@ inline constexpr qsizetype kCustomToolErrorExcerpt = 500;
 struct CustomToolEnvironment {
     QPointer<QNetworkAccessManager> network;  // null: the process-wide manager of the GUI thread
     SecretLookup secrets = customToolSecret;
+    // The least time a whole request may take, however steadily its reply trickles in; a tool's own
+    // longer time-out extends it.
+    std::chrono::milliseconds deadline = std::chrono::seconds(120);
 };
 
 // Runs one call of a user-defined tool: fills the URL, header and body templates with the
