@@ -20,16 +20,29 @@ QByteArray gzip(const QByteArray &bytes)
     return out;
 }
 
+namespace {
+
+// `body` under a 200 that says it is gzip, announcing more than it sends and then holding the
+// connection, so that nothing but the decoding can end the reply before the idle time-out.
+FakeResponse gzipReply(const QByteArray &body, const QByteArray &contentType)
+{
+    FakeResponse response = FakeResponse::reply(200, body, contentType)
+                                .withHeader("Content-Encoding", "gzip")
+                                .endingWith(FakeResponse::Ending::Stall);
+    response.contentLength = body.size() + 4096;
+    return response;
+}
+
+}  // namespace
+
 FakeResponse notGzip(const QByteArray &contentType)
 {
-    return FakeResponse::reply(200, "{\"message\": \"this was never compressed\"}", contentType)
-        .withHeader("Content-Encoding", "gzip");
+    return gzipReply("{\"message\": \"this was never compressed\"}", contentType);
 }
 
 FakeResponse gzipBomb(qint64 inflated, const QByteArray &contentType)
 {
-    return FakeResponse::reply(200, gzip(QByteArray(inflated, '\0')), contentType)
-        .withHeader("Content-Encoding", "gzip");
+    return gzipReply(gzip(QByteArray(inflated, '\0')), contentType);
 }
 
 }  // namespace CompressedReplies

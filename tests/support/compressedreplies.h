@@ -9,6 +9,8 @@ namespace CompressedReplies {
 
 // `bytes` in the gzip format.
 QByteArray gzip(const QByteArray &bytes);
+// The replies announce more than they send and then hold the connection, so that only the
+// decoding error can end them before the idle time-out.
 // A 200 reply that says "Content-Encoding: gzip" over bytes that are not gzip.
 FakeResponse notGzip(const QByteArray &contentType = "application/json");
 // A 200 reply of a small gzip body that inflates to `inflated` zero bytes.
