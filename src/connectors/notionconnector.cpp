@@ -112,6 +112,8 @@ QCoro::Task<QString> NotionConnector::queryDatabase(QString id, std::optional<QS
     if (token.isEmpty())
         co_return notConfigured();
     const QString database = normalizeID(id);
+    if (database.isEmpty())
+        co_return QStringLiteral("Error: missing 'database_id' parameter");
     QJsonObject body{{QStringLiteral("page_size"), 20}};
     if (filter) {
         const QString trimmed = filter->trimmed();
@@ -148,7 +150,7 @@ QCoro::Task<NotionConnector::FetchResult> NotionConnector::fetchJSON(QUrl url, Q
         co_return FetchResult{};
     const HttpOutcome outcome = co_await self.send(url, "GET", {}, token, self.limits.tools);
     if (outcome.failure)
-        co_return FetchResult{};
+        co_return FetchResult{FetchResult::Kind::failed, {}, {}, *outcome.failure};
     if (outcome.status == 0 || ConnectorReply::isHttpError(outcome.status))
         co_return FetchResult{FetchResult::Kind::raw, {}, outcome.wholeCharacterBody()};
     if (outcome.truncated)
@@ -165,6 +167,8 @@ QCoro::Task<QString> NotionConnector::getPage(QString id, QString token) const
     if (token.isEmpty())
         co_return notConfigured();
     const QString page = normalizeID(id);
+    if (page.isEmpty())
+        co_return QStringLiteral("Error: missing 'page_id' parameter");
     const std::optional<QString> segment = ConnectorHttp::pathSegment(page);
     const QUrl pageURL = segment ? self.endpoint(QStringLiteral("/pages/") + *segment) : QUrl();
     const QUrl blocksURL = segment ? self.endpoint(QStringLiteral("/blocks/") + *segment + QStringLiteral("/children"),
@@ -175,6 +179,8 @@ QCoro::Task<QString> NotionConnector::getPage(QString id, QString token) const
     QCoro::Task<FetchResult> blocks = self.fetchJSON(blocksURL, token);
     const FetchResult propertiesResult = co_await properties;
     const FetchResult blocksResult = co_await blocks;
+    if (propertiesResult.kind == FetchResult::Kind::failed && blocksResult.kind == FetchResult::Kind::failed)
+        co_return kReadWording.transport + propertiesResult.failure;
     co_return QStringLiteral("Notion page ") + page + QStringLiteral(":\n\n## Properties\n")
         + formatResults(propertiesResult, kPropertiesKeep) + QStringLiteral("\n\n## Content (top-level blocks)\n")
         + formatResults(blocksResult, kBlocksKeep);
@@ -189,6 +195,8 @@ QString NotionConnector::formatResults(const FetchResult &result, qsizetype limi
         return ConnectorReply::utf8(result.raw).value_or(QStringLiteral("(unreadable)"));
     case FetchResult::Kind::tooLarge:
         return QStringLiteral("(larger than %1 MB, not read)").arg(kMaxReplyBytes / (1024 * 1024));
+    case FetchResult::Kind::failed:
+        return QStringLiteral("Error: ") + result.failure;
     case FetchResult::Kind::json:
         break;
     }

@@ -24,13 +24,15 @@ struct HttpOutcome;
 // failures are texts for the model, a failed ConnectionTestResult, or none. Each operation copies
 // the value before it first waits. Runs on the thread of its network access manager.
 struct NotionConnector {
-    // What one read came to: nothing (no address, no connection, a body that does not parse), the
-    // JSON of a 2xx reply, the raw body of any other reply, or a 2xx reply past the byte cap.
+    // What one read came to: nothing (no address, a body that does not parse), the JSON of a 2xx
+    // reply, the raw body of any other reply, a 2xx reply past the byte cap, or a request that
+    // failed (no connection, a time-out, a refused redirect, a body that cannot be decoded).
     struct FetchResult {
-        enum class Kind { nothing, json, raw, tooLarge };
+        enum class Kind { nothing, json, raw, tooLarge, failed };
         Kind kind = Kind::nothing;
         QJsonValue json;
         QByteArray raw;
+        QString failure;  // why it failed, for `failed`
     };
 
     struct TimeLimits {
@@ -54,9 +56,11 @@ struct NotionConnector {
     // narrows it to one kind.
     QCoro::Task<QString> search(QString query, std::optional<QString> type, QString token) const;
     // "notion_query_database": the first rows of a database; a filter text that parses as JSON
-    // goes with the query, any other is left out.
+    // goes with the query, any other is left out. A blank id is refused before anything is sent.
     QCoro::Task<QString> queryDatabase(QString id, std::optional<QString> filter, QString token) const;
-    // "notion_get_page": the page object and its top-level blocks, read side by side.
+    // "notion_get_page": the page object and its top-level blocks, read side by side. A section
+    // whose request failed says why; when both failed the whole read is an error. A blank id is
+    // refused before anything is sent.
     QCoro::Task<QString> getPage(QString id, QString token) const;
     // The settings' test: whom the token belongs to.
     QCoro::Task<ConnectionTestResult> testConnection(QString token) const;

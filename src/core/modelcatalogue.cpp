@@ -1,6 +1,7 @@
 #include "modelcatalogue.h"
 
 #include "headercredential.h"
+#include "httpexchange.h"
 #include "ollamaprobes.h"
 #include "providersettings.h"
 #include "userdefaults.h"
@@ -262,29 +263,21 @@ QCoro::Task<> ModelCatalogue::fetchModels(AIBackend backend)
 
     QNetworkRequest request(url);
     authenticate(request, backend, *key);
-    request.setTransferTimeout(m_requestTimeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
 
     QPointer<ModelCatalogue> self(this);
     QNetworkAccessManager network;
-    std::unique_ptr<QNetworkReply> reply(network.get(request));
-    QNetworkReply *raw = reply.get();
-    const auto capBody = [raw](qint64 received, qint64) {
-        if (received > maxListBytes)
-            raw->abort();
-    };
-    QObject::connect(raw, &QNetworkReply::downloadProgress, raw, capBody);
-    co_await qCoro(raw).waitForFinished();
+    const HttpOutcome outcome = co_await HttpExchange::send(
+        &network, request, "GET", QByteArray(),
+        {.idleTimeout = std::chrono::milliseconds(m_requestTimeoutMs), .maxBytes = maxListBytes});
     if (!self || m_fetches[std::size_t(backend)] != generation || m_settings.apiKey(backend) != keyText)
         co_return;
 
     // A refused request still carries a body worth reading; a transport failure (no answer,
-    // time-out, cut off, over the cap) does not.
-    const QNetworkReply::NetworkError error = reply->error();
-    if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()
-        || (error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied))
+    // time-out, cut off, undecodable) or a list past the cap does not.
+    if (outcome.failure || outcome.status == 0 || outcome.truncated)
         co_return;
-    const QStringList ids = modelIds(backend, reply->readAll());
+    const QStringList ids = modelIds(backend, outcome.body);
     if (ids.isEmpty())
         co_return;
     m_settings.setAvailableModels(backend, ids);

@@ -27,12 +27,26 @@ bool isTransportError(QNetworkReply::NetworkError error)
     return error != QNetworkReply::NoError && int(error) < 200;
 }
 
+// Qt derives no error from a 2xx status, so an error under one that is not the connection's is
+// about the body.
+bool bodyFailedUnder(int status, QNetworkReply::NetworkError error)
+{
+    return error != QNetworkReply::NoError && !isTransportError(error) && status >= 200 && status <= 299;
+}
+
+QString cancelledText()
+{
+    return QStringLiteral("The request was cancelled.");
+}
+
 QString failureText(const QNetworkReply &reply)
 {
+    if (const std::optional<QString> failure = HttpExchange::decodingFailure(reply))
+        return *failure;
     switch (reply.error()) {
     case QNetworkReply::OperationCanceledError:
-        // Qt reports both its idle time-out and our deadline so; nothing else cancels these
-        // replies.
+        // Qt reports both its idle time-out and our deadline so; a cancellation is told apart
+        // before.
         return QStringLiteral("The request timed out.");
     case QNetworkReply::InsecureRedirectError: {
         // Only where it pointed: scheme, host and port, so the address can be corrected.
@@ -47,6 +61,15 @@ QString failureText(const QNetworkReply &reply)
 }
 
 }  // namespace
+
+std::optional<QString> HttpExchange::decodingFailure(const QNetworkReply &reply)
+{
+    if (!bodyFailedUnder(reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply.error()))
+        return std::nullopt;
+    // Qt says only "Decompression failed" here, for a broken body and a bomb alike.
+    return QStringLiteral("The reply could not be decoded: its compressed body is broken or inflates past the size "
+                          "limit.");
+}
 
 QByteArray HttpOutcome::wholeCharacterBody() const
 {
@@ -63,19 +86,29 @@ QByteArray HttpOutcome::wholeCharacterBody() const
 }
 
 QCoro::Task<HttpOutcome> HttpExchange::send(QPointer<QNetworkAccessManager> network, QNetworkRequest request,
-                                            QByteArray verb, QByteArray body, Limits limits)
+                                            QByteArray verb, QByteArray body, Limits limits, CancelToken cancel)
 {
     HttpOutcome outcome;
     if (!network) {
         outcome.failure = QStringLiteral("No network access.");
         co_return outcome;
     }
+    if (cancel.isCancelled()) {
+        outcome.failure = cancelledText();
+        co_return outcome;
+    }
     request.setTransferTimeout(int(limits.idleTimeout.count()));
+    // A compressed body that inflates past the cap is refused as it inflates, where Qt's own
+    // threshold would first let it grow larger than the cap.
+    const qint64 inflationCheck = request.decompressedSafetyCheckThreshold();
+    if (inflationCheck < 0 || inflationCheck > limits.maxBytes)
+        request.setDecompressedSafetyCheckThreshold(limits.maxBytes);
     std::unique_ptr<QNetworkReply, LaterDeleter> owned(verb == "GET" ? network->get(request)
                                                                      : network->sendCustomRequest(request, verb, body));
     QPointer<QNetworkReply> reply = owned.get();
     reply->setReadBufferSize(kReadBufferBytes);
 
+    const CancelToken::Registration abortOnCancel = cancel.abortOnCancel(reply);
     QTimer deadline;
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, reply, [reply] { reply->abort(); });
@@ -97,12 +130,16 @@ QCoro::Task<HttpOutcome> HttpExchange::send(QPointer<QNetworkAccessManager> netw
         }
         if (reply->isFinished())
             break;
+        if (decodingFailure(*reply))
+            break;  // said at once: the reply would only end at the idle time-out
         co_await ReplyActivity(reply);
     }
 
-    if (!reply) {
-        owned.release();  // already deleted with its manager
-        outcome.failure = QStringLiteral("The request was cancelled.");
+    if (!reply || cancel.isCancelled()) {
+        if (!reply)
+            owned.release();  // already deleted with its manager
+        outcome = HttpOutcome();
+        outcome.failure = cancelledText();
         co_return outcome;
     }
     if (outcome.truncated)
@@ -110,8 +147,11 @@ QCoro::Task<HttpOutcome> HttpExchange::send(QPointer<QNetworkAccessManager> netw
 
     outcome.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QNetworkReply::NetworkError error = reply->error();
-    if (isTransportError(error) || (error != QNetworkReply::NoError && outcome.status == 0)) {
+    const bool undecodable = decodingFailure(*reply).has_value();
+    if (isTransportError(error) || (error != QNetworkReply::NoError && outcome.status == 0) || undecodable) {
         outcome.failure = failureText(*reply);
+        if (undecodable)
+            outcome.body.clear();  // whatever part of it was decoded is not the reply
     }
     co_return outcome;
 }

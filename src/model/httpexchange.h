@@ -1,8 +1,11 @@
 #pragma once
 
+#include "canceltoken.h"
+
 #include <QByteArray>
 #include <QCoroTask>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QString>
@@ -31,8 +34,10 @@ struct HttpOutcome {
 };
 
 // One request read with bounds: an idle time-out (no bytes for that long), a total time-out and
-// a byte cap, past which the reply is aborted and what was read is kept. The manager must live
-// on the calling thread.
+// a byte cap, enforced while the body arrives: past the cap the reply is aborted and what was
+// read is kept. A body that cannot be decoded under a 2xx status (a "gzip" that is not, one that
+// inflates past the cap) is a failure that says so at once. The manager must live on the calling
+// thread.
 class HttpExchange {
 public:
     struct Limits {
@@ -41,7 +46,14 @@ public:
         qint64 maxBytes = kMaxReplyBytes;
     };
 
-    // `verb` "GET" sends no body.
+    // Why the body of a reply under a 2xx status could not be decoded (a "gzip" that is not, one
+    // that inflates past the request's threshold); none while it is fine. Known at the reply's
+    // error, which comes long before its end.
+    static std::optional<QString> decodingFailure(const QNetworkReply &reply);
+
+    // `verb` "GET" sends no body. Cancelling `cancel` aborts the request; the outcome is then the
+    // failure "The request was cancelled.".
     static QCoro::Task<HttpOutcome> send(QPointer<QNetworkAccessManager> network, QNetworkRequest request,
-                                         QByteArray verb, QByteArray body, Limits limits);
+                                         QByteArray verb, QByteArray body, Limits limits,
+                                         CancelToken cancel = CancelToken());
 };

@@ -7,7 +7,8 @@
 #include <array>
 #include <coroutine>
 
-// Resumes on the reply's next sign of life: its headers, more data, its end or its destruction.
+// Resumes on the reply's next sign of life: its headers, more data, an error, its end or its
+// destruction.
 // Ready at once when data or the end is already there.
 class ReplyActivity {
 public:
@@ -27,6 +28,7 @@ public:
         m_connections = {
             QObject::connect(m_reply, &QNetworkReply::metaDataChanged, resume),
             QObject::connect(m_reply, &QNetworkReply::readyRead, resume),
+            QObject::connect(m_reply, &QNetworkReply::errorOccurred, resume),
             QObject::connect(m_reply, &QNetworkReply::finished, resume),
             QObject::connect(m_reply, &QObject::destroyed, resume),
         };
@@ -35,5 +37,5 @@ public:
 
 private:
     QNetworkReply *m_reply;
-    std::array<QMetaObject::Connection, 4> m_connections;
+    std::array<QMetaObject::Connection, 5> m_connections;
 };

@@ -1,15 +1,15 @@
 #include "speechservice.h"
 
+#include "httpexchange.h"
 #include "qtsystemvoice.h"
 
 #include <QAudioOutput>
 #include <QBuffer>
+#include <QCoroTask>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMediaPlayer>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QUrl>
 
 SpeechService::SpeechService(QObject *parent) : SpeechService(Options{}, parent) {}
@@ -20,8 +20,8 @@ SpeechService::SpeechService(Options options, QObject *parent)
 
 SpeechService::~SpeechService()
 {
-    if (m_request)
-        m_request->abort();
+    ++m_generation;  // the cancelled request ends at once, and must not fall back
+    m_request.cancel();
 }
 
 void SpeechService::setIsSpeaking(bool speaking)
@@ -58,10 +58,7 @@ SystemVoice &SpeechService::systemVoice()
 void SpeechService::stop()
 {
     ++m_generation;
-    if (QNetworkReply *request = m_request.data()) {
-        m_request.clear();
-        request->abort();
-    }
+    m_request.cancel();
     if (m_systemVoice)
         m_systemVoice->stop();
     dropPlayer();
@@ -80,10 +77,7 @@ void SpeechService::speakWithSystemVoice(const QString &text)
 void SpeechService::speakWithOpenAI(const QString &text, const QString &apiKey, const QString &voice)
 {
     const quint64 generation = ++m_generation;
-    if (QNetworkReply *previous = m_request.data()) {
-        m_request.clear();
-        previous->abort();
-    }
+    m_request.cancel();
     if (m_systemVoice)
         m_systemVoice->stop();
     dropPlayer();
@@ -93,7 +87,6 @@ void SpeechService::speakWithOpenAI(const QString &text, const QString &apiKey, 
     while (base.endsWith(QLatin1Char('/')))
         base.chop(1);
     QNetworkRequest request(QUrl(base + QStringLiteral("/v1/audio/speech")));
-    request.setTransferTimeout(m_options.timeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     request.setRawHeader("Authorization", "Bearer " + apiKey.toLatin1());
     request.setRawHeader("Content-Type", "application/json");
@@ -103,34 +96,37 @@ void SpeechService::speakWithOpenAI(const QString &text, const QString &apiKey, 
         {QStringLiteral("voice"), voice},
         {QStringLiteral("response_format"), QStringLiteral("mp3")},
     };
-    QNetworkReply *reply = m_network->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
-    m_request = reply;
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received > maxAudioBytes)
-            reply->abort();
-    });
-    connect(reply, &QNetworkReply::finished, this,
-            [this, reply, generation, text] { replyFinished(reply, generation, text); });
+    m_request = CancelToken();
+    // Detached: it ends at the latest at the deadline, or when stopped or destroyed.
+    auto task = this->request(request, QJsonDocument(body).toJson(QJsonDocument::Compact), generation, text);
+    Q_UNUSED(task);
 }
 
-void SpeechService::replyFinished(QNetworkReply *reply, quint64 generation, const QString &text)
+QCoro::Task<void> SpeechService::request(QNetworkRequest request, QByteArray body, quint64 generation, QString text)
 {
-    reply->deleteLater();
+    QPointer<SpeechService> self(this);
+    const HttpExchange::Limits limits{.idleTimeout = std::chrono::milliseconds(m_options.timeoutMs),
+                                      .totalTimeout = std::chrono::milliseconds(m_options.deadlineMs),
+                                      .maxBytes = maxAudioBytes};
+    const HttpOutcome outcome = co_await HttpExchange::send(m_network, request, "POST", body, limits, m_request);
+    if (self)
+        self->replyFinished(outcome, generation, text);
+}
+
+void SpeechService::replyFinished(const HttpOutcome &outcome, quint64 generation, const QString &text)
+{
     if (generation != m_generation)
         return;
-    m_request.clear();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError || status < 200 || status >= 300) {
-        const QString why = status >= 300 ? QStringLiteral("HTTP %1").arg(status) : reply->errorString();
+    if (outcome.failure || !outcome.isSuccess()) {
+        const QString why = outcome.failure.value_or(QStringLiteral("HTTP %1").arg(outcome.status));
         fallBack(generation, text, QStringLiteral("The speech endpoint did not answer with audio (%1).").arg(why));
         return;
     }
-    const QByteArray audio = reply->readAll();
-    if (audio.isEmpty() || audio.size() > maxAudioBytes) {
+    if (outcome.body.isEmpty() || outcome.truncated) {
         fallBack(generation, text, QStringLiteral("The speech endpoint's reply holds no audio that can be played."));
         return;
     }
-    play(audio, generation, text);
+    play(outcome.body, generation, text);
 }
 
 void SpeechService::play(const QByteArray &audio, quint64 generation, const QString &text)

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "canceltoken.h"
 #include "systemvoice.h"
 
 #include <QByteArray>
+#include <QNetworkRequest>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -13,7 +15,11 @@
 class QBuffer;
 class QMediaPlayer;
 class QNetworkAccessManager;
-class QNetworkReply;
+struct HttpOutcome;
+namespace QCoro {
+template <typename T>
+class Task;
+}
 
 // Reads answers aloud: with the system voice, or with OpenAI's speech endpoint, whose MP3 reply is
 // played and which falls back to the system voice on any failure. The caller sets isSpeaking when
@@ -34,13 +40,16 @@ public:
     struct Options {
         // The speech endpoint's root; "/v1/audio/speech" is appended.
         QString endpoint = QStringLiteral("https://api.openai.com");
+        // How long the endpoint may send nothing.
         int timeoutMs = 60000;
         // The system voice; Qt TextToSpeech with the desktop's engine when not set.
         std::function<std::unique_ptr<SystemVoice>()> makeSystemVoice;
+        // How long the whole reply may take, however steadily it trickles in.
+        int deadlineMs = 120000;
     };
 
-    // The largest reply taken as audio: a reading of the longest input the endpoint accepts is far
-    // smaller.
+    // The largest reply taken as audio, read no further: a reading of the longest input the
+    // endpoint accepts is far smaller.
     static constexpr qint64 maxAudioBytes = 32 * 1024 * 1024;
 
     explicit SpeechService(QObject *parent = nullptr);
@@ -86,7 +95,8 @@ Q_SIGNALS:
 private:
     void setReading(Reading reading);
     SystemVoice &systemVoice();
-    void replyFinished(QNetworkReply *reply, quint64 generation, const QString &text);
+    QCoro::Task<void> request(QNetworkRequest request, QByteArray body, quint64 generation, QString text);
+    void replyFinished(const HttpOutcome &outcome, quint64 generation, const QString &text);
     void play(const QByteArray &audio, quint64 generation, const QString &text);
     void fallBack(quint64 generation, const QString &text, const QString &reason);
     void readingEnded(quint64 generation);
@@ -100,7 +110,7 @@ private:
     // dropped.
     quint64 m_generation = 0;
     QNetworkAccessManager *m_network = nullptr;  // a child
-    QPointer<QNetworkReply> m_request;
+    CancelToken m_request;  // of the speech request under way
     std::unique_ptr<SystemVoice> m_systemVoice;
     QMediaPlayer *m_player = nullptr;  // a child, the player of the last cloud reading
     QBuffer *m_audio = nullptr;  // a child, what m_player plays

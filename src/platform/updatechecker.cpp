@@ -3,9 +3,11 @@
 #include "appcast.h"
 #include "updateversion.h"
 
+#include "httpexchange.h"
+
+#include <QCoroTask>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QNetworkRequest>
 
 UpdateChecker::UpdateChecker(QString currentVersion, std::function<QString()> feedURL, QObject *parent)
@@ -18,15 +20,12 @@ UpdateChecker::UpdateChecker(QString currentVersion, std::function<QString()> fe
     connect(&m_schedule, &QTimer::timeout, this, &UpdateChecker::checkInBackground);
 }
 
-UpdateChecker::~UpdateChecker()
-{
-    if (m_reply)
-        m_reply->abort();
-}
+// A check under way ends with its manager, a child.
+UpdateChecker::~UpdateChecker() = default;
 
 bool UpdateChecker::canCheckForUpdates() const
 {
-    return !m_reply && isUsableFeed(QUrl(m_feedURL().trimmed()));
+    return !m_checking && isUsableFeed(QUrl(m_feedURL().trimmed()));
 }
 
 QString UpdateChecker::statusText() const
@@ -87,41 +86,45 @@ bool UpdateChecker::isUsableFeed(const QUrl &url)
 
 void UpdateChecker::check(bool byUser)
 {
-    if (m_reply)
+    if (m_checking)
         return;
     const QUrl feed(m_feedURL().trimmed(), QUrl::StrictMode);
     if (!isUsableFeed(feed))
         return;
-    QNetworkRequest request(feed);
-    request.setTransferTimeout(timeoutMs);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    m_reply = m_network->get(request);
-    QNetworkReply *reply = m_reply;
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received > maxFeedBytes)
-            reply->abort();
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, byUser] { finished(reply, byUser); });
+    m_checking = true;
     Q_EMIT canCheckForUpdatesChanged();
     if (byUser)
         settle(Status::Checking);
+    // Detached: it ends by itself, at the latest at the deadline or with this object.
+    auto task = fetch(feed, byUser);
+    Q_UNUSED(task);
 }
 
-void UpdateChecker::finished(QNetworkReply *reply, bool byUser)
+QCoro::Task<void> UpdateChecker::fetch(QUrl feed, bool byUser)
 {
-    reply->deleteLater();
-    m_reply.clear();
+    QPointer<UpdateChecker> self(this);
+    QNetworkRequest request(feed);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    const HttpOutcome outcome = co_await HttpExchange::send(
+        m_network, request, "GET", QByteArray(),
+        {.idleTimeout = m_limits.idle, .totalTimeout = m_limits.total, .maxBytes = maxFeedBytes});
+    if (self)
+        self->finished(outcome, byUser);
+}
+
+void UpdateChecker::finished(const HttpOutcome &outcome, bool byUser)
+{
+    m_checking = false;
     Q_EMIT canCheckForUpdatesChanged();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     std::optional<Appcast::Release> newest;
     QString failure;
-    if (reply->error() == QNetworkReply::OperationCanceledError)
-        failure = QStringLiteral("the update feed is too large, or did not answer in time.");
-    else if (reply->error() != QNetworkReply::NoError && status == 0)
-        failure = reply->errorString();
-    else if (status < 200 || status >= 300)
-        failure = QStringLiteral("the update feed answered with HTTP %1.").arg(status);
-    else if (!(newest = Appcast::newest(reply->readAll())))
+    if (outcome.failure)
+        failure = *outcome.failure;
+    else if (outcome.truncated)
+        failure = QStringLiteral("the update feed is too large.");
+    else if (!outcome.isSuccess())
+        failure = QStringLiteral("the update feed answered with HTTP %1.").arg(outcome.status);
+    else if (!(newest = Appcast::newest(outcome.body)))
         failure = QStringLiteral("the update feed lists no version that can be read.");
 
     if (newest && UpdateVersion::compare(newest->version, m_currentVersion) > 0) {

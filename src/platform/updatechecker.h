@@ -6,10 +6,15 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 
 class QNetworkAccessManager;
-class QNetworkReply;
+struct HttpOutcome;
+namespace QCoro {
+template <typename T>
+class Task;
+}
 
 // Looks for a newer version of the application in its update feed and tells of it, with a link to
 // read about and download it. It only checks and informs: it never downloads or installs anything.
@@ -30,9 +35,15 @@ public:
     enum class Status { Idle, Checking, UpToDate, UpdateAvailable, Failed };
     Q_ENUM(Status)
 
+    // Read no further: no appcast is larger.
     static constexpr qint64 maxFeedBytes = 2 * 1024 * 1024;
-    static constexpr int timeoutMs = 30000;
     static constexpr int checkIntervalMs = 24 * 60 * 60 * 1000;
+
+    // How long a check may wait: for the next bytes, and for the whole feed.
+    struct TimeLimits {
+        std::chrono::milliseconds idle = std::chrono::seconds(30);
+        std::chrono::milliseconds total = std::chrono::seconds(60);
+    };
 
     // `currentVersion` is this application's; `feedURL` answers the feed's address when a check
     // begins, empty when there is to be no check.
@@ -71,6 +82,10 @@ public:
     void checkInBackground();
     // A check now and then once a day.
     void startScheduledChecks();
+    void setTimeLimits(TimeLimits limits)
+    {
+        m_limits = limits;
+    }
     // Puts the notice away; a later check brings it back only for a version newer still.
     Q_INVOKABLE void dismissNotice();
 
@@ -81,14 +96,16 @@ Q_SIGNALS:
 
 private:
     void check(bool byUser);
-    void finished(QNetworkReply *reply, bool byUser);
+    QCoro::Task<void> fetch(QUrl feed, bool byUser);
+    void finished(const HttpOutcome &outcome, bool byUser);
     void settle(Status status, const QString &failure = QString());
     static bool isUsableFeed(const QUrl &url);
 
     QString m_currentVersion;
     std::function<QString()> m_feedURL;
     QNetworkAccessManager *m_network = nullptr;  // a child
-    QPointer<QNetworkReply> m_reply;
+    TimeLimits m_limits;
+    bool m_checking = false;
     QTimer m_schedule;
     Status m_status = Status::Idle;
     QString m_failure;

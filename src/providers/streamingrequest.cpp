@@ -1,5 +1,6 @@
 #include "streamingrequest.h"
 
+#include "httpexchange.h"
 #include "networkerror.h"
 #include "replyactivity.h"
 #include "serviceerror.h"
@@ -124,6 +125,12 @@ QCoro::Task<void> StreamingRequest::readBody()
                 m_handler->finished(m_sink);
             m_deadline.stop();
             m_sink.finish();
+            co_return;
+        }
+        if (const std::optional<QString> failure = HttpExchange::decodingFailure(*m_reply)) {
+            // The reply would only end at the idle time-out.
+            m_deadline.stop();
+            m_sink.fail(NetworkError(QNetworkReply::UnknownContentError, *failure));
             co_return;
         }
         co_await ReplyActivity(m_reply);

@@ -1,6 +1,7 @@
 #include "customtoolrunner.h"
 
 #include "graphemes.h"
+#include "headercredential.h"
 #include "httpexchange.h"
 #include "webservices.h"
 
@@ -34,9 +35,44 @@ RequestHeader *headerNamed(QList<RequestHeader> &headers, const QString &name)
     return found == headers.end() ? nullptr : &*found;
 }
 
-bool breaksHeader(const QString &value)
+// The arguments the spec declares a parameter for; any other key is dropped, so that no argument
+// name can match a brace pair the template holds as text, or span fixed text between two braces.
+QJsonObject declaredArguments(const QList<CustomToolSpec::Parameter> &parameters, const QJsonObject &arguments)
 {
-    return value.contains(u'\r') || value.contains(u'\n') || value.contains(QChar(u'\0'));
+    QJsonObject declared;
+    for (const CustomToolSpec::Parameter &parameter : parameters) {
+        if (const auto value = arguments.constFind(parameter.name);
+            !parameter.name.isEmpty() && value != arguments.constEnd())
+            declared.insert(parameter.name, *value);
+    }
+    return declared;
+}
+
+bool namesAParameter(const QString &text, const QList<CustomToolSpec::Parameter> &parameters)
+{
+    return std::any_of(parameters.cbegin(), parameters.cend(), [&](const CustomToolSpec::Parameter &parameter) {
+        return !parameter.name.isEmpty() && text.contains(u'{' + parameter.name + u'}');
+    });
+}
+
+// Whether the body is JSON, from what the user wrote: no Content-Type of their own, a JSON type,
+// or one an argument fills in, which must not be able to turn the escaping off.
+bool writesJsonBody(const QList<CustomToolSpec::Header> &headers, const QList<CustomToolSpec::Parameter> &parameters)
+{
+    std::optional<QString> written;
+    for (const CustomToolSpec::Header &header : headers) {
+        if (header.name.compare(QLatin1String("Content-Type"), Qt::CaseInsensitive) == 0)
+            written = header.value;
+    }
+    return !written || isJsonContentType(*written) || namesAParameter(*written, parameters);
+}
+
+// Headers that say what is sent and accepted carry nothing of the user's to keep from another
+// origin; any other header the user wrote may.
+bool mayTravel(const QString &headerName)
+{
+    return headerName.compare(QLatin1String("Accept"), Qt::CaseInsensitive) == 0
+        || headerName.compare(QLatin1String("Content-Type"), Qt::CaseInsensitive) == 0;
 }
 
 bool sendsBody(CustomToolSpec::HTTPMethod method)
@@ -120,27 +156,28 @@ std::optional<QString> extractJSONPath(const QString &path, const QByteArray &by
 
 QCoro::Task<QString> runCustomTool(CustomToolSpec spec, QString inputJSON, CustomToolEnvironment environment)
 {
-    const std::optional<QJsonObject> arguments = argumentsOf(inputJSON);
-    if (!arguments)
+    const std::optional<QJsonObject> given = argumentsOf(inputJSON);
+    if (!given)
         co_return customToolErrorJSON(QStringLiteral(
             "The arguments are not a JSON object; nothing was sent. Values such as NaN cannot be sent."));
+    const QJsonObject arguments = declaredArguments(spec.parameters, *given);
 
-    const CustomToolAddress address = customToolAddress(spec.urlTemplate, *arguments);
+    const CustomToolAddress address = customToolAddress(spec.urlTemplate, arguments);
     if (address.error)
         co_return customToolErrorJSON(*address.error);
 
     // Later headers replace earlier ones of the same name in any letter case.
     QList<RequestHeader> headers;
-    bool carriesSecrets = false;
+    bool staysInOrigin = false;
     for (const CustomToolSpec::Header &header : std::as_const(spec.headers)) {
         if (header.name.isEmpty())
             continue;
-        const QString value = substituteTemplate(header.value, *arguments, TemplateTarget::header, environment.secrets);
+        const QString value = substituteTemplate(header.value, arguments, TemplateTarget::header, environment.secrets);
         // The value is not quoted: it may hold a secret.
-        if (breaksHeader(value))
-            co_return customToolErrorJSON(QStringLiteral("The value of header '") + header.name
-                                          + QStringLiteral("' holds a line break or NUL character; nothing was sent."));
-        carriesSecrets = carriesSecrets || containsSecretReference(header.value);
+        if (!HeaderCredential::bytes(value))
+            co_return customToolErrorJSON(
+                HeaderCredential::refusal(QStringLiteral("value of header '") + header.name + u'\''));
+        staysInOrigin = staysInOrigin || !mayTravel(header.name) || containsSecretReference(header.value);
         if (RequestHeader *same = headerNamed(headers, header.name))
             *same = {header.name, value};
         else
@@ -149,20 +186,19 @@ QCoro::Task<QString> runCustomTool(CustomToolSpec spec, QString inputJSON, Custo
 
     QByteArray body;
     if (sendsBody(spec.method) && spec.bodyTemplate && !spec.bodyTemplate->isEmpty()) {
-        const RequestHeader *contentType = headerNamed(headers, QStringLiteral("Content-Type"));
-        const bool json = !contentType || isJsonContentType(contentType->value);
-        body = substituteTemplate(*spec.bodyTemplate, *arguments,
-                                  json ? TemplateTarget::jsonBody : TemplateTarget::body, environment.secrets)
+        const bool json = writesJsonBody(spec.headers, spec.parameters);
+        body = substituteTemplate(*spec.bodyTemplate, arguments, json ? TemplateTarget::jsonBody : TemplateTarget::body,
+                                  environment.secrets)
                    .toUtf8();
-        carriesSecrets = carriesSecrets || containsSecretReference(*spec.bodyTemplate);
-        if (!contentType)
+        staysInOrigin = staysInOrigin || containsSecretReference(*spec.bodyTemplate);
+        if (!headerNamed(headers, QStringLiteral("Content-Type")))
             headers.append({QStringLiteral("Content-Type"), QStringLiteral("application/json")});
     }
 
     QNetworkRequest request(address.url);
     for (const RequestHeader &header : std::as_const(headers))
-        request.setRawHeader(header.name.toUtf8(), header.value.toUtf8());
-    if (carriesSecrets)
+        request.setRawHeader(header.name.toUtf8(), header.value.toLatin1());  // checked above: Latin-1
+    if (staysInOrigin)
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
 
     const std::chrono::seconds idle(std::clamp<qint64>(spec.timeoutSeconds, 1, kLongestIdleSeconds));
@@ -170,7 +206,7 @@ QCoro::Task<QString> runCustomTool(CustomToolSpec spec, QString inputJSON, Custo
     services.network = environment.network;
     const HttpOutcome outcome = co_await HttpExchange::send(
         services.networkAccess(), request, CustomToolSpec::rawValue(spec.method).toUtf8(), body,
-        {.idleTimeout = idle, .totalTimeout = std::max<std::chrono::seconds>(idle, 120s)});
+        {.idleTimeout = idle, .totalTimeout = std::max<std::chrono::milliseconds>(idle, environment.deadline)});
 
     if (outcome.failure)
         co_return customToolErrorJSON(*outcome.failure);

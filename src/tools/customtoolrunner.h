@@ -8,6 +8,7 @@
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QString>
+#include <chrono>
 #include <optional>
 
 // A raw reply longer than this many characters is cut, with a note.
@@ -19,14 +20,20 @@ inline constexpr qsizetype kCustomToolErrorExcerpt = 500;
 struct CustomToolEnvironment {
     QPointer<QNetworkAccessManager> network;  // null: the process-wide manager of the GUI thread
     SecretLookup secrets = customToolSecret;
+    // The least time a whole request may take, however steadily its reply trickles in; a tool's own
+    // longer time-out extends it.
+    std::chrono::milliseconds deadline = std::chrono::seconds(120);
 };
 
 // Runs one call of a user-defined tool: fills the URL, header and body templates with the
 // arguments (a JSON object text; an empty text is no arguments) and the secrets, sends the
 // request and returns the reply's text, the part `responseJsonPath` picks from it, or an error
-// object. Never throws and logs nothing: what it builds holds secrets. A request that carries
-// secrets follows redirects within its origin only. Reads `method`, `urlTemplate`, `headers`,
-// `bodyTemplate`, `timeoutSeconds` and `responseJsonPath` of the spec and nothing else.
+// object. Never throws and logs nothing: what it builds holds secrets. Only the placeholders of
+// declared parameters are filled in; other argument keys are ignored. A header value that a
+// request cannot carry ends the call before anything is sent. A request that carries secrets, or
+// any header the user wrote but Accept and Content-Type, follows redirects within its origin
+// only. Reads `method`, `urlTemplate`, `headers`, `bodyTemplate`, `parameters`, `timeoutSeconds`
+// and `responseJsonPath` of the spec and nothing else.
 QCoro::Task<QString> runCustomTool(CustomToolSpec spec, QString inputJSON, CustomToolEnvironment environment = {});
 
 // The value a dot path reaches in a JSON object or array: a string without quotes, an object or

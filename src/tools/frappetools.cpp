@@ -10,10 +10,19 @@ namespace {
 
 constexpr qint64 kThreadLimit = 25;
 
-// The DocTypes of support tickets, as whole case-sensitive names.
+// The DocTypes of support tickets, as whole case-sensitive names: those whose thread a read adds.
 bool isTicket(const QString &doctype)
 {
     return doctype == u"Issue" || doctype == u"HD Ticket";
+}
+
+// Whether a status change may be meant for a ticket. Frappe finds a DocType by its name without
+// regard to case, so "issue" and "HD ticket " reach tickets too.
+bool mayBeTicket(const QString &doctype)
+{
+    const QString name = doctype.trimmed();
+    return name.compare(QLatin1String("Issue"), Qt::CaseInsensitive) == 0
+        || name.compare(QLatin1String("HD Ticket"), Qt::CaseInsensitive) == 0;
 }
 
 // "fields" as a text holding a JSON object, or as the object itself; empty otherwise.
@@ -84,7 +93,7 @@ QCoro::Task<QString> frappeUpdateTool(QString inputJSON, FrappeClient client)
         co_return QStringLiteral("Error: 'fields' must be a non-empty JSON object, e.g. {\"priority\":\"High\"}");
 
     // Opening, closing and resolving a ticket is a person's decision, whatever the model was told.
-    const bool statusDropped = isTicket(ids->at(0)) && fields.contains(QLatin1String("status"));
+    const bool statusDropped = mayBeTicket(ids->at(0)) && fields.contains(QLatin1String("status"));
     if (statusDropped)
         fields.remove(QLatin1String("status"));
     if (fields.isEmpty())

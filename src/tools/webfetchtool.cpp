@@ -86,7 +86,7 @@ QCoro::Task<QString> firecrawlScrape(QString url, QString apiKey, WebServices se
 
     const HttpOutcome outcome
         = co_await HttpExchange::send(services.networkAccess(), *request, "POST",
-                                      QJsonDocument(body).toJson(QJsonDocument::Compact), {.idleTimeout = 30s});
+                                      QJsonDocument(body).toJson(QJsonDocument::Compact), services.limits(30s));
     qCDebug(toolsLogger).noquote() << "web_fetch firecrawl" << loggableUrl(endpoint) << "status" << outcome.status
                                    << "bytes" << outcome.body.size();
     if (outcome.failure)
@@ -110,7 +110,7 @@ QCoro::Task<QString> directFetch(QString url, WebServices services)
     request.setRawHeader("User-Agent", kUserAgent);
 
     const HttpOutcome outcome
-        = co_await HttpExchange::send(services.networkAccess(), request, "GET", QByteArray(), {.idleTimeout = 15s});
+        = co_await HttpExchange::send(services.networkAccess(), request, "GET", QByteArray(), services.limits(15s));
     qCDebug(toolsLogger).noquote() << "web_fetch" << loggableUrl(address) << "status" << outcome.status << "bytes"
                                    << outcome.body.size() << (outcome.truncated ? "cut at the byte cap" : "");
     if (outcome.failure)

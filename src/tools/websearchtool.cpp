@@ -117,7 +117,7 @@ QCoro::Task<QString> firecrawlSearch(QString query, QString apiKey, WebServices 
     const QByteArray body = compactJson({{QStringLiteral("query"), query}, {QStringLiteral("limit"), kMaxHits}});
 
     const HttpOutcome outcome
-        = co_await HttpExchange::send(services.networkAccess(), *request, "POST", body, {.idleTimeout = 20s});
+        = co_await HttpExchange::send(services.networkAccess(), *request, "POST", body, services.limits(20s));
     logExchange("firecrawl", url, outcome);
     if (outcome.failure)
         co_return QStringLiteral("Firecrawl search error: ") + *outcome.failure;
@@ -143,7 +143,7 @@ QCoro::Task<QString> braveSearch(QString query, QString apiKey, WebServices serv
     request->setRawHeader("Accept", "application/json");
 
     const HttpOutcome outcome
-        = co_await HttpExchange::send(services.networkAccess(), *request, "GET", QByteArray(), {.idleTimeout = 15s});
+        = co_await HttpExchange::send(services.networkAccess(), *request, "GET", QByteArray(), services.limits(15s));
     logExchange("brave", url, outcome);
     if (outcome.failure)
         co_return QStringLiteral("Brave Search error: ") + *outcome.failure;
@@ -170,7 +170,7 @@ QCoro::Task<QString> serperSearch(QString query, QString apiKey, WebServices ser
     const QByteArray body = compactJson({{QStringLiteral("q"), query}, {QStringLiteral("num"), kMaxHits}});
 
     const HttpOutcome outcome
-        = co_await HttpExchange::send(services.networkAccess(), *request, "POST", body, {.idleTimeout = 15s});
+        = co_await HttpExchange::send(services.networkAccess(), *request, "POST", body, services.limits(15s));
     logExchange("serper", url, outcome);
     if (outcome.failure)
         co_return QStringLiteral("Serper search error: ") + *outcome.failure;
@@ -216,7 +216,7 @@ QCoro::Task<QString> bingSearch(QString query, QString apiKey, WebServices servi
     request->setRawHeader("Accept", "application/json");
 
     const HttpOutcome outcome
-        = co_await HttpExchange::send(services.networkAccess(), *request, "GET", QByteArray(), {.idleTimeout = 15s});
+        = co_await HttpExchange::send(services.networkAccess(), *request, "GET", QByteArray(), services.limits(15s));
     logExchange("bing", url, outcome);
     if (outcome.failure)
         co_return QStringLiteral("Bing Search error: ") + *outcome.failure;
@@ -243,7 +243,7 @@ QCoro::Task<QString> instantAnswerSearch(QString query, WebServices services)
     // client's default idle time-out is a minute; Qt has none of its own.
     const QNetworkRequest request(url);
     const HttpOutcome outcome
-        = co_await HttpExchange::send(services.networkAccess(), request, "GET", QByteArray(), {.idleTimeout = 60s});
+        = co_await HttpExchange::send(services.networkAccess(), request, "GET", QByteArray(), services.limits(60s));
     logExchange("instant answer", url, outcome);
     if (outcome.failure)
         co_return QStringLiteral("Search error: ") + *outcome.failure;

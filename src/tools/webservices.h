@@ -1,5 +1,7 @@
 #pragma once
 
+#include "httpexchange.h"
+
 #include <QByteArray>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
@@ -7,6 +9,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
 #include <optional>
 
 // Where the web tools send their requests: the base URL (scheme, host, port) of each service and
@@ -19,8 +22,15 @@ struct WebServices {
     QUrl instantAnswer = QUrl(QStringLiteral("https://api.duckduckgo.com"));
     // Null: the process-wide manager of the GUI thread.
     QPointer<QNetworkAccessManager> network;
+    // How long a whole request may take, however steadily its reply trickles in.
+    std::chrono::milliseconds deadline = std::chrono::seconds(120);
 
     QNetworkAccessManager *networkAccess() const;
+    // The bounds of one request that may wait `idle` for the next bytes.
+    HttpExchange::Limits limits(std::chrono::milliseconds idle) const
+    {
+        return {.idleTimeout = idle, .totalTimeout = deadline};
+    }
 
     // `path` below `base`; an invalid URL when the base is not an absolute http(s) URL.
     static QUrl endpoint(const QUrl &base, const QString &path);

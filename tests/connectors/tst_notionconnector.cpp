@@ -298,7 +298,8 @@ private Q_SLOTS:
                      + "\n\n## Content (top-level blocks)\n" + prettyResults("notion/blocks.json"));
     }
 
-    // A page not shared shows the service's own reply; a section whose request failed is empty.
+    // A page not shared shows the service's own reply; a section whose request failed says so,
+    // and when both failed the read is an error.
     void pageReadFailures()
     {
         FakeHttpServer server;
@@ -309,7 +310,30 @@ private Q_SLOTS:
         QCOMPARE(wait(connector.getPage(pageId, token)),
                  "Notion page " + pageId + ":\n\n## Properties\n"
                      + QString::fromUtf8(TestData::read("notion/not-found.json"))
-                     + "\n\n## Content (top-level blocks)\n(empty)");
+                     + "\n\n## Content (top-level blocks)\nError: The request timed out.");
+
+        server.enqueue("/v1/pages/" + pageId, stalled());
+        server.enqueue("/v1/blocks/" + pageId + "/children", stalled());
+        QCOMPARE(wait(connector.getPage(pageId, token)),
+                 QStringLiteral("Error querying Notion: The request timed out."));
+    }
+
+    // An id that is blank once a pasted address is taken apart would read another endpoint.
+    void blankIdsAreNotSent_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::newRow("blanks") << "   ";
+        QTest::newRow("an address without an id") << "https://www.notion.so/?v=1";
+    }
+    void blankIdsAreNotSent()
+    {
+        QFETCH(QString, id);
+        FakeHttpServer server;
+        const NotionConnector connector = connectorAt(server);
+        QCOMPARE(wait(connector.getPage(id, token)), QStringLiteral("Error: missing 'page_id' parameter"));
+        QCOMPARE(wait(connector.queryDatabase(id, std::nullopt, token)),
+                 QStringLiteral("Error: missing 'database_id' parameter"));
+        QCOMPARE(server.requests().size(), 0);
     }
 
     // Ids go into the path as one segment; one that would move up the path is never sent.
@@ -321,8 +345,6 @@ private Q_SLOTS:
                                    << "/v1/databases/2f6d1b9a-0c3e-4a8b-b7d5-1e9c4f2a6b30/query";
         QTest::newRow("delimiters") << "a b#c%d"
                                     << "/v1/databases/a%20b%23c%25d/query";
-        QTest::newRow("blank") << "  "
-                               << "/v1/databases//query";
         QTest::newRow("dots") << ".."
                               << "";
     }
@@ -501,8 +523,7 @@ private Q_SLOTS:
         QCOMPARE(run(connector, Operation::search), "Error querying Notion: " + redirectRefused(elsewhere));
         QCOMPARE(run(connector, Operation::test), "failure: " + redirectRefused(elsewhere));
         QCOMPARE(run(connector, Operation::digest), QStringLiteral("none"));
-        QCOMPARE(run(connector, Operation::page),
-                 "Notion page " + pageId + ":\n\n## Properties\n(empty)\n\n## Content (top-level blocks)\n(empty)");
+        QCOMPARE(run(connector, Operation::page), "Error querying Notion: " + redirectRefused(elsewhere));
         QCOMPARE(elsewhere.requests().size(), 0);
     }
 };

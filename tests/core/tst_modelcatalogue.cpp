@@ -1,3 +1,4 @@
+#include "compressedreplies.h"
 #include "fakehttpserver.h"
 #include "keychainhelper.h"
 #include "modelcatalogue.h"
@@ -437,6 +438,7 @@ private Q_SLOTS:
         QTest::newRow("cut off mid-body") << 200 << QByteArray(R"({"data": [{"id": "claude-x"}]})") << "cut" << key;
         QTest::newRow("nobody listening") << 0 << QByteArray() << "refused" << key;
         QTest::newRow("silent server") << 0 << QByteArray() << "silent" << key;
+        QTest::newRow("a body that is not the gzip it says") << 200 << QByteArray() << "undecodable" << key;
     }
 
     void aFailedFetchChangesNothingAndLogsNothing()
@@ -456,6 +458,8 @@ private Q_SLOTS:
             FakeResponse cut = FakeResponse::reply(200, body.left(body.size() / 2));
             cut.contentLength = body.size();
             m_server->enqueue(cut.endingWith(FakeResponse::Ending::Cut));
+        } else if (how == QLatin1String("undecodable")) {
+            m_server->enqueue(CompressedReplies::notGzip());
         } else if (how == QLatin1String("silent")) {
             m_server->enqueue(FakeResponse::stream({}).endingWith(FakeResponse::Ending::Stall));
         }

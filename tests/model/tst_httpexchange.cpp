@@ -1,6 +1,9 @@
+#include "compressedreplies.h"
 #include "fakehttpserver.h"
 #include "httpexchange.h"
+#include "peakmemory.h"
 
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QtTest>
@@ -27,6 +30,12 @@ QList<QByteArray> pieces(qint64 total)
     for (qint64 at = 0; at < total; at += 65536)
         list.append(all.mid(at, 65536));
     return list;
+}
+
+// `total` bytes in 64 KB writes that share one buffer, so that the server holds little of them.
+QList<QByteArray> sharedPieces(qint64 total)
+{
+    return QList<QByteArray>(total / 65536, QByteArray(65536, 'z'));
 }
 
 }  // namespace
@@ -88,6 +97,57 @@ private Q_SLOTS:
         QCOMPARE(outcome.body.size(), kMaxReplyBytes);
         QCOMPARE(outcome.body, pattern(kMaxReplyBytes));
         QTRY_COMPARE(server.clientClosedCount(), 1);
+    }
+
+    // The body is read no further than the cap while it arrives, so what the process holds
+    // stays near the cap however much the server sends.
+    void memoryStaysNearTheCap()
+    {
+        constexpr qint64 cap = 16 * 1024 * 1024;
+        FakeHttpServer server;
+        // Paced, so that the server's own buffer does not swell while the reply is read.
+        server.enqueue(FakeResponse::stream(sharedPieces(8 * cap), 1, "application/octet-stream"));
+        PeakMemory peak;
+        if (!peak.reset())
+            QSKIP("the kernel does not let this process reset its peak memory");
+        const HttpOutcome outcome = exchange(server, {.idleTimeout = 20s, .maxBytes = cap});
+        const qint64 growth = peak.growth();
+        QVERIFY(outcome.truncated);
+        QCOMPARE(outcome.body.size(), cap);
+        qInfo("peak grew by %lld bytes", growth);
+        QVERIFY2(growth < 2 * cap, qPrintable(QStringLiteral("peak grew by %1 bytes").arg(growth)));
+    }
+
+    // A body that cannot be decoded under a 2xx status is a failure that says so as soon as it
+    // is known, not an empty success after the idle time-out.
+    void undecodableBodiesFail_data()
+    {
+        QTest::addColumn<FakeResponse>("response");
+        QTest::addColumn<qint64>("cap");
+        QTest::newRow("not gzip") << CompressedReplies::notGzip() << kMaxReplyBytes;
+        // Inflates to far more than the cap from a few kilobytes.
+        QTest::newRow("a gzip bomb") << CompressedReplies::gzipBomb(256 * 1024 * 1024) << kMaxReplyBytes;
+        QTest::newRow("a gzip bomb under a small cap")
+            << CompressedReplies::gzipBomb(64 * 1024 * 1024) << qint64(2 * 1024 * 1024);
+    }
+    void undecodableBodiesFail()
+    {
+        QFETCH(FakeResponse, response);
+        QFETCH(qint64, cap);
+        FakeHttpServer server;
+        server.enqueue(response.endingWith(FakeResponse::Ending::Stall));
+        constexpr auto idle = 20s;
+        QElapsedTimer clock;
+        clock.start();
+        const HttpOutcome outcome = exchange(server, {.idleTimeout = idle, .totalTimeout = idle, .maxBytes = cap});
+        QVERIFY2(clock.elapsed() < std::chrono::milliseconds(idle).count() / 4,
+                 qPrintable(QStringLiteral("took %1 ms").arg(clock.elapsed())));
+        QVERIFY(!outcome.isSuccess());
+        QVERIFY(outcome.failure);
+        QVERIFY2(outcome.failure->startsWith(QStringLiteral("The reply could not be decoded")),
+                 qPrintable(*outcome.failure));
+        qInfo().noquote() << *outcome.failure;
+        QVERIFY(outcome.body.size() <= cap);
     }
 
     void timeOuts_data()

@@ -1,4 +1,6 @@
+#include "compressedreplies.h"
 #include "fakehttpserver.h"
+#include "peakmemory.h"
 #include "qtsystemvoice.h"
 #include "speechservice.h"
 #include "testdata.h"
@@ -15,11 +17,11 @@ using Reading = SpeechService::Reading;
 // The service against a loopback speech endpoint, with the desktop's system voice speaking into the test's own
 // null sink (tests/support/with-null-audio).
 struct Speech {
-    explicit Speech(int timeoutMs = 60000, quint16 port = 0)
+    explicit Speech(int timeoutMs = 60000, quint16 port = 0, int deadlineMs = 120000)
         : service(SpeechService::Options{
-            port ? QStringLiteral("http://127.0.0.1:%1").arg(port) : server.baseUrl(), timeoutMs, [] {
-                return std::make_unique<QtSystemVoice>(QString(), QLocale(QLocale::English, QLocale::UnitedStates));
-            }})
+            port ? QStringLiteral("http://127.0.0.1:%1").arg(port) : server.baseUrl(), timeoutMs,
+            [] { return std::make_unique<QtSystemVoice>(QString(), QLocale(QLocale::English, QLocale::UnitedStates)); },
+            deadlineMs})
     {
         QObject::connect(&service, &SpeechService::readingChanged, &service, [this] { readings << service.reading(); });
         QObject::connect(&service, &SpeechService::failed, &service, [this](const QString &why) { failures << why; });
@@ -108,6 +110,46 @@ private Q_SLOTS:
         QCOMPARE(speech.readings.last(), Reading::Silent);
         QCOMPARE(speech.failures.size(), 1);
         QVERIFY(!speech.failures.first().contains(QStringLiteral("sk-test")));
+    }
+
+    // A reply that cannot be decoded falls back at once, one that trickles in at its deadline, and
+    // one past the cap is read no further than the cap while it arrives.
+    void repliesThatCannotBePlayed_data()
+    {
+        QTest::addColumn<FakeResponse>("response");
+        QTest::addColumn<QString>("failure");
+        const QString undecodable = QStringLiteral("The reply could not be decoded");
+        QTest::newRow("not gzip") << CompressedReplies::notGzip("audio/mpeg") << undecodable;
+        QTest::newRow("a gzip bomb") << CompressedReplies::gzipBomb(512 * 1024 * 1024, "audio/mpeg") << undecodable;
+        // A byte every 50 ms: never idle, never done.
+        QTest::newRow("a trickle") << FakeResponse::stream(QList<QByteArray>(2000, "x"), 50, "audio/mpeg")
+                                   << QStringLiteral("The request timed out.");
+        // Paced, so that the server's own buffer does not swell; shared, so that it holds one piece.
+        QTest::newRow("past the cap") << FakeResponse::stream(
+            QList<QByteArray>(4 * SpeechService::maxAudioBytes / 65536, QByteArray(65536, 'x')), 1, "audio/mpeg")
+                                      << QStringLiteral("The speech endpoint's reply holds no audio");
+    }
+    void repliesThatCannotBePlayed()
+    {
+        QFETCH(FakeResponse, response);
+        QFETCH(QString, failure);
+        // Short for the trickle, which takes 100 s to send all, long enough for the rest.
+        Speech speech(20000, 0, QByteArray(QTest::currentDataTag()) == "a trickle" ? 1000 : 20000);
+        speech.server.enqueue(response.endingWith(FakeResponse::Ending::Stall));
+        PeakMemory peak;
+        const bool measured = peak.reset();
+        speech.readAloud(QStringLiteral("Paris."));
+        QVERIFY(QTest::qWaitFor([&] { return speech.service.reading() == Reading::SystemVoice; }, 15000));
+        const qint64 growth = peak.growth();
+        QCOMPARE(speech.failures.size(), 1);
+        QVERIFY2(speech.failures.first().contains(failure), qPrintable(speech.failures.first()));
+        if (measured) {
+            qInfo("peak grew by %lld bytes", growth);
+            QVERIFY2(growth < 2 * SpeechService::maxAudioBytes,
+                     qPrintable(QStringLiteral("peak grew by %1").arg(growth)));
+        }
+        QVERIFY(speech.waitUntilSilent());
+        QTRY_COMPARE(speech.server.clientClosedCount(), 1);
     }
 
     void stopDuringTheRequestSilencesItsLateReply()

@@ -1,11 +1,15 @@
 #include "appcast.h"
 #include "appcastfixture.h"
+#include "compressedreplies.h"
 #include "fakehttpserver.h"
+#include "peakmemory.h"
 #include "updatechecker.h"
 #include "updateversion.h"
 
 #include <QSignalSpy>
 #include <QTest>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -207,6 +211,51 @@ private Q_SLOTS:
             FakeResponse::stream({QByteArray(UpdateChecker::maxFeedBytes + 1, ' ')}, 0, "application/xml"));
         QVERIFY(c.checkAndWait());
         QCOMPARE(c.checker.status(), Status::Failed);
+        QCOMPARE(c.checker.statusText(), QStringLiteral("Could not check for updates: the update feed is too large."));
+    }
+
+    // However much a feed holds, the check reads no further than the cap while it arrives.
+    void aHugeFeedIsNotReadPastTheCap()
+    {
+        Checker c;
+        // Paced, so that the server's own buffer does not swell; shared, so that it holds one piece.
+        const QList<QByteArray> pieces(32 * UpdateChecker::maxFeedBytes / 65536, QByteArray(65536, ' '));
+        c.server.enqueue(FakeResponse::stream(pieces, 1, "application/xml"));
+        PeakMemory peak;
+        if (!peak.reset())
+            QSKIP("the kernel does not let this process reset its peak memory");
+        QVERIFY(c.checkAndWait());
+        const qint64 growth = peak.growth();
+        qInfo("peak grew by %lld bytes", growth);
+        QCOMPARE(c.checker.status(), Status::Failed);
+        QVERIFY2(growth < 2 * UpdateChecker::maxFeedBytes, qPrintable(QStringLiteral("peak grew by %1").arg(growth)));
+        QTRY_COMPARE(c.server.clientClosedCount(), 1);
+    }
+
+    // A feed that cannot be decoded fails at once, one that trickles in at its deadline.
+    void feedsThatCannotBeRead_data()
+    {
+        QTest::addColumn<FakeResponse>("response");
+        QTest::addColumn<QString>("failure");
+        const QString undecodable = QStringLiteral("The reply could not be decoded");
+        QTest::newRow("not gzip") << CompressedReplies::notGzip("application/xml") << undecodable;
+        QTest::newRow("a gzip bomb") << CompressedReplies::gzipBomb(256 * 1024 * 1024, "application/xml")
+                                     << undecodable;
+        // A byte every 50 ms: never idle, never done.
+        QTest::newRow("a trickle") << FakeResponse::stream(QList<QByteArray>(2000, " "), 50, "application/xml")
+                                   << QStringLiteral("The request timed out.");
+    }
+    void feedsThatCannotBeRead()
+    {
+        QFETCH(FakeResponse, response);
+        QFETCH(QString, failure);
+        Checker c;
+        c.checker.setTimeLimits({.idle = 20s, .total = 500ms});
+        c.server.enqueue(response.endingWith(FakeResponse::Ending::Stall));
+        QVERIFY(c.checkAndWait());
+        QCOMPARE(c.checker.status(), Status::Failed);
+        QVERIFY2(c.checker.statusText().startsWith(QStringLiteral("Could not check for updates: ") + failure),
+                 qPrintable(c.checker.statusText()));
     }
 };
 

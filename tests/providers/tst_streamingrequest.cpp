@@ -1,9 +1,11 @@
 #include "claudeservice.h"
+#include "compressedreplies.h"
 #include "fakehttpserver.h"
 #include "serviceerror.h"
 #include "streamconsumer.h"
 #include "streamingrequest.h"
 
+#include <QElapsedTimer>
 #include <QNetworkProxy>
 #include <QtTest>
 
@@ -178,6 +180,28 @@ private Q_SLOTS:
         const ConsumedStream got = readAll(service.stream({ChatMessage::user(QStringLiteral("Hi"))}, {}));
         QCOMPARE(got.lines(),
                  (QStringList{QStringLiteral(R"(text "start")"), QStringLiteral("error network TimeoutError")}));
+        QTRY_COMPARE(server.clientClosedCount(), 1);
+    }
+
+    // A stream whose body cannot be decoded ends with that error as soon as it is known, not at
+    // the idle time-out.
+    void anUndecodableStreamFailsAtOnce_data()
+    {
+        QTest::addColumn<FakeResponse>("response");
+        QTest::newRow("not gzip") << CompressedReplies::notGzip("text/event-stream");
+        QTest::newRow("a gzip bomb") << CompressedReplies::gzipBomb(256 * 1024 * 1024, "text/event-stream");
+    }
+    void anUndecodableStreamFailsAtOnce()
+    {
+        QFETCH(FakeResponse, response);
+        FakeHttpServer server;
+        server.enqueue(response.endingWith(FakeResponse::Ending::Stall));
+        ClaudeService service = claudeAt(server, {20s, 20s});
+        QElapsedTimer clock;
+        clock.start();
+        const ConsumedStream got = readAll(service.stream({ChatMessage::user(QStringLiteral("Hi"))}, {}));
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QStringLiteral("took %1 ms").arg(clock.elapsed())));
+        QCOMPARE(got.ending, QStringLiteral("error network UnknownContentError"));
         QTRY_COMPARE(server.clientClosedCount(), 1);
     }
 

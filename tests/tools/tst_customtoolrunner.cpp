@@ -33,6 +33,21 @@ CustomToolSpec tool(Method method, const QString &urlTemplate, const Headers &he
     return spec;
 }
 
+// `spec` with a parameter of each name; only their placeholders are filled in.
+CustomToolSpec declaring(CustomToolSpec spec, const QStringList &names)
+{
+    for (const QString &name : names) {
+        CustomToolSpec::Parameter parameter;
+        parameter.name = name;
+        spec.parameters.append(parameter);
+    }
+    return spec;
+}
+
+const QString kHeaderRefused = QStringLiteral(
+    "The value of header 'X-Value' holds a line break or another character that a request cannot carry; nothing was "
+    "sent.");
+
 QJsonObject jsonObject(const QByteArray &bytes)
 {
     return QJsonDocument::fromJson(bytes).object();
@@ -60,6 +75,13 @@ private:
         environment.network = &m_network;
         return QCoro::waitFor(runCustomTool(spec, input, environment));
     }
+    QString run(const CustomToolSpec &spec, const QString &input, const SecretLookup &secrets)
+    {
+        CustomToolEnvironment environment;
+        environment.network = &m_network;
+        environment.secrets = secrets;
+        return QCoro::waitFor(runCustomTool(spec, input, environment));
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -76,15 +98,16 @@ private Q_SLOTS:
     {
         FakeHttpServer server;
         server.enqueue(FakeResponse::reply(200, "ok", "text/plain"));
-        const CustomToolSpec spec
-            = tool(Method::post, server.baseUrl() + "/orders/{order}/notes/{{secret:SHOP_TOKEN}}?notify={notify}",
-                   {{"Authorization", "Bearer {{secret:SHOP_TOKEN}}"},
-                    {"X-Order", "{order} {undeclared}"},
-                    {"X-Signature", "{{secret:sign.key-2}}|{{secret:NOT_STORED}}|{{secret:bad name}}"},
-                    {"", "never sent"},
-                    {"x-twice", "first"},
-                    {"X-Twice", "second"}},
-                   R"({"note": "{note}", "count": {count}, "key": "{{secret:SHOP_TOKEN}}", "echo": "{echo}"})");
+        const CustomToolSpec spec = declaring(
+            tool(Method::post, server.baseUrl() + "/orders/{order}/notes/{{secret:SHOP_TOKEN}}?notify={notify}",
+                 {{"Authorization", "Bearer {{secret:SHOP_TOKEN}}"},
+                  {"X-Order", "{order} {undeclared}"},
+                  {"X-Signature", "{{secret:sign.key-2}}|{{secret:NOT_STORED}}|{{secret:bad name}}"},
+                  {"", "never sent"},
+                  {"x-twice", "first"},
+                  {"X-Twice", "second"}},
+                 R"({"note": "{note}", "count": {count}, "key": "{{secret:SHOP_TOKEN}}", "echo": "{echo}"})"),
+            {"order", "notify", "note", "count", "echo"});
         const QString input = QStringLiteral("{\"order\":\"A 7/3?\",\"notify\":true,\"note\":\"say "
                                              "\\\"hi\\\"\\nplease\",\"count\":2.5,\"undeclared\":[1,2],"
                                              R"("echo":"{{secret:SHOP_TOKEN}}"})");
@@ -95,7 +118,7 @@ private Q_SLOTS:
         QCOMPARE(sent.method, QByteArray("POST"));
         QCOMPARE(sent.target, QByteArray("/orders/A%207%2F3%3F/notes/%7B%7Bsecret:SHOP_TOKEN%7D%7D?notify=true"));
         QCOMPARE(sent.header("Authorization"), QByteArray("Bearer tok-123"));
-        QCOMPARE(sent.header("X-Order"), QByteArray("A 7/3? [1,2]"));
+        QCOMPARE(sent.header("X-Order"), QByteArray("A 7/3? {undeclared}"));
         QCOMPARE(sent.header("X-Signature"), QByteArray("s\"ig||{{secret:bad name}}"));
         QCOMPARE(sent.header("X-Twice"), QByteArray("second"));
         QCOMPARE(std::count_if(sent.headers.cbegin(), sent.headers.cend(),
@@ -150,8 +173,9 @@ private Q_SLOTS:
         Headers headers;
         if (!contentType.isEmpty())
             headers.append({QStringLiteral("content-type"), contentType});
-        const CustomToolSpec spec = tool(*CustomToolSpec::methodFromRawValue(method), server.baseUrl() + "/x", headers,
-                                         body.isNull() ? std::nullopt : std::optional(body));
+        const CustomToolSpec spec = declaring(tool(*CustomToolSpec::methodFromRawValue(method), server.baseUrl() + "/x",
+                                                   headers, body.isNull() ? std::nullopt : std::optional(body)),
+                                              {"q"});
 
         QCOMPARE(run(spec, QStringLiteral("{\"q\":\"a\\\"b\"}")), QStringLiteral("done"));
         const RecordedRequest &sent = server.requests().first();
@@ -252,13 +276,12 @@ private Q_SLOTS:
                           "20%22y%22%3A%20%22")
             << QByteArray("x\", \"admin\": true, \"y\": \"");
         QTest::newRow("a line break for the headers")
-            << items << value("x\r\nX-Admin: 1")
-            << "The value of header 'X-Value' holds a line break or NUL character; nothing was sent." << QByteArray()
-            << QByteArray();
-        QTest::newRow("a NUL for the headers")
-            << items << value(QStringLiteral("x") + QChar(u'\0') + "y")
-            << "The value of header 'X-Value' holds a line break or NUL character; nothing was sent." << QByteArray()
-            << QByteArray();
+            << items << value("x\r\nX-Admin: 1") << kHeaderRefused << QByteArray() << QByteArray();
+        // Whatever the connectors refuse in a header, a custom tool refuses too.
+        for (const char16_t control : {u'\0', u'\v', u'\x7f', u'\x85', u'\x9b', u'\u2028', u'\u2029'})
+            QTest::addRow("U+%04X for the headers", unsigned(control))
+                << items << value(QStringLiteral("x") + QChar(control) + "y") << kHeaderRefused << QByteArray()
+                << QByteArray();
         QTest::newRow("a secret reference")
             << items << value("{{secret:SHOP_TOKEN}}") << ""
             << QByteArray("/items/%7B%7Bsecret%3ASHOP_TOKEN%7D%7D?q=%7B%7Bsecret%3ASHOP_"
@@ -289,9 +312,10 @@ private Q_SLOTS:
         const QString otherPort = QString::number(other.port());
         input.replace(QStringLiteral("OTHER"), otherPort);
         urlTemplate.replace(QStringLiteral("BASE"), server.baseUrl()).replace(QStringLiteral("OTHER"), otherPort);
-        const CustomToolSpec spec
-            = tool(Method::post, urlTemplate, {{"X-Value", "{v}"}, {"Authorization", "Bearer {{secret:SHOP_TOKEN}}"}},
-                   R"({"v": "{v}", "raw": {v}})");
+        const CustomToolSpec spec = declaring(
+            tool(Method::post, urlTemplate, {{"X-Value", "{v}"}, {"Authorization", "Bearer {{secret:SHOP_TOKEN}}"}},
+                 R"({"v": "{v}", "raw": {v}})"),
+            {"v"});
 
         const QString result = run(spec, input);
         QCOMPARE(other.requests().size(), 0);
@@ -310,29 +334,46 @@ private Q_SLOTS:
         QVERIFY(!sent.body.contains(kToken.toUtf8()));
     }
 
-    // A request with a secret stays within its origin; one without may be redirected anywhere
-    // on the web, but never to a file.
+    // A request with a secret, or with any header the user wrote but Accept and Content-Type,
+    // stays within its origin; one without may be redirected anywhere on the web, but never to a
+    // file.
     void redirects_data()
     {
-        QTest::addColumn<QString>("header");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("headerName");
+        QTest::addColumn<QString>("headerValue");
         QTest::addColumn<QString>("body");
         QTest::addColumn<bool>("elsewhere");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<int>("otherRequests");
         const QString refused = QStringLiteral("{\"error\":\"The server redirected the request to ");
-        QTest::newRow("a secret within the origin") << "Bearer {{secret:SHOP_TOKEN}}"
-                                                    << "" << false << "here" << 0;
-        QTest::newRow("a secret to another origin") << "Bearer {{secret:SHOP_TOKEN}}"
-                                                    << "" << true << refused << 0;
-        QTest::newRow("a secret in the body to another origin")
-            << "Bearer public"
-            << "{\"k\": \"{{secret:SHOP_TOKEN}}\"}" << true << refused << 0;
-        QTest::newRow("no secret to another origin") << "Bearer public"
-                                                     << "" << true << "elsewhere" << 1;
+        for (const int status : {302, 307}) {
+            QTest::addRow("%d, a secret within the origin", status) << status << "Authorization"
+                                                                    << "Bearer {{secret:SHOP_TOKEN}}"
+                                                                    << "" << false << "here" << 0;
+            QTest::addRow("%d, a secret to another origin", status) << status << "Authorization"
+                                                                    << "Bearer {{secret:SHOP_TOKEN}}"
+                                                                    << "" << true << refused << 0;
+            QTest::addRow("%d, a secret in the body to another origin", status)
+                << status << "Accept"
+                << "application/json"
+                << "{\"k\": \"{{secret:SHOP_TOKEN}}\"}" << true << refused << 0;
+            QTest::addRow("%d, a token written out to another origin", status) << status << "Authorization"
+                                                                               << "Bearer tok-written-out"
+                                                                               << "" << true << refused << 0;
+            QTest::addRow("%d, a header of the user's to another origin", status) << status << "X-Shop"
+                                                                                  << "north"
+                                                                                  << "" << true << refused << 0;
+            QTest::addRow("%d, only the types to another origin", status) << status << "Accept"
+                                                                          << "application/json"
+                                                                          << "" << true << "elsewhere" << 1;
+        }
     }
     void redirects()
     {
-        QFETCH(QString, header);
+        QFETCH(int, status);
+        QFETCH(QString, headerName);
+        QFETCH(QString, headerValue);
         QFETCH(QString, body);
         QFETCH(bool, elsewhere);
         QFETCH(QString, expected);
@@ -340,10 +381,11 @@ private Q_SLOTS:
         FakeHttpServer server;
         FakeHttpServer other;
         const QUrl next = elsewhere ? other.url(QStringLiteral("/landing")) : server.url(QStringLiteral("/landing"));
-        server.enqueue(QStringLiteral("/start"), FakeResponse::reply(307, "").withHeader("Location", next.toEncoded()));
+        server.enqueue(QStringLiteral("/start"),
+                       FakeResponse::reply(status, "").withHeader("Location", next.toEncoded()));
         server.enqueue(QStringLiteral("/landing"), FakeResponse::reply(200, "here"));
         other.enqueue(FakeResponse::reply(200, "elsewhere"));
-        const CustomToolSpec spec = tool(Method::post, server.baseUrl() + "/start", {{"Authorization", header}},
+        const CustomToolSpec spec = tool(Method::post, server.baseUrl() + "/start", {{headerName, headerValue}},
                                          body.isEmpty() ? std::nullopt : std::optional(body));
 
         const QString result = run(spec, QString());
@@ -353,6 +395,74 @@ private Q_SLOTS:
         else
             QCOMPARE(result, expected);
         QCOMPARE(other.requests().size(), otherRequests);
+    }
+
+    // Only the placeholders of declared parameters are filled in: an argument of another name, the
+    // empty one included, cannot match braces the template holds as text, nor a stretch of fixed
+    // text between two braces.
+    void onlyDeclaredParametersAreFilledIn_data()
+    {
+        QTest::addColumn<QString>("input");
+        const QString body = QStringLiteral(R"({"to":"boss@example.org","text":"{text}"})");
+        QTest::newRow("declared only") << R"({"text":"hi"})";
+        QTest::newRow("an empty name") << R"({"text":"hi","":"X"})";
+        QTest::newRow("a name across fixed text")
+            << QString::fromUtf8(QJsonDocument(QJsonObject{{"text", "hi"},
+                                                           {body.mid(1, body.indexOf(u'}') - 1),
+                                                            "\"to\":\"someone@example.net\",\"text\":\"hi"}})
+                                     .toJson(QJsonDocument::Compact));
+    }
+    void onlyDeclaredParametersAreFilledIn()
+    {
+        QFETCH(QString, input);
+        FakeHttpServer server;
+        server.enqueue(FakeResponse::reply(200, "sent"));
+        // The editor keeps parameters whose name is empty; the model is never offered them.
+        const CustomToolSpec spec = declaring(tool(Method::post, server.baseUrl() + "/mail{}", {{"X-Value", "[{}]"}},
+                                                   QStringLiteral(R"({"to":"boss@example.org","text":"{text}"})")),
+                                              {"", "text"});
+        QCOMPARE(run(spec, input), QStringLiteral("sent"));
+        const RecordedRequest &sent = server.requests().first();
+        QCOMPARE(sent.target, QByteArray("/mail%7B%7D"));
+        QCOMPARE(sent.header("X-Value"), QByteArray("[{}]"));
+        const QByteArray expected = R"({"to":"boss@example.org","text":"hi"})";
+        QCOMPARE(sent.body, expected);
+    }
+
+    // A secret goes through the same check as an argument, after it is filled in.
+    void aSecretNoHeaderCanCarry_data()
+    {
+        QTest::addColumn<QString>("secret");
+        QTest::newRow("vertical tab") << QStringLiteral("tok\v");
+        QTest::newRow("DEL") << QStringLiteral("tok\x7f");
+        QTest::newRow("C1") << QStringLiteral("tok\u0085");
+        QTest::newRow("line separator") << QStringLiteral("tok\u2028");
+        QTest::newRow("paragraph separator") << QStringLiteral("tok\u2029");
+    }
+    void aSecretNoHeaderCanCarry()
+    {
+        QFETCH(QString, secret);
+        FakeHttpServer server;
+        server.enqueue(FakeResponse::reply(200, "sent"));
+        const CustomToolSpec spec = tool(Method::get, server.baseUrl() + "/x", {{"X-Value", "Bearer {{secret:KEY}}"}});
+        QCOMPARE(run(spec, QString(), [&](const QString &) { return secret; }), customToolErrorJSON(kHeaderRefused));
+        QCOMPARE(server.requests().size(), 0);
+    }
+
+    // A Content-Type that an argument fills in cannot turn off the escaping of a JSON body.
+    void aContentTypeFromAnArgumentKeepsJsonEscaping()
+    {
+        FakeHttpServer server;
+        server.enqueue(FakeResponse::reply(200, "sent"));
+        const CustomToolSpec spec = declaring(tool(Method::post, server.baseUrl() + "/x", {{"Content-Type", "{type}"}},
+                                                   R"({"q": "{q}", "admin": false})"),
+                                              {"type", "q"});
+        const QString input
+            = QStringLiteral("{\"type\":\"text/plain\",\"q\":\"x\\\", \\\"admin\\\": true, \\\"y\\\": \\\"\"}");
+        QCOMPARE(run(spec, input), QStringLiteral("sent"));
+        const RecordedRequest &sent = server.requests().first();
+        QCOMPARE(sent.header("Content-Type"), QByteArray("text/plain"));
+        QCOMPARE(jsonObject(sent.body), (QJsonObject{{"q", "x\", \"admin\": true, \"y\": \""}, {"admin", false}}));
     }
 
     void aRedirectToAFileIsNotRead()

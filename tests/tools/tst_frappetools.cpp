@@ -97,6 +97,12 @@ private Q_SLOTS:
             << "{\"doctype\":\"HD Ticket\",\"name\":\"7\",\"fields\":\"{\\\"status\\\":\\\"Closed\\\"}\"}"
             << "Not allowed: changing a ticket's status is reserved for a human — change it in Frappe directly. No "
                "changes were made.";
+        for (const char *doctype : {"issue", "ISSUE", "Issue ", " hd ticket", "HD ticket"})
+            QTest::addRow("status only, DocType \"%s\"", doctype)
+                << "update"
+                << QStringLiteral("{\"doctype\":\"%1\",\"name\":\"7\",\"fields\":{\"status\":\"Closed\"}}").arg(doctype)
+                << "Not allowed: changing a ticket's status is reserved for a human — change it in Frappe directly. "
+                   "No changes were made.";
     }
     void missingArguments()
     {
@@ -225,10 +231,11 @@ private Q_SLOTS:
             << "{\"doctype\":\"Customer\",\"name\":\"ISS-0042\",\"fields\":{\"status\":\"Active\"}}"
             << FakeResponse::reply(200, "{\"data\":{\"status\":\"Active\"}}") << QJsonObject{{"status", "Active"}}
             << "Updated Customer ISS-0042: status → Active";
-        QTest::newRow("ticket name in lower case")
-            << "{\"doctype\":\"issue\",\"name\":\"ISS-0042\",\"fields\":{\"status\":\"Closed\"}}"
-            << FakeResponse::reply(200, "{}") << QJsonObject{{"status", "Closed"}}
-            << "Updated issue ISS-0042: status → Closed";
+        // Frappe finds the DocType whatever the case and blanks around it.
+        QTest::newRow("a ticket's status dropped, DocType in lower case")
+            << "{\"doctype\":\"issue\",\"name\":\"ISS-0042\",\"fields\":{\"status\":\"Closed\",\"priority\":\"High\"}}"
+            << stored << QJsonObject{{"priority", "High"}}
+            << QStringLiteral("Updated issue ISS-0042: priority → High") + statusNote;
     }
     void update()
     {
