@@ -2,6 +2,7 @@
 
 #include "graphemes.h"
 #include "indextokenizer.h"
+#include "searchterms.h"
 #include "textlines.h"
 #include "unicodespace.h"
 
@@ -77,16 +78,19 @@ SearchIndex::Hit makeHit(const SearchDatabase::MatchedRow &row, const QStringLis
     }
     struct Term {
         QByteArray utf8;
-        bool whole;  // up to three characters: only the same token covers it
+        SearchTerms::Match match;
         QList<bool> lines;
     };
     std::vector<Term> marks;
     for (const QString &term : terms)
-        marks.push_back({term.toUtf8(), Graphemes::count(term) <= 3, QList<bool>(lines.size(), false)});
+        marks.push_back({term.toUtf8(), SearchTerms::matchOf(term), QList<bool>(lines.size(), false)});
     IndexTokenizer::forEachToken(body, [&](QByteArrayView token, qsizetype start, qsizetype) {
         const qsizetype line = std::upper_bound(lineEnds.begin(), lineEnds.end(), start) - lineEnds.begin();
         for (Term &term : marks) {
-            if (term.whole ? token == term.utf8 : token.startsWith(term.utf8))
+            const bool found = term.match == SearchTerms::Match::Whole ? token == term.utf8
+                : term.match == SearchTerms::Match::Prefix             ? token.startsWith(term.utf8)
+                                                                       : token.contains(term.utf8);
+            if (found)
                 term.lines[line] = true;
         }
     });
