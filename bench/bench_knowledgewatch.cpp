@@ -126,6 +126,7 @@ int main(int argc, char **argv)
     // the thread pool as the application runs them. Each lookup's wait for the index is timed.
     std::atomic<bool> asking{true};
     std::atomic<qint64> longestLookupNs{0};
+    std::atomic<qint64> longestSearchNs{0};
     std::atomic<int> lookups{0};
     std::mutex sourcesLock;
     QList<SearchIndex::Source> askedSources;
@@ -148,8 +149,10 @@ int main(int argc, char **argv)
                 store.searchIndex().rareTerms(QStringLiteral("What did the quarterly reconciliation conclude?"),
                                               sources, 3);
                 store.searchIndex().resolveFile(QStringLiteral("README.md"), sources);
-                store.searchIndex().search(QStringLiteral("budget meeting"), sources, 8, 2);
                 longestLookupNs = std::max<qint64>(longestLookupNs, lookup.nsecsElapsed());
+                lookup.restart();
+                store.searchIndex().search(QStringLiteral("zqxnothing"), sources, 8, 2);
+                longestSearchNs = std::max<qint64>(longestSearchNs, lookup.nsecsElapsed());
                 ++lookups;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -173,9 +176,9 @@ int main(int argc, char **argv)
     asking = false;
     askers.waitForDone();
     std::printf("longest GUI-thread stall while indexing: %.2f ms (a frame at 60 Hz: 16.7 ms)\n", stall);
-    std::printf("a question's lookups meanwhile (rare words, a file, a search, off the GUI thread): %d, longest "
-                "%.1f ms\n",
-                lookups.load(), double(longestLookupNs.load()) / 1e6);
+    std::printf("a question asked %d times meanwhile, off the GUI thread: its lookups (rare words, an inlined file) "
+                "took at most %.1f ms, a search of a word no note holds at most %.1f ms\n",
+                lookups.load(), double(longestLookupNs.load()) / 1e6, double(longestSearchNs.load()) / 1e6);
     std::fflush(stdout);
 
     // 20 edits, each after a quiet spell longer than the watcher's latency.
