@@ -1,6 +1,7 @@
 // A knowledge base as the user keeps it: how long the GUI thread is held up at most while a base
-// of about 10k files is added and first indexed (a 60 Hz frame is 16.7 ms), and how long after a
-// file is written the first search finds it, median over 20 edits. The store, its watcher and its
+// of about 10k files is added and first indexed and a question is asked meanwhile (a 60 Hz frame
+// is 16.7 ms), how long the question's index lookups wait, and how long after a file is written
+// the first search finds it, over 20 edits. The store, its watcher and its
 // index are the application's own, over a generated corpus in a temporary folder.
 #include "knowledgestore.h"
 #include "searchcorpus.h"
@@ -12,9 +13,12 @@
 #include <QGuiApplication>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -117,6 +121,43 @@ int main(int argc, char **argv)
     bool sawProgress = false;
     QObject::connect(&store, &KnowledgeStore::indexStatusChanged,
                      [&] { sawProgress |= store.indexStatus().has_value(); });
+    // A question asked meanwhile, again and again: what the answer run looks up in the index as a
+    // question starts (the rare words, the inlined files) and the search the model then calls, on
+    // the thread pool as the application runs them. Each lookup's wait for the index is timed.
+    std::atomic<bool> asking{true};
+    std::atomic<qint64> longestLookupNs{0};
+    std::atomic<qint64> longestSearchNs{0};
+    std::atomic<int> lookups{0};
+    std::mutex sourcesLock;
+    QList<SearchIndex::Source> askedSources;
+    QObject::connect(&store, &KnowledgeStore::basesChanged, [&] {
+        const std::lock_guard guard(sourcesLock);
+        askedSources = store.searchSources();
+    });
+    QThreadPool askers;
+    askers.setMaxThreadCount(1);
+    askers.start([&] {
+        while (asking) {
+            QList<SearchIndex::Source> sources;
+            {
+                const std::lock_guard guard(sourcesLock);
+                sources = askedSources;
+            }
+            if (!sources.isEmpty()) {
+                QElapsedTimer lookup;
+                lookup.start();
+                store.searchIndex().rareTerms(QStringLiteral("What did the quarterly reconciliation conclude?"),
+                                              sources, 3);
+                store.searchIndex().resolveFile(QStringLiteral("README.md"), sources);
+                longestLookupNs = std::max<qint64>(longestLookupNs, lookup.nsecsElapsed());
+                lookup.restart();
+                store.searchIndex().search(QStringLiteral("zqxnothing"), sources, 8, 2);
+                longestSearchNs = std::max<qint64>(longestSearchNs, lookup.nsecsElapsed());
+                ++lookups;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
     const std::optional<KnowledgeBase> base = QCoro::waitFor(store.addFolder(root));
     if (!base) {
         std::fprintf(stderr, "the folder could not be added\n");
@@ -132,7 +173,12 @@ int main(int argc, char **argv)
     const double stall = stalls.stop();
     std::printf("first indexing: %d files counted, %d indexed, %.1f s\n", counted, store.bases().constFirst().fileCount,
                 seconds);
+    asking = false;
+    askers.waitForDone();
     std::printf("longest GUI-thread stall while indexing: %.2f ms (a frame at 60 Hz: 16.7 ms)\n", stall);
+    std::printf("a question asked %d times meanwhile, off the GUI thread: its lookups (rare words, an inlined file) "
+                "took at most %.1f ms, a search of a word no note holds at most %.1f ms\n",
+                lookups.load(), double(longestLookupNs.load()) / 1e6, double(longestSearchNs.load()) / 1e6);
     std::fflush(stdout);
 
     // 20 edits, each after a quiet spell longer than the watcher's latency.

@@ -11,6 +11,7 @@
 // Builds run in child processes of this program, so each peak resident size is its own; each is
 // run three times, alternating with the floor's, and the medians are shown.
 #include "filechunker.h"
+#include "indextokenizer.h"
 #include "pdfdocumenttext.h"
 #include "searchcorpus.h"
 #include "searchindex.h"
@@ -157,6 +158,7 @@ qint64 count(const QString &database, const char *sql)
 {
     sqlite3 *db = nullptr;
     sqlite3_open_v2(QFile::encodeName(database).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    IndexTokenizer::registerWith(db);  // the index's table needs its tokenizer even to be counted
     sqlite3_stmt *statement = nullptr;
     qint64 n = 0;
     if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)

@@ -16,8 +16,23 @@
 #include <QCoroFuture>
 #include <QRegularExpression>
 #include <QtConcurrent>
+#include <limits>
+#include <optional>
 
 namespace {
+
+// The grounding tracker as a question starts, and the unusual words of the question.
+struct Prepared {
+    std::optional<GroundingTracker> tracker;
+    QStringList rareTerms;
+};
+
+// One tool call and its result, as grounding takes it in.
+struct ToolRecord {
+    QString name;
+    QString inputJSON;
+    QString output;
+};
 
 // Steps count the model calls of a question from 0: at most 20 calls.
 constexpr int lastStep = 19;
@@ -140,11 +155,34 @@ QCoro::Task<> AnswerRun::loop(QList<ChatMessage> messages, AIServicePtr service,
 {
     const QString question = questionOf(messages);
     AnswerChat chat(m_threads);
-    GroundingTracker tracker(sources, m_knowledge.searchIndex());
-    for (const QString &path : m_knowledge.cachedInlinedPaths())
-        tracker.markSeen(path, {}, true);
-    const QStringList rareTerms
-        = sources.isEmpty() ? QStringList() : m_knowledge.searchIndex().rareTerms(question, sources, 3);
+    // The index may be writing a batch of a synchronisation meanwhile: its lookups wait for it off
+    // the GUI thread.
+    const auto prepare = [index = &m_knowledge.searchIndex(), sources, question,
+                          inlined = m_knowledge.cachedInlinedPaths(), cuts = m_knowledge.cachedInlinedCuts()] {
+        Prepared prepared{GroundingTracker(sources, *index), {}};
+        for (const QString &path : inlined) {
+            const auto cut = cuts.constFind(path);
+            if (cut == cuts.cend()) {
+                prepared.tracker->markSeen(path, {}, true);
+                continue;
+            }
+            // Only the lines the prompt quotes were seen; the rest of the file was held back.
+            QList<qint64> lines;
+            for (qint64 line = 1; line <= *cut; ++line)
+                lines.append(line);
+            prepared.tracker->markSeen(path, lines, true, {{*cut + 1, std::numeric_limits<qint64>::max()}});
+        }
+        if (!sources.isEmpty())
+            prepared.rareTerms = index->rareTerms(question, sources, 3);
+        return prepared;
+    };
+    Q_EMIT progressed(BarState::loading());
+    QFuture<Prepared> preparing = QtConcurrent::run(prepare);
+    Prepared prepared = co_await preparing;
+    if (token.isCancelled())
+        co_return;
+    GroundingTracker tracker = std::move(*prepared.tracker);
+    const QStringList rareTerms = std::move(prepared.rareTerms);
 
     QList<ChatMessage> conversation = std::move(messages);
     ToolResultCache cache;
@@ -229,6 +267,7 @@ QCoro::Task<> AnswerRun::loop(QList<ChatMessage> messages, AIServicePtr service,
                 co_return;
             unanswered.reset();
 
+            QList<ToolRecord> records;
             for (const AIToolCall &call : std::as_const(calls)) {
                 qCDebug(toolsLogger).noquote()
                     << QStringLiteral("Tool call: %1 input: %2").arg(call.name, privateText(call.inputJSON));
@@ -239,10 +278,22 @@ QCoro::Task<> AnswerRun::loop(QList<ChatMessage> messages, AIServicePtr service,
                 }
                 qCDebug(toolsLogger).noquote()
                     << QStringLiteral("Tool result [%1]: %2").arg(call.name, privateText(output.text));
-                tracker.record(call.name, call.inputJSON, output.text);
+                records.append({call.name, call.inputJSON, output.text});
                 conversation.append(ChatMessage::tool(call.id, output.text));
                 chat.append(toolResultRecord(call, output.text));
             }
+            // What the knowledge tools showed is looked up in the index, off the GUI thread.
+            const auto recordAll = [tracker, records] {
+                GroundingTracker grown = tracker;
+                for (const ToolRecord &record : records)
+                    grown.record(record.name, record.inputJSON, record.output);
+                return std::optional<GroundingTracker>(std::move(grown));
+            };
+            QFuture<std::optional<GroundingTracker>> recording = QtConcurrent::run(recordAll);
+            std::optional<GroundingTracker> grown = co_await recording;
+            if (token.isCancelled())
+                co_return;
+            tracker = std::move(*grown);
 
             if (step >= lastStep) {
                 Q_EMIT failed(stepLimitError);

@@ -2,6 +2,7 @@
 
 #include "filenameparts.h"
 #include "graphemes.h"
+#include "knowledgeaccess.h"
 #include "pdfdocumenttext.h"
 #include "textlines.h"
 #include "unicodespace.h"
@@ -167,6 +168,10 @@ QList<SearchIndex::Chunk> chunkFile(const QString &path)
 QList<SearchIndex::Chunk> chunkBytes(const QByteArray &bytes, const QString &extension, const QString &fileTitle)
 {
     if (QByteArrayView(bytes).first(std::min(bytes.size(), binaryProbeBytes)).contains('\0'))
+        return {};
+    // A key pasted into a note keeps the whole note out of the index.
+    if (KnowledgeAccess::holdsPrivateKey(
+            QByteArrayView(bytes).first(std::min(bytes.size(), KnowledgeAccess::keyProbeBytes))))
         return {};
     const QString text = decode(bytes);
     const QList<QStringView> lines = TextLines::split(text);

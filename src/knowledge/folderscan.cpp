@@ -2,6 +2,7 @@
 
 #include "filechunker.h"
 #include "filenameparts.h"
+#include "knowledgeaccess.h"
 #include "knowledgeingestor.h"
 
 #include <QFile>
@@ -12,8 +13,11 @@
 
 namespace {
 
-bool isIndexed(const QString &extension, qint64 size)
+bool isIndexed(const QString &name, qint64 size)
 {
+    if (!KnowledgeAccess::allowsName(name, false))
+        return false;
+    const QString extension = FileNameParts::extension(name);
     const qint64 maxBytes
         = extension == QLatin1String("pdf") ? FileChunker::maxPdfFileBytes : FileChunker::maxTextFileBytes;
     return SearchIndex::indexedExtensions().contains(extension) && size >= 1 && size <= maxBytes;
@@ -45,13 +49,13 @@ public:
                 continue;
             const QString path = prefix.isEmpty() ? name : prefix + QLatin1Char('/') + name;
             if (S_ISDIR(info.st_mode)) {
-                if (KnowledgeIngestor::skippedFolders().contains(name))
+                if (!KnowledgeAccess::allowsName(name, true))
                     continue;
                 const int child = openat(dirfd(listing), raw, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
                 if (child >= 0)
                     enter(child, path);
             } else if (S_ISREG(info.st_mode)) {
-                if (!m_counts(FileNameParts::extension(name), qint64(info.st_size)))
+                if (!m_counts(name, qint64(info.st_size)))
                     continue;
                 const double mtime = double(info.st_mtim.tv_sec) + double(info.st_mtim.tv_nsec) / 1e9;
                 entries.insert(path, {mtime, qint64(info.st_size)});

@@ -19,15 +19,72 @@ QString program()
     return path;
 }
 
+namespace {
+
+// Settings that name a command, whatever the repository: the monitor, external diffs, and the
+// signature check a log would make.
+const QStringList fixedOff{QStringLiteral("core.fsmonitor=false"), QStringLiteral("diff.external="),
+                           QStringLiteral("log.showSignature=false")};
+// The settings of one named driver that run commands, and what switches each off.
+const QList<std::pair<QLatin1StringView, QStringList>> driverOff{
+    {QLatin1StringView("filter"),
+     {QStringLiteral("clean="), QStringLiteral("smudge="), QStringLiteral("process="),
+      QStringLiteral("required=false")}},
+    {QLatin1StringView("diff"),
+     {QStringLiteral("textconv="), QStringLiteral("command="), QStringLiteral("cachetextconv=false")}},
+};
+
+std::optional<QString> runWith(const QStringList &settings, const QStringList &arguments, const QString &folder);
+
+}  // namespace
+
+QStringList commandsOff(const QString &folder)
+{
+    QStringList settings = fixedOff;
+    // Reading the configuration runs nothing; each driver it names is then switched off by name.
+    const std::optional<QString> keys
+        = runWith(fixedOff,
+                  {QStringLiteral("config"), QStringLiteral("--name-only"), QStringLiteral("--get-regexp"),
+                   QStringLiteral(R"(^(filter|diff)\..+\.[a-z]+$)")},
+                  folder);
+    QStringList drivers;
+    for (const QString &key : keys.value_or(QString()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const qsizetype first = key.indexOf(QLatin1Char('.'));
+        const qsizetype last = key.lastIndexOf(QLatin1Char('.'));
+        if (first <= 0 || last <= first)
+            continue;
+        const QString driver = key.left(last);  // "filter.x", with any dots of the name kept
+        if (drivers.contains(driver))
+            continue;
+        drivers.append(driver);
+        for (const auto &[section, off] : driverOff) {
+            if (key.left(first) != section)
+                continue;
+            for (const QString &setting : off)
+                settings.append(driver + QLatin1Char('.') + setting);
+        }
+    }
+    return settings;
+}
+
 std::optional<QString> run(const QStringList &arguments, const QString &folder)
+{
+    return runWith(commandsOff(folder), arguments, folder);
+}
+
+namespace {
+
+std::optional<QString> runWith(const QStringList &settings, const QStringList &arguments, const QString &folder)
 {
     if (program().isEmpty())
         return std::nullopt;
     QProcess git;
     git.setProgram(program());
-    git.setArguments(
-        QStringList{QStringLiteral("-c"), QStringLiteral("core.fsmonitor=false"), QStringLiteral("--no-optional-locks")}
-        + arguments);
+    QStringList all;
+    for (const QString &setting : settings)
+        all << QStringLiteral("-c") << setting;
+    all.append(QStringLiteral("--no-optional-locks"));
+    git.setArguments(all + arguments);
     git.setWorkingDirectory(folder);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("GIT_TERMINAL_PROMPT"), QStringLiteral("0"));
@@ -51,9 +108,17 @@ std::optional<QString> run(const QStringList &arguments, const QString &folder)
     return text;
 }
 
+}  // namespace
+
 QStringList recentCommits(const QString &folder)
 {
-    const std::optional<QString> log = run(
+    return recentCommits(folder, commandsOff(folder));
+}
+
+QStringList recentCommits(const QString &folder, const QStringList &settings)
+{
+    const std::optional<QString> log = runWith(
+        settings,
         {QStringLiteral("log"), QStringLiteral("--oneline"), QStringLiteral("--no-decorate"), QStringLiteral("-5")},
         folder);
     if (!log)
@@ -74,16 +139,22 @@ QString cappedStatus(const QString &status)
 
 std::optional<QString> summary(const QString &folder)
 {
-    if (run({QStringLiteral("rev-parse"), QStringLiteral("--is-inside-work-tree")}, folder) != QLatin1String("true"))
+    const QStringList off = commandsOff(folder);
+    if (runWith(off, {QStringLiteral("rev-parse"), QStringLiteral("--is-inside-work-tree")}, folder)
+        != QLatin1String("true"))
         return std::nullopt;
     QStringList parts;
     if (const std::optional<QString> branch
-        = run({QStringLiteral("rev-parse"), QStringLiteral("--abbrev-ref"), QStringLiteral("HEAD")}, folder))
+        = runWith(off, {QStringLiteral("rev-parse"), QStringLiteral("--abbrev-ref"), QStringLiteral("HEAD")}, folder))
         parts.append(QStringLiteral("Branch: ") + *branch);
+    // Submodules are repositories of their own, with configurations of their own.
     if (const std::optional<QString> status
-        = run({QStringLiteral("status"), QStringLiteral("--short"), QStringLiteral("--branch")}, folder))
+        = runWith(off,
+                  {QStringLiteral("status"), QStringLiteral("--short"), QStringLiteral("--branch"),
+                   QStringLiteral("--ignore-submodules=all")},
+                  folder))
         parts.append(QStringLiteral("Git status:\n") + cappedStatus(*status));
-    const QStringList commits = recentCommits(folder);
+    const QStringList commits = recentCommits(folder, off);
     if (!commits.isEmpty())
         parts.append(QStringLiteral("Recent commits:\n - ") + commits.join(QStringLiteral("\n - ")));
     if (parts.isEmpty())

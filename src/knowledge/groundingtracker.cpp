@@ -15,15 +15,25 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
+#include <limits>
 
 namespace {
 
 constexpr qint64 lineTolerance = 2;
 constexpr qsizetype shortestQuoteFragment = 10;
 
+// A kb_search hit or a plain-search match: the path, its line, then the text.
 const QRegularExpression &hitLineRegex()
 {
-    static const QRegularExpression pattern(QStringLiteral(R"(^(.+?\.[A-Za-z0-9]+):(\d+): )"));
+    static const QRegularExpression pattern(QStringLiteral(R"(^(\S.*?):(\d+): )"));
+    return pattern;
+}
+
+// The end of a read window's header: the lines it shows of how many, or that it shows them all.
+const QRegularExpression &windowHeaderRegex()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(\((?:lines \d+-\d+ of (the first )?(\d+);[^()]*|(\d+) (?:lines|pages))\)$)"));
     return pattern;
 }
 
@@ -122,6 +132,13 @@ bool GroundingTracker::Seen::covers(std::optional<qint64> line) const
         return true;
     if (lines.empty())
         return read;
+    if (lines.count(*line))
+        return true;
+    const bool held = std::any_of(heldBack.cbegin(), heldBack.cend(), [&](const LineRange &range) {
+        return *line >= range.first && *line <= range.second;
+    });
+    if (held)
+        return false;
     const auto shown = lines.lower_bound(std::max<qint64>(1, *line - lineTolerance));
     return shown != lines.end() && *shown <= *line + lineTolerance;
 }
@@ -130,7 +147,8 @@ GroundingTracker::GroundingTracker(QList<SearchIndex::Source> sources, const Sea
     : sources(std::move(sources)), index(&index)
 {}
 
-void GroundingTracker::markSeen(const QString &path, const QList<qint64> &lines, bool read)
+void GroundingTracker::markSeen(const QString &path, const QList<qint64> &lines, bool read,
+                                const QList<LineRange> &heldBack)
 {
     const std::optional<SearchIndex::ResolvedFile> file = index->resolveFile(path, sources);
     if (!file)
@@ -138,12 +156,16 @@ void GroundingTracker::markSeen(const QString &path, const QList<qint64> &lines,
     const QString key = seenKey(file->source.id, file->path);
     auto entry = seen.find(key);
     if (entry == seen.end())
-        entry = seen.insert(key, Seen{file->source, file->path, {}, false});
+        entry = seen.insert(key, Seen{file->source, file->path, {}, false, {}});
     for (const qint64 line : lines) {
         if (line > 0)
             entry->lines.insert(line);
     }
     entry->read = entry->read || read;
+    for (const LineRange &range : heldBack) {
+        if (range.first <= range.second)
+            entry->heldBack.append(range);
+    }
 }
 
 void GroundingTracker::record(const QString &tool, const QString &inputJSON, const QString &output)
@@ -156,24 +178,7 @@ void GroundingTracker::record(const QString &tool, const QString &inputJSON, con
 
     if (search) {
         searched = true;
-        std::optional<QString> currentPath;
-        QList<qint64> currentLines;
-        const auto finish = [&] {
-            if (currentPath)
-                markSeen(*currentPath, currentLines, false);
-        };
-        for (const QString &line : output.split(QLatin1Char('\n'))) {
-            if (const QRegularExpressionMatch hit = hitLineRegex().match(line); hit.hasMatch()) {
-                finish();
-                currentPath = hit.captured(1);
-                currentLines = {number(hit.captured(2)).value_or(0)};
-            } else if (const QRegularExpressionMatch context = contextLineRegex().match(line);
-                       context.hasMatch() && currentPath) {
-                if (const std::optional<qint64> value = number(context.captured(1)))
-                    currentLines.append(*value);
-            }
-        }
-        finish();
+        recordSearch(output);
         return;
     }
 
@@ -191,7 +196,65 @@ void GroundingTracker::record(const QString &tool, const QString &inputJSON, con
                 lines.append(*value);
         }
     }
-    markSeen(path.toString(), lines, true);
+    // The header says how many lines (or pages) there are; those the window did not show were
+    // held back, all of them past the read limit when it cut the file.
+    QList<LineRange> heldBack;
+    const QRegularExpressionMatch header = windowHeaderRegex().match(output.section(QLatin1Char('\n'), 0, 0));
+    if (header.hasMatch() && !lines.isEmpty()) {
+        const bool cut = header.hasCaptured(1);
+        const qint64 total = number(header.hasCaptured(2) ? header.captured(2) : header.captured(3)).value_or(0);
+        const auto [first, last] = std::minmax_element(lines.cbegin(), lines.cend());
+        heldBack.append({1, *first - 1});
+        heldBack.append({*last + 1, cut ? std::numeric_limits<qint64>::max() : total});
+    }
+    markSeen(path.toString(), lines, true, heldBack);
+}
+
+void GroundingTracker::recordSearch(const QString &output)
+{
+    // The plain search lists its matches after one header line; kb_search puts each hit after an
+    // empty line, with its section and numbered context indented below it.
+    QStringList lines = output.split(QLatin1Char('\n'));
+    const bool fallback = output.startsWith(QLatin1String("Search results for '"));
+    if (fallback) {
+        // The count in the header tells how many of the last lines are matches, so a query
+        // that held a line break cannot pass for one.
+        static const QRegularExpression count(QStringLiteral(R"(\((\d+) matches\):$)"),
+                                              QRegularExpression::MultilineOption);
+        const QRegularExpressionMatch header = count.match(output);
+        const qint64 matches = header.hasMatch() ? number(header.captured(1)).value_or(0) : 0;
+        lines = lines.mid(std::max<qsizetype>(0, lines.size() - matches));
+    } else {
+        const qsizetype start = output.indexOf(QLatin1String(", best first. Cite facts as path:line.\n"));
+        if (start < 0)
+            return;  // no hits
+        lines = output.sliced(start).split(QLatin1Char('\n')).mid(1);
+    }
+
+    std::optional<QString> currentPath;
+    QList<qint64> currentLines;
+    const auto finish = [&] {
+        if (currentPath)
+            markSeen(*currentPath, currentLines, false);
+        currentPath.reset();
+    };
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString &line = lines[i];
+        const bool hitPlace = fallback || (i > 0 && lines[i - 1].isEmpty());
+        if (hitPlace) {
+            if (const QRegularExpressionMatch hit = hitLineRegex().match(line); hit.hasMatch()) {
+                finish();
+                currentPath = hit.captured(1);
+                currentLines = {number(hit.captured(2)).value_or(0)};
+                continue;
+            }
+        }
+        if (const QRegularExpressionMatch context = contextLineRegex().match(line); context.hasMatch() && currentPath) {
+            if (const std::optional<qint64> value = number(context.captured(1)))
+                currentLines.append(*value);
+        }
+    }
+    finish();
 }
 
 std::optional<SearchIndex::ResolvedFile> GroundingTracker::resolveCitedPath(const QString &path) const

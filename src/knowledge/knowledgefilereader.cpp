@@ -3,6 +3,7 @@
 #include "filechunker.h"
 #include "filenameparts.h"
 #include "graphemes.h"
+#include "knowledgeaccess.h"
 #include "knowledgefiletext.h"
 #include "knowledgepath.h"
 #include "pdfdocumenttext.h"
@@ -15,6 +16,24 @@ namespace {
 
 constexpr qint64 linesBefore = 30;
 constexpr qsizetype windowCharacters = 8192;
+// A line too long for the window is shown as far as it fits, and says so.
+const QString cutMarker = QStringLiteral(" \u2026 (line cut)");
+// Less room than this is not worth a cut line before the one asked for.
+constexpr qsizetype minimumCutLine = 200;
+
+// "N| text", cut to `budget` characters with a marker when it is longer.
+QString formattedLine(qint64 index, QStringView text, qsizetype budget, qsizetype *characters)
+{
+    QString formatted = QString::number(index + 1) + QStringLiteral("| ");
+    formatted.append(text);
+    *characters = Graphemes::count(formatted);
+    if (*characters > budget) {
+        formatted
+            = Graphemes::left(formatted, std::max<qsizetype>(0, budget - Graphemes::count(cutMarker))) + cutMarker;
+        *characters = Graphemes::count(formatted);
+    }
+    return formatted;
+}
 
 QString textWindow(const QString &path, const QString &location, std::optional<qint64> line)
 {
@@ -25,20 +44,36 @@ QString textWindow(const QString &path, const QString &location, std::optional<q
     if (file->cut && lines.size() > 1 && lines.last().isEmpty())
         lines.removeLast();  // the break that ends the part read opens no line of its own
     const qint64 count = lines.size();
-    const qint64 first = line ? std::max<qint64>(0, std::min(*line, count) - linesBefore - 1) : 0;
 
-    QStringList shown;
-    qsizetype total = 0;
-    qint64 last = first;
-    for (qint64 i = first; i < count; ++i) {
-        QString formatted = QString::number(i + 1) + QStringLiteral("| ");
-        formatted.append(lines[i]);
-        const qsizetype characters = Graphemes::count(formatted);
-        if (i > first && total + characters > windowCharacters)
-            break;
-        shown.append(std::move(formatted));
+    // The line asked for is always in the window, cut when it alone is longer. Then the lines
+    // before it, nearest first, as far as they fit; then the lines after it; and when a line
+    // before it did not fit, it takes what is left, cut.
+    const qint64 asked = line ? std::clamp<qint64>(*line, 1, count) - 1 : 0;
+    const qint64 earliest = std::max<qint64>(0, asked - linesBefore);
+    qsizetype characters = 0;
+    QStringList shown{formattedLine(asked, lines[asked], windowCharacters, &characters)};
+    qsizetype total = characters + 1;
+    // Takes line `i` before or after those taken when it fits whole.
+    const auto take = [&](qint64 i, bool before) {
+        QString formatted = formattedLine(i, lines[i], windowCharacters, &characters);
+        if (total + characters > windowCharacters)
+            return false;
+        if (before)
+            shown.prepend(std::move(formatted));
+        else
+            shown.append(std::move(formatted));
         total += characters + 1;
-        last = i;
+        return true;
+    };
+    qint64 first = asked;
+    while (first > earliest && take(first - 1, true))
+        --first;
+    qint64 last = asked;
+    while (last + 1 < count && take(last + 1, false))
+        ++last;
+    if (first > earliest && windowCharacters - total >= minimumCutLine) {
+        --first;
+        shown.prepend(formattedLine(first, lines[first], windowCharacters - total, &characters));
     }
 
     QString header;
@@ -109,8 +144,13 @@ QString readKnowledgeFile(const QString &root, const QString &path, std::optiona
     const QString folder = KnowledgePath::localRoot(root);
     const std::optional<QString> location = KnowledgePath::joined(folder, relative);
     QString resolved;
-    if (!location || KnowledgePath::contain(folder, *location, &resolved) == KnowledgePath::Containment::Outside)
+    const KnowledgePath::Containment containment
+        = location ? KnowledgePath::contain(folder, *location, &resolved) : KnowledgePath::Containment::Outside;
+    if (containment == KnowledgePath::Containment::Outside)
         return QStringLiteral("Error: path outside knowledge base");
+    if (containment == KnowledgePath::Containment::Inside && !KnowledgeAccess::mayReachModel(folder, relative))
+        return QStringLiteral("Error: '") + relative
+            + QStringLiteral("' is private (a hidden file, a key, or a file of secrets) and is never shown");
     // A missing file leaves `resolved` empty, and reading it fails as for any unreadable file.
     if (FileNameParts::extension(relative) == QLatin1String("pdf"))
         return pdfPages(relative, resolved, line);

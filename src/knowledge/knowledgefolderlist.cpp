@@ -1,6 +1,7 @@
 #include "knowledgefolderlist.h"
 
 #include "filenameparts.h"
+#include "knowledgeaccess.h"
 #include "knowledgeingestor.h"
 #include "knowledgepath.h"
 #include "pathorder.h"
@@ -47,19 +48,17 @@ QString listKnowledgeFolder(const QString &root, const QString &name, const std:
             folder = *location;
     }
     const QFileInfo info(folder);
-    if (!info.isDir() || !info.isReadable())
+    if (!info.isDir() || !info.isReadable() || (subpath && !KnowledgeAccess::mayReachModel(folderRoot, sub)))
         return QStringLiteral("Error: could not list '") + shownName + QLatin1Char('\'');
 
     QStringList entries;
     const QFileInfoList found = QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::NoSort);
     for (const QFileInfo &entry : found) {
-        if (entry.isSymLink()
-            && KnowledgePath::contain(folderRoot, entry.absoluteFilePath()) != KnowledgePath::Containment::Inside)
+        if (!KnowledgeAccess::listsEntry(folderRoot, entry))
             continue;
         const QString entryName = entry.fileName();
         if (entry.isDir()) {
-            if (!KnowledgeIngestor::skippedFolders().contains(entryName))
-                entries.append(entryName + QLatin1Char('/'));
+            entries.append(entryName + QLatin1Char('/'));
         } else if (SearchIndex::indexedExtensions().contains(FileNameParts::extension(entryName))) {
             entries.append(entryName);
         }

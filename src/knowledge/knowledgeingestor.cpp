@@ -65,9 +65,10 @@ namespace {
 
 constexpr qint64 maxCountedBytes = 499'999;
 
-bool isCounted(const QString &extension, qint64 size)
+bool isCounted(const QString &name, qint64 size)
 {
-    return KnowledgeIngestor::allowedExtensions().contains(extension) && size >= 1 && size <= maxCountedBytes;
+    return KnowledgeIngestor::allowedExtensions().contains(FileNameParts::extension(name)) && size >= 1
+        && size <= maxCountedBytes;
 }
 
 std::optional<KnowledgeBase> failed(const QString &reason)

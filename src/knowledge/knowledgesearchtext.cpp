@@ -2,6 +2,7 @@
 
 #include "filenameparts.h"
 #include "folderscan.h"
+#include "knowledgeaccess.h"
 #include "knowledgefiletext.h"
 #include "knowledgepath.h"
 #include "textlines.h"
@@ -80,6 +81,8 @@ QString grepKnowledgeBase(const QString &root, const QString &query, const std::
             continue;  // no text to read without the PDF reader
         if (!filter.isEmpty() && !path.section(QLatin1Char('/'), -1).toLower().contains(filter)
             && extension != filterExtension)
+            continue;
+        if (!KnowledgeAccess::mayReachModel(folder, path))
             continue;
         const std::optional<KnowledgeFileText::Text> text
             = KnowledgeFileText::read(folder + QLatin1Char('/') + path, KnowledgeFileText::Decoding::Utf8Only);

@@ -122,12 +122,14 @@ void KnowledgeStore::setActiveKBId(std::optional<QUuid> id)
     }
 }
 
-void KnowledgeStore::setContextBlock(std::optional<QString> block, QStringList inlinedPaths)
+void KnowledgeStore::setContextBlock(std::optional<QString> text, ContextBlock block)
 {
-    if (m_cachedContextBlock == block && m_cachedInlinedPaths == inlinedPaths)
+    if (m_cachedContextBlock == text && m_cachedInlinedPaths == block.inlinedPaths
+        && m_cachedInlinedCuts == block.quotedUpTo)
         return;
-    m_cachedContextBlock = std::move(block);
-    m_cachedInlinedPaths = std::move(inlinedPaths);
+    m_cachedContextBlock = std::move(text);
+    m_cachedInlinedPaths = std::move(block.inlinedPaths);
+    m_cachedInlinedCuts = std::move(block.quotedUpTo);
     Q_EMIT contextBlockChanged();
 }
 
@@ -136,7 +138,7 @@ void KnowledgeStore::reloadGitContext()
     const quint64 generation = ++m_gitGeneration;
     ++m_contextGeneration;
     m_cachedGitContext.reset();
-    setContextBlock(std::nullopt, {});
+    setContextBlock(std::nullopt, ContextBlock{});
     const std::optional<KnowledgeBase> active = activeKB();
     // An unpacked archive is not the user's repository: its git configuration is not trusted.
     if (!active || active->isExtracted)
@@ -159,7 +161,7 @@ void KnowledgeStore::rebuildContextBlock()
     const quint64 generation = ++m_contextGeneration;
     const std::optional<KnowledgeBase> active = activeKB();
     if (!active) {
-        setContextBlock(std::nullopt, {});
+        setContextBlock(std::nullopt, ContextBlock{});
         return;
     }
     QPointer<KnowledgeStore> self(this);
@@ -168,7 +170,7 @@ void KnowledgeStore::rebuildContextBlock()
             ContextBlock block = contextBlock(base, git, directory);
             onStore(self, [generation, block = std::move(block)](KnowledgeStore &store) {
                 if (generation == store.m_contextGeneration)
-                    store.setContextBlock(block.text, block.inlinedPaths);
+                    store.setContextBlock(block.text, block);
             });
         });
 }
@@ -318,21 +320,33 @@ void KnowledgeStore::registerBase(const KnowledgeBase &base)
     syncIndex(QList<KnowledgeBase>{base});
 }
 
-QCoro::Task<std::optional<KnowledgeBase>> KnowledgeStore::addFolder(QString path, std::optional<QString> name)
+std::optional<KnowledgeBase> KnowledgeStore::activateBaseOver(const QString &path)
 {
-    const QString wanted = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QString wanted = FolderWatcher::resolved(path);
     for (const KnowledgeBase &base : std::as_const(m_bases)) {
-        if (QDir::cleanPath(base.rootURL) == wanted) {
+        if (FolderWatcher::resolved(base.rootURL) == wanted) {
             setActiveKBId(base.id);
-            co_return base;
+            return base;
         }
     }
+    return std::nullopt;
+}
+
+QCoro::Task<std::optional<KnowledgeBase>> KnowledgeStore::addFolder(QString path, std::optional<QString> name)
+{
+    if (const std::optional<KnowledgeBase> existing = activateBaseOver(path))
+        co_return existing;
     QPointer<KnowledgeStore> self(this);
     const QString destination = m_directory + QLatin1Char('/') + JsonObjectReader::uuidText(QUuid::createUuid());
     std::optional<KnowledgeBase> base = co_await KnowledgeIngestor::ingest(path, destination);
     if (!base || !self) {
         QDir(destination).removeRecursively();
         co_return std::nullopt;
+    }
+    // Another add of the same folder may have finished meanwhile: one base per folder.
+    if (const std::optional<KnowledgeBase> existing = activateBaseOver(base->rootURL)) {
+        QDir(destination).removeRecursively();
+        co_return existing;
     }
     if (name)
         base->name = *name;
@@ -358,7 +372,8 @@ QCoro::Task<> KnowledgeStore::ingestFromPicker(Pick kind)
     if (m_pick) {
         const std::function<QCoro::Task<std::optional<QString>>(Pick)> pick = m_pick;
         const std::optional<QString> chosen = co_await pick(kind);
-        if (chosen && self)
+        // A folder that is a base already only becomes the active one.
+        if (chosen && self && !activateBaseOver(*chosen))
             base = co_await KnowledgeIngestor::ingest(*chosen, destination);
     }
     // Only an unpacked archive needs the folder.
@@ -366,6 +381,8 @@ QCoro::Task<> KnowledgeStore::ingestFromPicker(Pick kind)
         QDir(destination).removeRecursively();
     if (!self)
         co_return;
+    if (base && !base->isExtracted && activateBaseOver(base->rootURL))
+        base.reset();  // added by another pick or add meanwhile
     if (base) {
         KnowledgeBase added = *base;
         added.id = QUuid::createUuid();
@@ -379,6 +396,7 @@ void KnowledgeStore::removeBase(const QUuid &id)
 {
     // Its wiki runs stop before its folder goes.
     m_wikiRuns->cancel(id);
+    QStringList folders;  // deleted once the synchronisations queued before are done with them
     for (const KnowledgeBase &base : std::as_const(m_bases)) {
         if (base.id != id)
             continue;
@@ -386,11 +404,11 @@ void KnowledgeStore::removeBase(const QUuid &id)
         const QString own = m_directory + QLatin1Char('/') + base.sourceId();
         const QString root = QDir::cleanPath(base.rootURL);
         if (!KnowledgePath::isWithin(root, own))
-            QDir(own).removeRecursively();
+            folders.append(own);
         if (base.isExtracted) {
             const QString copy = QFileInfo(root).absolutePath();
             if (QFileInfo(copy).absolutePath() == m_directory)
-                QDir(copy).removeRecursively();
+                folders.append(copy);
         }
         break;
     }
@@ -402,5 +420,9 @@ void KnowledgeStore::removeBase(const QUuid &id)
     watchRoots();
     std::shared_ptr<SearchIndex> index = m_index;
     const QString sourceId = JsonObjectReader::uuidText(id);
-    indexSyncQueue().submit([index, sourceId] { index->removeSource(sourceId); });
+    indexSyncQueue().submit([index, sourceId, folders] {
+        index->removeSource(sourceId);
+        for (const QString &folder : folders)
+            QDir(folder).removeRecursively();
+    });
 }

@@ -7,6 +7,7 @@
 #include "searchindex.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -56,10 +57,12 @@ public:
         std::shared_ptr<Clock> clock;
     };
 
-    // The prompt's section for a base and the files it quotes whole, by their paths below the root.
+    // The prompt's section for a base and the files it quotes, by their paths below the root.
     struct ContextBlock {
         QString text;
         QStringList inlinedPaths;
+        // The files quoted only in part, with the last line of each the prompt holds (in part).
+        QHash<QString, qint64> quotedUpTo;
     };
 
     // Why a note could not be saved.
@@ -139,10 +142,15 @@ public:
         return m_directory;
     }
     QString indexFilePath() const;
-    // The documents whose whole text the prompt's notes section inlines.
+    // The documents whose text the prompt's notes section inlines.
     QStringList cachedInlinedPaths() const
     {
         return m_cachedInlinedPaths;
+    }
+    // Those of them inlined only in part, with the last line the section holds of each.
+    QHash<QString, qint64> cachedInlinedCuts() const
+    {
+        return m_cachedInlinedCuts;
     }
     // The prompt's section for the active base, once it has been put together; none before.
     std::optional<QString> cachedContextBlock() const
@@ -250,12 +258,14 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> ingestFromPicker(Pick kind);
+    // Activates the base over this folder (links resolved), when there is one.
+    std::optional<KnowledgeBase> activateBaseOver(const QString &path);
     // Appends, writes the list, activates and indexes the new base.
     void registerBase(const KnowledgeBase &base);
     void writeList() const;
     void setIngesting(bool ingesting, const QString &progress);
     void setIndexStatus(const std::optional<QString> &status);
-    void setContextBlock(std::optional<QString> block, QStringList inlinedPaths);
+    void setContextBlock(std::optional<QString> text, ContextBlock block);
     void watchRoots();
     void loadList();
     QCoro::Task<> runWikiBuild(KnowledgeBase base, AIServicePtr service, CancelToken token);
@@ -273,6 +283,7 @@ private:
     std::optional<QUuid> m_activeKBId;
     std::optional<QString> m_cachedContextBlock;
     QStringList m_cachedInlinedPaths;
+    QHash<QString, qint64> m_cachedInlinedCuts;
     std::optional<QString> m_cachedGitContext;
     // Only the latest git request and the latest build may land.
     quint64 m_gitGeneration = 0;

@@ -7,10 +7,12 @@
 #include "filenameparts.h"
 #include "folderscan.h"
 #include "graphemes.h"
+#include "knowledgeaccess.h"
 #include "knowledgeingestor.h"
 #include "knowledgepath.h"
 #include "pathorder.h"
 #include "textfiles.h"
+#include "textlines.h"
 #include "wikiingestservice.h"
 
 #include <QDir>
@@ -34,8 +36,6 @@ const QStringList overviewNames{QStringLiteral("CLAUDE.md"), QStringLiteral("REA
 const QStringList keyFileWords{QStringLiteral("readme"),   QStringLiteral("about"),    QStringLiteral("profile"),
                                QStringLiteral("overview"), QStringLiteral("claude"),   QStringLiteral("values"),
                                QStringLiteral("goals"),    QStringLiteral("identity"), QStringLiteral("me")};
-// Files that hold secrets are never quoted into a prompt, whatever else they are.
-const QStringList secretSuffixes{QStringLiteral(".env"), QStringLiteral(".pem"), QStringLiteral(".key")};
 
 // The text cut to `budget` characters with the marker; whole when it fits.
 QString cutTo(const QString &text, qsizetype budget)
@@ -45,18 +45,12 @@ QString cutTo(const QString &text, qsizetype budget)
     return Graphemes::left(text, budget) + truncatedMarker;
 }
 
-// Text files the index reads, but PDF, and never one named like a secret.
-bool isInlinable(const QString &extension, qint64 size)
+// Text files the index reads, but PDF.
+bool isInlinable(const QString &name, qint64 size)
 {
+    const QString extension = FileNameParts::extension(name);
     return extension != QLatin1String("pdf") && SearchIndex::indexedExtensions().contains(extension) && size >= 1
-        && size <= maxInlinedBytes;
-}
-
-bool isSecretName(const QString &name)
-{
-    const QString lower = name.toLower();
-    return std::any_of(secretSuffixes.cbegin(), secretSuffixes.cend(),
-                       [&lower](const QString &suffix) { return lower.endsWith(suffix); });
+        && size <= maxInlinedBytes && KnowledgeAccess::allowsName(name, false);
 }
 
 QString wikiPages(const KnowledgeBase &base, const QString &knowledgeDirectory)
@@ -114,6 +108,7 @@ KnowledgeStore::ContextBlock KnowledgeStore::contextBlock(const KnowledgeBase &b
         if (!files.text.isEmpty()) {
             pieces.append(QStringLiteral("### File Contents\n") + files.text);
             block.inlinedPaths = files.inlinedPaths;
+            block.quotedUpTo = files.quotedUpTo;
         }
     }
     block.text = pieces.join(separator);
@@ -148,11 +143,9 @@ void KnowledgeStore::appendTree(const QString &folder, const QString &prefix, QS
         const bool last = i == entries.size() - 1;
         const QString connector = last ? QStringLiteral("\u2514\u2500\u2500 ") : QStringLiteral("\u251c\u2500\u2500 ");
         // A link is shown only when it stays inside the base, and a linked folder is not entered.
-        if (entry.isSymLink() && !KnowledgePath::isWithin(entry.canonicalFilePath(), canonicalRoot))
+        if (!KnowledgeAccess::listsEntry(canonicalRoot, entry))
             continue;
         if (entry.isDir()) {
-            if (KnowledgeIngestor::skippedFolders().contains(name))
-                continue;
             lines.append(prefix + connector + name + QLatin1Char('/'));
             if (!entry.isSymLink())
                 appendTree(entry.filePath(), prefix + (last ? QStringLiteral("    ") : QStringLiteral("\u2502   ")),
@@ -165,12 +158,10 @@ void KnowledgeStore::appendTree(const QString &folder, const QString &prefix, QS
 
 std::optional<QString> KnowledgeStore::projectOverview(const KnowledgeBase &base)
 {
-    const QString root = QFileInfo(base.rootURL).canonicalFilePath();
     for (const QString &name : overviewNames) {
         const QString path = base.rootURL + QLatin1Char('/') + name;
-        // Never through a link that leads out of the base.
-        const QFileInfo file(path);
-        if (file.isSymLink() && !KnowledgePath::isWithin(file.canonicalFilePath(), root))
+        // Never through a link that leads out of the base or to a file of secrets.
+        if (!KnowledgeAccess::mayReachModel(base.rootURL, name))
             continue;
         const std::optional<QString> text = TextFiles::readUtf8(path);
         if (text && !text->isEmpty())
@@ -190,8 +181,6 @@ KnowledgeStore::ContextBlock KnowledgeStore::inlinedFiles(const KnowledgeBase &b
     const QHash<QString, SearchIndex::FileStamp> files = FolderScan::scan(base.rootURL, &isInlinable);
     for (auto file = files.cbegin(); file != files.cend(); ++file) {
         const QString name = QFileInfo(file.key()).fileName();
-        if (isSecretName(name))
-            continue;
         const QString lower = name.toLower();
         const bool key = std::any_of(keyFileWords.cbegin(), keyFileWords.cend(),
                                      [&lower](const QString &word) { return lower.contains(word); });
@@ -212,6 +201,8 @@ KnowledgeStore::ContextBlock KnowledgeStore::inlinedFiles(const KnowledgeBase &b
     for (const Candidate &candidate : std::as_const(candidates)) {
         if (total >= maxCharacters)
             break;
+        if (!KnowledgeAccess::mayReachModel(base.rootURL, candidate.path))
+            continue;
         const std::optional<QString> text = TextFiles::readUtf8(base.rootURL + QLatin1Char('/') + candidate.path);
         if (!text || text->isEmpty())
             continue;
@@ -219,6 +210,8 @@ KnowledgeStore::ContextBlock KnowledgeStore::inlinedFiles(const KnowledgeBase &b
         sections.append(QStringLiteral("#### ") + candidate.path + QStringLiteral("\n```\n") + content
                         + QStringLiteral("\n```"));
         result.inlinedPaths.append(candidate.path);
+        if (content.size() != text->size())
+            result.quotedUpTo.insert(candidate.path, TextLines::split(content.chopped(truncatedMarker.size())).size());
         total += Graphemes::count(content);
     }
     result.text = sections.join(separator);

@@ -10,15 +10,17 @@
 
 namespace {
 
-constexpr char schemaVersion[] = "2";
+// 3: Chinese, Japanese and Korean are indexed by pairs of characters; an index of an earlier
+// version is emptied and read again from the folders.
+constexpr char schemaVersion[] = "3";
 
 constexpr char metaTable[] = "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT)";
 constexpr char filesTable[]
     = "CREATE TABLE IF NOT EXISTS files(source TEXT, path TEXT, mtime REAL, size INTEGER, PRIMARY KEY(source, path))";
 constexpr char chunksTable[] = "CREATE VIRTUAL TABLE IF NOT EXISTS chunks USING fts5(\n"
                                "    source UNINDEXED, path, title, heading, body, line UNINDEXED,\n"
-                               "    tokenize = 'unicode61 remove_diacritics 2')";
-static_assert(std::string_view(IndexTokenizer::tableOptions) == "unicode61 remove_diacritics 2");
+                               "    tokenize = 'velnora_cjk')";
+static_assert(std::string_view(IndexTokenizer::tableOptions) == "velnora_cjk");
 
 // The engine ranks every match by weighted bm25 (path 3, title 6, heading 3, body 1) and keeps the
 // best 200; only their row ids are taken, so the text of the rows below the limit is never read.
@@ -138,6 +140,8 @@ SearchDatabase::Opening SearchDatabase::prepareSchema(sqlite3 *db)
 {
     const auto classify = [](int result) { return isDamage(result) ? Opening::Damaged : Opening::Failed; };
     sqlite3_busy_timeout(db, 5000);
+    if (!IndexTokenizer::registerWith(db))
+        return Opening::Failed;
     // The journal and sync modes are wishes; only a file that is no database makes them fail.
     for (const char *pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL"}) {
         const int result = sqlite3_exec(db, pragma, nullptr, nullptr, nullptr);
@@ -165,7 +169,7 @@ SearchDatabase::Opening SearchDatabase::prepareSchema(sqlite3 *db)
             return classify(result);
     }
     const int written
-        = sqlite3_exec(db, "INSERT OR REPLACE INTO meta(key, value) VALUES('schema', '2')", nullptr, nullptr, nullptr);
+        = sqlite3_exec(db, "INSERT OR REPLACE INTO meta(key, value) VALUES('schema', '3')", nullptr, nullptr, nullptr);
     if (written != SQLITE_OK)
         return classify(written);
     // A synchronisation commits every 40 files, and each commit leaves a small segment of the

@@ -23,6 +23,9 @@
 namespace {
 
 constexpr qsizetype batchFiles = 40;
+// A transaction holds the database against searches while it is written; this much text (in
+// UTF-16 code units) takes well under 100 ms to write, so a search never waits much longer.
+constexpr qsizetype transactionCharacters = 1'000'000;
 constexpr qsizetype rareTermCharacters = 9;
 constexpr int recentFilesRead = 60;
 constexpr qint64 excerptChunkCharacters = 300;
@@ -59,6 +62,14 @@ bool isNumberOnly(const QString &token)
 {
     const QList<uint> codePoints = token.toUcs4();
     return std::all_of(codePoints.begin(), codePoints.end(), [](uint c) { return QChar::isNumber(c); });
+}
+
+qsizetype textSize(const SearchDatabase::FileWrite &file)
+{
+    qsizetype size = 0;
+    for (const SearchIndex::Chunk &chunk : file.chunks)
+        size += chunk.title.size() + chunk.heading.size() + chunk.body.size();
+    return size;
 }
 
 bool differs(const SearchIndex::FileStamp &stored, const SearchIndex::FileStamp &scanned)
@@ -154,10 +165,17 @@ SearchIndex::SyncResult SearchIndex::index(const Source &source, const Progress 
         const QList<SearchDatabase::FileWrite> files = next.results();
         if (start + batchFiles < total)
             next = chunkBatch(root, batch(start + batchFiles));
-        int written;
-        {
+        int written = 0;
+        // Bounded by text as well as by files: forty large files are several transactions.
+        for (qsizetype from = 0; from < files.size();) {
+            qsizetype to = from;
+            qsizetype characters = 0;
+            while (to < files.size() && (to == from || characters + textSize(files[to]) <= transactionCharacters))
+                characters += textSize(files[to++]);
+            const QList<SearchDatabase::FileWrite> part = files.mid(from, to - from);
             const std::lock_guard guard(m_lock);
-            written = m_database->writeFiles(source.id, files);
+            written += m_database->writeFiles(source.id, part);
+            from = to;
         }
         result.reindexed += written;
         result.failed += int(files.size()) - written;
@@ -269,7 +287,7 @@ QStringList SearchIndex::rareTerms(const QString &text, const QList<Source> &sou
         auto count = counts.constFind(token);
         if (count == counts.cend()) {
             // Each lookup is a short hold of the database: a synchronisation may write in between.
-            const QString match = QLatin1Char('"') + stem(token) + QStringLiteral("\"*");
+            const QString match = SearchTerms::phrase(stem(token));
             count = counts.insert(token, countDocuments(match, sources));
         }
         if (*count >= 1 && *count <= maxDocuments)

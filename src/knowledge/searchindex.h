@@ -110,9 +110,9 @@ public:
     bool isOpen() const;
 
     // Brings the rows of `source` in line with its folder: files not seen before, or whose size or
-    // modification time (by more than a millisecond) changed, are read and written 40 to a
-    // transaction; files gone are removed. Blocks; call it off the GUI thread. `progress` is called
-    // after each batch. Synchronisations run one at a time; searches run between their batches.
+    // modification time (by more than a millisecond) changed, are read and written 40 (and at
+    // most about a million characters) to a transaction; files gone are removed. Blocks; call it off the GUI thread.
+    // `progress` is called after each batch. Synchronisations run one at a time; searches run between their batches.
     SyncResult index(const Source &source, const Progress &progress = {});
     // Deletes every row of the source with this id.
     void removeSource(const QString &sourceId);

@@ -2,6 +2,7 @@
 
 #include "graphemes.h"
 #include "indextokenizer.h"
+#include "searchterms.h"
 #include "textlines.h"
 #include "unicodespace.h"
 
@@ -15,6 +16,11 @@ constexpr qsizetype hitTextCharacters = 400;
 constexpr qsizetype contextTextCharacters = 300;
 constexpr qsizetype contextBefore = 2;
 constexpr qsizetype contextAfter = 3;
+
+bool isAscii(QByteArrayView bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
+}
 
 struct Candidate {
     const SearchDatabase::MatchedRow *row;
@@ -67,29 +73,45 @@ SearchIndex::Hit makeHit(const SearchDatabase::MatchedRow &row, const QStringLis
     const bool isPDF = row.path.toLower().endsWith(QLatin1String(".pdf"));
     const QList<QStringView> lines = QStringView(row.body).split(QLatin1Char('\n'));
 
-    // Which lines each term occurs in, from one pass of the tokenizer over the body: a line break
-    // is never part of a token, so each token lies on one line.
-    const QByteArray body = row.body.toUtf8();
-    QList<qsizetype> lineEnds;
-    for (qsizetype i = 0; i < body.size(); ++i) {
-        if (body[i] == '\n')
-            lineEnds.append(i);
-    }
+    // Which lines each term occurs in. Only the lines that may hold one are tokenized: a line of
+    // ASCII holds an ASCII term only where its letters stand, whatever their case, and a line
+    // break is never part of a token.
     struct Term {
         QByteArray utf8;
-        bool whole;  // up to three characters: only the same token covers it
+        SearchTerms::Match match;
         QList<bool> lines;
     };
     std::vector<Term> marks;
-    for (const QString &term : terms)
-        marks.push_back({term.toUtf8(), Graphemes::count(term) <= 3, QList<bool>(lines.size(), false)});
-    IndexTokenizer::forEachToken(body, [&](QByteArrayView token, qsizetype start, qsizetype) {
-        const qsizetype line = std::upper_bound(lineEnds.begin(), lineEnds.end(), start) - lineEnds.begin();
-        for (Term &term : marks) {
-            if (term.whole ? token == term.utf8 : token.startsWith(term.utf8))
-                term.lines[line] = true;
+    bool asciiTerms = true;
+    for (const QString &term : terms) {
+        marks.push_back({term.toUtf8(), SearchTerms::matchOf(term), QList<bool>(lines.size(), false)});
+        asciiTerms = asciiTerms && isAscii(marks.back().utf8);
+    }
+    const QByteArray body = row.body.toUtf8();
+    const QByteArray lowered = asciiTerms ? body.toLower() : QByteArray();
+    qsizetype start = 0;
+    for (qsizetype line = 0; line < lines.size(); ++line) {
+        qsizetype end = body.indexOf('\n', start);
+        if (end < 0)
+            end = body.size();
+        const QByteArrayView text = QByteArrayView(body).sliced(start, end - start);
+        const bool mayHold
+            = !asciiTerms || !isAscii(text) || std::any_of(marks.cbegin(), marks.cend(), [&](const Term &term) {
+                  return QByteArrayView(lowered).sliced(start, end - start).contains(term.utf8);
+              });
+        if (mayHold) {
+            IndexTokenizer::forEachToken(text, [&](QByteArrayView token, qsizetype, qsizetype) {
+                for (Term &term : marks) {
+                    const bool found = term.match == SearchTerms::Match::Whole ? token == term.utf8
+                        : term.match == SearchTerms::Match::Prefix             ? token.startsWith(term.utf8)
+                                                                               : token.contains(term.utf8);
+                    if (found)
+                        term.lines[line] = true;
+                }
+            });
         }
-    });
+        start = end + 1;
+    }
 
     QList<double> lineScores(lines.size(), 0.0);
     for (const Term &term : marks) {

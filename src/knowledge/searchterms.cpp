@@ -3,6 +3,8 @@
 #include "graphemes.h"
 #include "indextokenizer.h"
 
+#include <algorithm>
+
 namespace {
 
 // English first, then German, then three more English words; "am", "an", "in", "so" and "was"
@@ -64,7 +66,7 @@ const QStringList &stemSuffixes()
 QString stem(const QString &term)
 {
     const qsizetype length = Graphemes::count(term);
-    if (length < 5 || hasNumber(term))
+    if (length < 5 || hasNumber(term) || IndexTokenizer::hasCjk(term))
         return term;
     for (const QString &suffix : stemSuffixes()) {
         if (!term.endsWith(suffix))
@@ -80,7 +82,8 @@ QStringList extract(const QString &query)
 {
     QStringList kept;
     for (const QString &token : IndexTokenizer::tokens(query)) {
-        if (Graphemes::count(token) > 1 || isOneNumber(token))
+        // One Han character is often a word of its own.
+        if (Graphemes::count(token) > 1 || isOneNumber(token) || IndexTokenizer::hasCjk(token))
             kept.append(token);
     }
     QStringList meaningful;
@@ -97,25 +100,48 @@ QStringList extract(const QString &query)
     return terms;
 }
 
-bool covers(const QString &term, const QSet<QString> &tokens)
+Match matchOf(const QString &term)
 {
-    if (Graphemes::count(term) <= 3)
-        return tokens.contains(term);
-    for (const QString &token : tokens) {
-        if (token.startsWith(term))
-            return true;
+    if (IndexTokenizer::hasCjk(term))
+        return Graphemes::count(term) == 1 ? Match::Prefix : Match::Within;
+    return Graphemes::count(term) <= 3 ? Match::Whole : Match::Prefix;
+}
+
+bool matchesToken(const QString &term, Match match, QStringView token)
+{
+    switch (match) {
+    case Match::Whole:
+        return token == term;
+    case Match::Prefix:
+        return token.startsWith(term);
+    case Match::Within:
+        return token.contains(term);
     }
     return false;
+}
+
+bool covers(const QString &term, const QSet<QString> &tokens)
+{
+    const Match match = matchOf(term);
+    if (match == Match::Whole)
+        return tokens.contains(term);
+    return std::any_of(tokens.cbegin(), tokens.cend(),
+                       [&](const QString &token) { return matchesToken(term, match, token); });
+}
+
+QString phrase(const QString &term)
+{
+    // Tokens never hold a double quote, so no term needs escaping. A CJK word is the phrase of
+    // its pairs of characters, which the index's tokenizer makes of it.
+    return QLatin1Char('"') + term + QLatin1Char('"')
+        + (matchOf(term) == Match::Prefix ? QStringLiteral("*") : QString());
 }
 
 QString matchExpression(const QStringList &terms)
 {
     QStringList quoted;
-    for (const QString &term : terms) {
-        // Tokens never hold a double quote, so no term needs escaping.
-        quoted.append(QLatin1Char('"') + term + QLatin1Char('"')
-                      + (Graphemes::count(term) >= 4 ? QStringLiteral("*") : QString()));
-    }
+    for (const QString &term : terms)
+        quoted.append(phrase(term));
     return quoted.join(QStringLiteral(" OR "));
 }
 

@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,6 +14,10 @@
 #include <unistd.h>
 
 namespace {
+
+// After a quiet spell, how long the first change waits for the rest of its burst: the events of
+// one write can arrive in two reads, and they are one change.
+constexpr std::chrono::milliseconds settleInterval{20};
 
 constexpr uint32_t watchedEvents = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO
     | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
@@ -59,8 +64,12 @@ public:
     {
         m_gather.setSingleShot(true);
         m_gather.setTimerType(Qt::PreciseTimer);
+        m_settle.setSingleShot(true);
+        m_settle.setTimerType(Qt::PreciseTimer);
         connect(&m_gather, &QTimer::timeout, this, &Worker::gatherEnded);
+        connect(&m_settle, &QTimer::timeout, this, &Worker::settleEnded);
         connect(&m_rescan, &QTimer::timeout, this, &Worker::rescan);
+        connect(&m_regain, &QTimer::timeout, this, &Worker::regain);
     }
 
     ~Worker() override
@@ -73,12 +82,11 @@ public:
         close();
         m_roots = roots;
         m_gather.setInterval(latency);
+        m_regain.setInterval(latency);
         if (!m_roots.isEmpty()) {
             open();
             for (const QString &root : std::as_const(m_roots))
                 addRoot(root);
-            if (!m_incomplete.isEmpty())
-                m_rescan.start(m_options.rescanInterval);
         }
         Q_EMIT watching(roots);
     }
@@ -109,9 +117,13 @@ private:
         m_folders.clear();
         m_watches.clear();
         m_incomplete.clear();
+        m_lost.clear();
         m_pending.clear();
+        m_writing.clear();
         m_gather.stop();
+        m_settle.stop();
         m_rescan.stop();
+        m_regain.stop();
     }
 
     bool enters(const QString &name) const
@@ -171,8 +183,22 @@ private:
 
     void addRoot(const QString &root)
     {
-        if (addTree(root) != Added::Whole)
+        const Added added = addTree(root);
+        if (added == Added::Gone) {
+            lose(root);
+        } else if (added == Added::Limit) {
             m_incomplete.insert(root);
+            m_rescan.start(m_options.rescanInterval);
+        }
+    }
+
+    // A root that is not there (yet, or any more) is looked for again at every gather interval,
+    // so one deleted and made again is watched again soon.
+    void lose(const QString &root)
+    {
+        m_lost.insert(root);
+        if (!m_regain.isActive())
+            m_regain.start();
     }
 
     void addBelow(const QString &folder)
@@ -222,12 +248,17 @@ private:
     void lostRoot(const QString &root)
     {
         removeTree(root);
-        m_incomplete.insert(root);
-        m_rescan.start(m_options.rescanInterval);
+        lose(root);
         m_pending.insert(root);
     }
 
     void readEvents()
+    {
+        drain();
+        flush();
+    }
+
+    void drain()
     {
         alignas(inotify_event) char buffer[64 * 1024];
         bool overflowed = false;
@@ -255,7 +286,6 @@ private:
                 addBelow(root);  // folders made while events were lost
             }
         }
-        flush();
     }
 
     void handle(const inotify_event &event, QHash<uint32_t, QString> &movedAway)
@@ -277,6 +307,11 @@ private:
         const QString name = event.len ? QFile::decodeName(event.name) : QString();
         const QString path = name.isEmpty() ? folder : folder + QLatin1Char('/') + name;
         m_pending.insert(path);
+        // A file written to and not yet closed is still being written.
+        if (event.mask & IN_MODIFY)
+            m_writing.insert(path);
+        if (event.mask & (IN_CLOSE_WRITE | IN_DELETE | IN_MOVED_FROM))
+            m_writing.remove(path);
         if (!(event.mask & IN_ISDIR))
             return;
         if (event.mask & IN_CREATE) {
@@ -297,12 +332,27 @@ private:
         }
     }
 
+    // The first change after a quiet spell is reported once its burst has settled: a moment
+    // later, or, while every changed file is still open for writing, when it is closed (at the
+    // latest after the latency). Later changes wait for the gather window.
     void flush()
     {
-        if (!m_pending.isEmpty() && !m_gather.isActive()) {
-            deliver();
-            m_gather.start();
-        }
+        if (m_pending.isEmpty() || m_gather.isActive())
+            return;
+        const bool writing = std::all_of(m_pending.cbegin(), m_pending.cend(),
+                                         [this](const QString &path) { return m_writing.contains(path); });
+        const std::chrono::milliseconds wait = writing ? m_gather.intervalAsDuration() : settleInterval;
+        if (!m_settle.isActive() || m_settle.remainingTimeAsDuration() > wait)
+            m_settle.start(wait);
+    }
+
+    void settleEnded()
+    {
+        drain();  // what the kernel holds already belongs to the burst
+        if (m_pending.isEmpty())
+            return;
+        deliver();
+        m_gather.start();
     }
 
     void gatherEnded()
@@ -321,13 +371,37 @@ private:
         Q_EMIT changed(paths);
     }
 
+    void regain()
+    {
+        const QSet<QString> lost = std::exchange(m_lost, {});
+        for (const QString &root : lost) {
+            const Added added = addTree(root);
+            if (added == Added::Gone) {
+                m_lost.insert(root);
+                continue;
+            }
+            if (added == Added::Limit) {
+                m_incomplete.insert(root);
+                m_rescan.start(m_options.rescanInterval);
+            }
+            m_pending.insert(root);  // whatever it holds now is new
+        }
+        if (m_lost.isEmpty())
+            m_regain.stop();
+        flush();
+    }
+
     void rescan()
     {
         if (m_fd < 0)
             open();
         const QSet<QString> incomplete = std::exchange(m_incomplete, {});
         for (const QString &root : incomplete) {
-            addRoot(root);
+            const Added added = addTree(root);
+            if (added == Added::Gone)
+                lose(root);
+            else if (added == Added::Limit)
+                m_incomplete.insert(root);
             m_pending.insert(root);
         }
         if (m_incomplete.isEmpty())
@@ -341,10 +415,14 @@ private:
     QStringList m_roots;
     QHash<int, QString> m_folders;  // watch descriptor to folder
     QHash<QString, int> m_watches;  // folder to watch descriptor
-    QSet<QString> m_incomplete;  // roots not watched whole
+    QSet<QString> m_incomplete;  // roots not watched whole: the watch limit was reached
+    QSet<QString> m_lost;  // roots that are not there
     QSet<QString> m_pending;  // changed paths not yet reported
+    QSet<QString> m_writing;  // files written to and not yet closed
     QTimer m_gather{this};
+    QTimer m_settle{this};
     QTimer m_rescan{this};
+    QTimer m_regain{this};
 };
 
 FileEventStream::FileEventStream(Options options, QObject *parent)

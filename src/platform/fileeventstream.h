@@ -11,11 +11,12 @@
 // watched, folders made later as they appear, and moved folders under their new names. It works
 // on a thread of its own, so watching a large tree never holds up the caller.
 //
-// The first change after a quiet spell is reported at once; the changes that follow within the
-// latency are gathered and reported together when it has passed. When the kernel drops events
-// (its queue overflowed) every root is reported. A root that cannot be watched whole (the watch
-// limit is reached, or the folder is missing) is reported at every rescan interval instead, and
-// watching it is tried again then.
+// The first change after a quiet spell is reported as soon as its burst has settled (the events
+// of one write are one change); the changes that follow within the latency are gathered and
+// reported together when it has passed. When the kernel drops events (its queue overflowed) every
+// root is reported. A root that is missing, or was deleted, is looked for again at every latency
+// and reported once it is back. A root that cannot be watched whole (the watch limit is reached)
+// is reported at every rescan interval instead, and watching it is tried again then.
 class FileEventStream : public QObject {
     Q_OBJECT
 public:

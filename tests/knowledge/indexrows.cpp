@@ -1,5 +1,7 @@
 #include "indexrows.h"
 
+#include "indextokenizer.h"
+
 #include <QFile>
 #include <sqlite3.h>
 
@@ -13,6 +15,7 @@ sqlite3 *openDatabase(const QString &database)
         != SQLITE_OK)
         qFatal("cannot open %s", qPrintable(database));
     sqlite3_busy_timeout(db, 10000);
+    IndexTokenizer::registerWith(db);
     return db;
 }
 

@@ -148,6 +148,30 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(marker));
     }
 
+    // Filters the repository names for its own files, and their attributes, run nothing, though
+    // the status has to look into a changed tracked file.
+    void filtersNamedByTheRepositoryNeverRun()
+    {
+        NotesFolder notes;
+        makeRepository(notes);
+        const QString marker = notes.path(QStringLiteral("filter-ran"));
+        notes.write(QStringLiteral("filter.sh"), QStringLiteral("#!/bin/sh\ntouch '%1'\ncat\n").arg(marker).toUtf8());
+        QFile::setPermissions(notes.path(QStringLiteral("filter.sh")), QFile::ReadOwner | QFile::ExeOwner);
+        for (const char *kind : {"clean", "smudge", "process"})
+            git(notes.root(),
+                {QStringLiteral("config"), QStringLiteral("filter.x.%1").arg(QLatin1String(kind)),
+                 notes.path(QStringLiteral("filter.sh"))});
+        git(notes.root(), {QStringLiteral("config"), QStringLiteral("filter.x.required"), QStringLiteral("true")});
+        git(notes.root(),
+            {QStringLiteral("config"), QStringLiteral("diff.x.textconv"), notes.path(QStringLiteral("filter.sh"))});
+        notes.write(QStringLiteral(".gitattributes"), "* filter=x diff=x\n");
+        notes.write(QStringLiteral("notes.txt"), "Call the printer on Monday.\nBook the hall.\nAnd the band.\n");
+        const std::optional<QString> summary = GitContext::summary(notes.root());
+        QVERIFY(summary);
+        QVERIFY2(summary->contains(u" M notes.txt"), qPrintable(*summary));
+        QVERIFY(!QFileInfo::exists(marker));
+    }
+
     void aLongStatusIsCutToFortyLines()
     {
         NotesFolder notes;
@@ -267,6 +291,21 @@ private Q_SLOTS:
         const KnowledgeStore::ContextBlock cut = KnowledgeStore::inlinedFiles(baseOver(notes.root()), 3000);
         QCOMPARE(cut.inlinedPaths, (QStringList{QStringLiteral("readme.txt"), QStringLiteral("about-me.md")}));
         QVERIFY(cut.text.endsWith(QString(2500, u'a') + QStringLiteral("\n\u2026 (truncated)\n```")));
+        QCOMPARE(files.quotedUpTo, (QHash<QString, qint64>{}));
+        QCOMPARE(cut.quotedUpTo, (QHash<QString, qint64>{{QStringLiteral("about-me.md"), 1}}));
+    }
+
+    // Grounding learns how far a file quoted in part goes: "line 14" is cut after "line ".
+    void aFileQuotedInPartSaysHowFar()
+    {
+        NotesFolder notes;
+        QByteArray text;
+        for (int i = 1; i <= 100; ++i)
+            text += "line " + QByteArray::number(i) + '\n';
+        notes.write(QStringLiteral("long.md"), text);
+        const KnowledgeStore::ContextBlock block = KnowledgeStore::inlinedFiles(baseOver(notes.root()), 100);
+        QCOMPARE(block.inlinedPaths, QStringList{QStringLiteral("long.md")});
+        QCOMPARE(block.quotedUpTo, (QHash<QString, qint64>{{QStringLiteral("long.md"), 14}}));
     }
 
     void theOverviewIsTheFirstFileWithText()

@@ -202,6 +202,50 @@ private Q_SLOTS:
         parent.write(QStringLiteral("Later/a.md"), "edited");
         QVERIFY(reports(changed, root));
     }
+
+    // Long before the next rescan: a deleted root is looked for at every gather interval.
+    void aRootDeletedAndMadeAgainIsWatchedAgain()
+    {
+        NotesFolder parent;
+        const QString root = FolderWatcher::resolved(parent.path(QStringLiteral("Notes")));
+        parent.write(QStringLiteral("Notes/a.md"), "a");
+        FileEventStream::Options options;
+        options.rescanInterval = std::chrono::minutes(10);
+        FolderWatcher watcher(options);
+        QSignalSpy changed(&watcher, &FolderWatcher::rootsChanged);
+        startWatching(watcher, {root});
+        QVERIFY(QDir(root).removeRecursively());
+        QVERIFY(reports(changed, root));
+        QVERIFY(QDir().mkpath(root));
+        parent.write(QStringLiteral("Notes/b.md"), "b");
+        QVERIFY(reports(changed, root));
+        // Watched again, not only noticed: a later edit is reported too.
+        QTest::qWait(int(latency * 1000 * 2));
+        changed.clear();
+        parent.write(QStringLiteral("Notes/b.md"), "edited");
+        QVERIFY(reports(changed, root));
+    }
+
+    // A write whose events come apart (the file is written, then closed a moment later) is one
+    // change: it is reported once, and no second report keeps the next change waiting.
+    void oneWriteIsOneReport()
+    {
+        NotesFolder notes;
+        notes.write(QStringLiteral("a.md"), "a");
+        FolderWatcher watcher;
+        QSignalSpy changed(&watcher, &FolderWatcher::rootsChanged);
+        QSignalSpy watching(&watcher, &FolderWatcher::watching);
+        watcher.watch({notes.root()}, 1.0);
+        QVERIFY(watching.wait(bound));
+        QFile file(notes.path(QStringLiteral("a.md")));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered));
+        file.write("more\n");
+        QTest::qWait(50);
+        file.close();
+        QVERIFY(changed.wait(bound));
+        QTest::qWait(2500);
+        QCOMPARE(changed.size(), 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestFolderWatcher)

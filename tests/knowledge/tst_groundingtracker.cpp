@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -190,9 +191,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("a line that was read") << "It is in plan.md:12." << QStringList{"N|notes/plan.md|12|yes"};
-        QTest::newRow("two past the end") << "plan.md:42" << QStringList{"N|notes/plan.md|42|yes"};
+        // The window held back the lines of plan.md outside 10-40: the tolerance does not reach them.
+        QTest::newRow("two past the end") << "plan.md:42" << QStringList{"N|notes/plan.md|42|no"};
         QTest::newRow("three past the end") << "plan.md:43" << QStringList{"N|notes/plan.md|43|no"};
-        QTest::newRow("two before the start") << "plan.md:8" << QStringList{"N|notes/plan.md|8|yes"};
+        QTest::newRow("two before the start") << "plan.md:8" << QStringList{"N|notes/plan.md|8|no"};
         QTest::newRow("no line") << "See notes/plan.md for more." << QStringList{"N|notes/plan.md|-|yes"};
         QTest::newRow("in brackets and back-quotes")
             << "(plan.md:12) and [`other.md:11`]" << QStringList{"N|notes/plan.md|12|yes", "N|other.md|11|yes"};
@@ -231,6 +233,55 @@ private Q_SLOTS:
                                         QStringLiteral("x"), false));
         tracker.markSeen(QStringLiteral("lease.md"), {}, true);
         QCOMPARE(described(tracker.verify(answer, QString()).citations), expected);
+    }
+
+    // The tools' texts are read by their fixed forms: a hit in a file without an extension counts,
+    // a context line that looks like a hit stays context, and a window's header says which lines
+    // it held back, so a citation of one of them is not verified by its neighbours.
+    void whatTheToolsShowed()
+    {
+        NotesFolder notes;
+        QTemporaryDir data;
+        notes.write(QStringLiteral("README"), "one\ntwo\nthree\nfour\nfive\nsix\n");
+        notes.write(QStringLiteral("config.yaml"), "key: value\n");
+        notes.write(QStringLiteral("long.md"), "# Long\n" + QByteArray(12000, 'x') + "\nThe fact.\n");
+        SearchIndex index(data.filePath(QStringLiteral("search.sqlite")));
+        const SearchIndex::Source source{notesId, QStringLiteral("Notes"), notes.root()};
+        index.index(source);
+        GroundingTracker tracker({source}, index);
+        tracker.record(QStringLiteral("kb_search"), QStringLiteral("{}"),
+                       formatSearchHits({hit(source, QStringLiteral("README"), 3,
+                                             {{2, QStringLiteral("two")},
+                                              {4, QStringLiteral("config.yaml:40: value")},
+                                              {5, QStringLiteral("five")}})},
+                                        QStringLiteral("x\n\nconfig.yaml:9: a query that looks like a hit"), false));
+        const QString read = kbReadFile(index, QStringLiteral("long.md"), 3, {source});
+        QVERIFY2(read.contains(u"\n3| The fact."), qPrintable(read.left(200)));
+        tracker.record(QStringLiteral("kb_read_file"), pathInput(QStringLiteral("long.md")), read);
+        QCOMPARE(seenFiles(tracker),
+                 (QStringList{QStringLiteral("README:2,3,4,5:shown"), QStringLiteral("long.md:2,3,4:read")}));
+        QCOMPARE(described(tracker.verify(QStringLiteral("long.md:3, long.md:2, long.md:1"), QString()).citations),
+                 (QStringList{"N|long.md|3|yes", "N|long.md|2|yes", "N|long.md|1|no"}));
+
+        // A file the prompt quoted only up to line 2.
+        GroundingTracker inlined({source}, index);
+        inlined.markSeen(QStringLiteral("README"), {1, 2}, true, {{3, std::numeric_limits<qint64>::max()}});
+        inlined.markSeen(QStringLiteral("long.md"), {}, true);
+        QCOMPARE(described(inlined.verify(QStringLiteral("long.md:40"), QString()).citations),
+                 QStringList{"N|long.md|40|yes"});
+        QVERIFY(inlined.seen.first().covers(2));
+        QVERIFY(!inlined.seen.first().covers(3));
+    }
+
+    // The plain search's matches, whatever the query held.
+    void plainSearchMatchesAreHits()
+    {
+        GroundingTracker tracker = m_bases->tracker();
+        tracker.record(QStringLiteral("kb_search"), QStringLiteral("{}"),
+                       QStringLiteral("Search results for 'a\nknown.md:9: x' (2 matches):\nother.md:4: text 4\n"
+                                      "notes/plan.md:7: text 7"));
+        QCOMPARE(seenFiles(tracker),
+                 (QStringList{QStringLiteral("notes/plan.md:7:shown"), QStringLiteral("other.md:4:shown")}));
     }
 
     void citationsAcrossBases()

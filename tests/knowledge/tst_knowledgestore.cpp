@@ -359,8 +359,9 @@ private Q_SLOTS:
         store->removeBase(added.id);
         QVERIFY(store->bases().isEmpty());
         QVERIFY(!store->activeKBId());
-        QVERIFY(!QFileInfo::exists(copy));
-        QVERIFY(!QFileInfo::exists(fixture.path(added.sourceId())));
+        // The copy goes once the synchronisations queued before are done reading it.
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(copy), bound);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(fixture.path(added.sourceId())), bound);
         QVERIFY(storedList(fixture).isEmpty());
         const SearchIndex::Source gone{added.sourceId(), added.name, added.rootURL};
         QTRY_VERIFY_WITH_TIMEOUT(store->searchIndex().search(QStringLiteral("hydra"), {gone}, 8, 2).isEmpty(), bound);
@@ -383,7 +384,7 @@ private Q_SLOTS:
         QCOMPARE(store->bases(), QList<KnowledgeBase>{kept});
         QVERIFY(!store->activeKBId());  // no other base becomes active
         QVERIFY(QFileInfo::exists(other.root()));
-        QVERIFY(!QFileInfo::exists(fixture.path(removed.sourceId())));
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(fixture.path(removed.sourceId())), bound);
         QCOMPARE(TestFiles::read(notes.path(QStringLiteral("a.md"))), QByteArray("quince"));
 
         // An id no base has rewrites the same list.
@@ -413,6 +414,41 @@ private Q_SLOTS:
         QCOMPARE(store->bases().constFirst().rootURL, QDir::cleanPath(notes.root()));
         QCOMPARE(fixture.folders(), QStringList());  // a folder base needs no folder of its own
         QTRY_COMPARE_WITH_TIMEOUT(hits(*store, QStringLiteral("persimmon")), 1, bound);
+    }
+
+    // One base per folder: two adds started together, the same folder through a link, and a pick
+    // of a folder that is a base all come to the one base, which becomes the active one.
+    void oneBasePerFolder()
+    {
+        Fixture fixture;
+        NotesFolder notes;
+        notes.write(QStringLiteral("a.md"), "kumquat");
+        NotesFolder links;
+        links.link(QStringLiteral("notes"), notes.root());
+        fixture.pick = [chosen = links.path(QStringLiteral("notes"))](
+                           KnowledgeStore::Pick) -> QCoro::Task<std::optional<QString>> { co_return chosen; };
+        const auto store = fixture.store();
+        QCoro::Task<std::optional<KnowledgeBase>> first = store->addFolder(notes.root());
+        QCoro::Task<std::optional<KnowledgeBase>> second = store->addFolder(notes.root() + QStringLiteral("/."));
+        const std::optional<KnowledgeBase> one = QCoro::waitFor(std::move(first));
+        const std::optional<KnowledgeBase> other = QCoro::waitFor(std::move(second));
+        QVERIFY(one && other);
+        QCOMPARE(store->bases().size(), 1);
+        QCOMPARE(one->id, other->id);
+        QCOMPARE(storedList(fixture).size(), 1);
+
+        NotesFolder elsewhere;
+        addFolder(*store, elsewhere.root());
+        QCOMPARE(store->bases().size(), 2);
+        QCOMPARE(addFolder(*store, links.path(QStringLiteral("notes"))).id, one->id);
+        QCOMPARE(store->activeKBId(), one->id);
+
+        addFolder(*store, elsewhere.root());
+        store->addFromPicker(KnowledgeStore::Pick::Folder);
+        QTRY_VERIFY_WITH_TIMEOUT(!store->isIngesting(), bound);
+        QCOMPARE(store->bases().size(), 2);
+        QCOMPARE(store->activeKBId(), one->id);
+        QCOMPARE(fixture.folders(), QStringList());
     }
 
     void aCancelledPickChangesNothingAndASecondPickWaits()

@@ -224,10 +224,16 @@ private Q_SLOTS:
         QTest::newRow("CR LF line ends") << "crlf.md" << none << "crlf.md (4 lines)\n1| a\n2| b\n3| \n4| c";
         QTest::newRow("an empty file") << "empty.md" << none << "empty.md (1 lines)\n1| ";
         QTest::newRow("Latin-1") << "latin.txt" << none << QStringLiteral("latin.txt (2 lines)\n1| caf\u00e9\n2| ");
+        // A line longer than the window is cut to it, and the window still holds the line asked for.
+        const QString cut = QStringLiteral(" \u2026 (line cut)");
         QTest::newRow("a first line over the budget")
             << "huge-line.md" << none
             << QStringLiteral("huge-line.md (lines 1-1 of 3; call kb_read_file with line to read elsewhere)\n1| ")
-                + QString(10000, QLatin1Char('h'));
+                + QString(8192 - 3 - cut.size(), QLatin1Char('h')) + cut;
+        QTest::newRow("the line after a long one")
+            << "huge-line.md" << std::optional<qint64>(2)
+            << QStringLiteral("huge-line.md (3 lines)\n1| ") + QString(8192 - 10 - 9 - 3 - cut.size(), QLatin1Char('h'))
+                + cut + QStringLiteral("\n2| second\n3| third");
         QTest::newRow("a zero byte") << "binary.md" << none
                                      << "Error: could not read 'binary.md' \u2014 file not found or not text";
         QTest::newRow("missing") << "gone.md" << none

@@ -1,4 +1,5 @@
 #include "indexrows.h"
+#include "knowledgesearchtext.h"
 #include "notesfolder.h"
 #include "searchindex.h"
 
@@ -218,6 +219,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("setup");
         QTest::newRow("schema 1") << QStringLiteral("INSERT INTO meta VALUES('schema', '1')");
+        QTest::newRow("schema 2, whole runs of CJK") << QStringLiteral("INSERT INTO meta VALUES('schema', '2')");
         QTest::newRow("no schema row") << QString();
     }
     void otherSchemasAreEmptied()
@@ -239,7 +241,7 @@ private Q_SLOTS:
         QVERIFY(f.index->isOpen());
         QVERIFY(f.files().isEmpty());
         QCOMPARE(IndexRows::query(f.database, QStringLiteral("SELECT value FROM meta WHERE key = 'schema'")),
-                 QStringList{QStringLiteral("2")});
+                 QStringList{QStringLiteral("3")});
         QCOMPARE(f.sync(), result(1, 0, 1));
     }
 
@@ -610,6 +612,64 @@ private Q_SLOTS:
         const auto covered = std::count_if(terms.begin(), terms.end(),
                                            [&](const QString &term) { return SearchIndex::covers(term, tokenSet); });
         QCOMPARE(hits[0].coverage, double(covered) / double(terms.size()));
+    }
+
+    // Words written without spaces: each is found where a note holds it, and not where its
+    // characters only stand apart.
+    void cjkWords_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("files");
+        const QStringList ja{QStringLiteral("ja.md")};
+        const QStringList zh{QStringLiteral("zh.md")};
+        const QStringList ko{QStringLiteral("ko.md")};
+        QTest::newRow("東京") << QStringLiteral("東京") << ja;
+        QTest::newRow("東京都") << QStringLiteral("東京都") << ja;
+        QTest::newRow("会議") << QStringLiteral("会議") << ja;
+        QTest::newRow("予算") << QStringLiteral("予算") << ja;
+        QTest::newRow("予算案") << QStringLiteral("予算案") << ja;
+        QTest::newRow("メモ") << QStringLiteral("メモ") << ja;
+        QTest::newRow("北京") << QStringLiteral("北京") << zh;
+        QTest::newRow("图书馆") << QStringLiteral("图书馆") << zh;
+        QTest::newRow("讨论") << QStringLiteral("讨论") << zh;
+        QTest::newRow("회의") << QStringLiteral("회의") << ko;
+        QTest::newRow("회의실") << QStringLiteral("회의실") << ko;
+        QTest::newRow("예산") << QStringLiteral("예산") << ko;
+        QTest::newRow("a word among others") << QStringLiteral("予算 budget") << ja;
+        QTest::newRow("one character, at a run's end") << QStringLiteral("猫") << QStringList{QStringLiteral("cat.md")};
+        QTest::newRow("a word after Latin letters") << QStringLiteral("Q3売上") << QStringList{QStringLiteral("q3.md")};
+        QTest::newRow("characters only apart") << QStringLiteral("京会") << QStringList();
+        QTest::newRow("a word's characters in other words") << QStringLiteral("社議") << QStringList();
+        QTest::newRow("Latin is as before") << QStringLiteral("budget") << ja;
+    }
+    void cjkWords()
+    {
+        QFETCH(QString, query);
+        QFETCH(QStringList, files);
+        Fixture f;
+        f.notes.write(QStringLiteral("ja.md"), "# 会議メモ\n東京都の会議で予算案を決めた。budget\n");
+        f.notes.write(QStringLiteral("zh.md"), "我们在北京图书馆开会，讨论预算。\n");
+        f.notes.write(QStringLiteral("ko.md"), "서울 회의실에서 예산 회의를 했다.\n");
+        f.notes.write(QStringLiteral("apart.md"), "会社の議題、京と会の字。\n");
+        f.notes.write(QStringLiteral("cat.md"), "うちの三毛猫\n");
+        f.notes.write(QStringLiteral("q3.md"), "Q3売上の話\n");
+        f.sync();
+        QStringList found;
+        for (const QString &place : f.found(query))
+            found.append(place.section(QLatin1Char(':'), 0, 0));
+        found.removeDuplicates();
+        found.sort();
+        QCOMPARE(found, files);
+        // The hit is the line that holds the word.
+        QString word = query;
+        word.removeIf([](QChar c) { return c.unicode() < 0x80; });
+        for (const SearchIndex::Hit &hit : f.index->search(query, {f.source}, 8, 2))
+            QVERIFY2(hit.text.contains(word), qPrintable(hit.text));
+        // The tool the model calls finds it alike.
+        const QString tool = kbSearch(*f.index, query, std::nullopt, {f.source});
+        QCOMPARE(tool.startsWith(QLatin1String("No results")), files.isEmpty());
+        for (const QString &file : std::as_const(files))
+            QVERIFY2(tool.contains(QLatin1Char('\n') + file + QLatin1Char(':')), qPrintable(tool));
     }
 
     void queriesWithoutTerms()

@@ -567,7 +567,8 @@ private Q_SLOTS:
         QCOMPARE(fixture.store.wikiBuildProgress(), QStringLiteral("Error: The wiki build was cancelled."));
         QCOMPARE(fixture.store.wikiBuildPagesWritten(), QStringList());
         QCOMPARE(fixture.chats().size(), 1);
-        QVERIFY(!QFileInfo::exists(QFileInfo(fixture.wiki()).absolutePath()));
+        // The folder goes once the index is done with the base.
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(QFileInfo(fixture.wiki()).absolutePath()), 20000);
     }
 
     void noBaseNoBuild()
