@@ -1,24 +1,14 @@
 #include "fileattachmentpicker.h"
 
-#include <QCoroSignal>
-#include <QFileDialog>
+#include "opendialog.h"
+
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QSet>
 
-#include <chrono>
-#include <memory>
-
 namespace {
 
 const QString textRoot = QStringLiteral("text/plain");
-
-struct DeleteLater {
-    void operator()(QObject *object) const
-    {
-        object->deleteLater();
-    }
-};
 
 }  // namespace
 
@@ -62,24 +52,15 @@ bool FileAttachmentPicker::isAllowed(const QString &path)
 
 QCoro::Task<FileAttachment::LoadResult> FileAttachmentPicker::pickFile()
 {
-    std::unique_ptr<QFileDialog, DeleteLater> dialog(new QFileDialog);
-    dialog->setWindowTitle(QStringLiteral("Choose a file to attach"));
-    dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Attach"));
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    const OpenDialog::Owned dialog
+        = OpenDialog::make(QStringLiteral("Choose a file to attach"), QStringLiteral("Attach"));
     dialog->setFileMode(QFileDialog::ExistingFile);  // one file, never a folder
     dialog->setOption(QFileDialog::HideNameFilterDetails);
     dialog->setNameFilter(QStringLiteral("Supported files (%1)").arg(namePatterns().join(QLatin1Char(' '))));
-
-    // Listen before showing, so no answer can slip past.
-    auto finished = qCoro(dialog.get(), &QDialog::finished, std::chrono::milliseconds(-1));
-    dialog->open();
-    const std::optional<int> response = co_await finished;
-    if (!response || *response != QDialog::Accepted)
+    const std::optional<QString> chosen = co_await OpenDialog::chosenPath(dialog.get());
+    if (!chosen)
         co_return FileAttachment::LoadResult{};
-    const QStringList chosen = dialog->selectedFiles();
-    if (chosen.isEmpty() || chosen.constFirst().isEmpty())
-        co_return FileAttachment::LoadResult{};
-    const QString path = chosen.constFirst();
+    const QString path = *chosen;
     if (!isAllowed(path)) {
         co_return FileAttachment::LoadResult{
             std::nullopt,

@@ -13,6 +13,7 @@
 #include "settingsstore.h"
 #include "shortcutguide.h"
 #include "shortcutmanager.h"
+#include "skillfolderpicker.h"
 #include "skillstore.h"
 #include "slashcommandlistmodel.h"
 #include "slicedincubationcontroller.h"
@@ -100,8 +101,9 @@ FloatingPanelController::FloatingPanelController(CommandBarStores stores, UserDe
     m_slashCommands = new SlashCommandListModel(this);
     m_slashCommands->follow(*m_viewModel, stores.skills);
     m_shortcutGuide = new ShortcutGuide(this);
-    m_settingsEnvironment = new SettingsEnvironment(stores.settings, stores.memories, stores.labs, defaults,
-                                                    SelectionAccess::create(), desktop.updates, this, m_shortcutGuide);
+    m_settingsEnvironment = new SettingsEnvironment(stores.settings, stores.memories, stores.knowledge, stores.skills,
+                                                    stores.labs, defaults, SelectionAccess::create(), desktop.updates,
+                                                    this, m_shortcutGuide, &SkillFolderPicker::pick);
     connect(m_settingsEnvironment, &SettingsEnvironment::setupWizardRequested, this, [this] {
         m_router->startOnboarding(&m_stores.settings, &m_stores.knowledge, m_defaults);
         show();

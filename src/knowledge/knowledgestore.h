@@ -200,10 +200,11 @@ public:
     // The same into the base with this id, active or not, as long as it is still listed.
     SaveNoteResult saveNote(const QUuid &baseId, const QString &title, const QString &slug, const QString &body,
                             const std::optional<QString> &subfolder, const std::optional<FrontMatter> &frontMatter);
-    // Has the model of the current settings build the active base's wiki, or build it anew;
-    // returns at once, and does nothing without an active base or while a build runs. A base's
-    // builds and updates run one after another.
-    void buildWiki(SettingsStore &settings);
+    // Has the model of the current settings build the wiki of the base with `baseId` (the active
+    // base when none), or build it anew; returns at once, and does nothing without such a base or
+    // while a build runs. The active base stays as it is. A base's builds and updates run one
+    // after another.
+    void buildWiki(SettingsStore &settings, std::optional<QUuid> baseId = std::nullopt);
     bool isWikiBuilding() const
     {
         return m_isWikiBuilding;
@@ -218,6 +219,11 @@ public:
     QStringList wikiBuildPagesWritten() const
     {
         return m_wikiBuildPagesWritten;
+    }
+    // Whether the last build ended with an error; false while one runs.
+    bool wikiBuildFailed() const
+    {
+        return m_wikiBuildFailed;
     }
     // Has the model amend the active base's wiki from an answer of more than 150 characters,
     // when that base keeps a wiki; returns at once. What it does shows in the update status.
@@ -293,6 +299,7 @@ private:
     std::shared_ptr<Clock> m_clock;
     WikiRunQueue *m_wikiRuns = nullptr;  // a child
     bool m_isWikiBuilding = false;
+    bool m_wikiBuildFailed = false;
     QString m_wikiBuildProgress;
     QStringList m_wikiBuildPagesWritten;
     bool m_isIngesting = false;

@@ -11,6 +11,7 @@
 
 #include <QFileInfo>
 #include <QPointer>
+#include <algorithm>
 
 namespace {
 
@@ -36,11 +37,18 @@ QString doneText(int pages)
 
 }  // namespace
 
-void KnowledgeStore::buildWiki(SettingsStore &settings)
+void KnowledgeStore::buildWiki(SettingsStore &settings, std::optional<QUuid> baseId)
 {
-    const std::optional<KnowledgeBase> base = activeKB();
+    std::optional<KnowledgeBase> base;
+    if (!baseId)
+        base = activeKB();
+    else if (const auto found
+             = std::find_if(m_bases.cbegin(), m_bases.cend(), [&](const KnowledgeBase &b) { return b.id == *baseId; });
+             found != m_bases.cend())
+        base = *found;
     if (!base || m_isWikiBuilding)
         return;
+    m_wikiBuildFailed = false;
     setWikiBuilding(true);
     setWikiBuildProgress(QFileInfo::exists(WikiIngestService::indexURL(base->id, m_directory))
                              ? QStringLiteral("Rebuilding wiki\u2026")
@@ -96,6 +104,7 @@ QCoro::Task<> KnowledgeStore::runWikiBuild(KnowledgeBase base, AIServicePtr serv
             rebuildContextBlock();
             break;
         case WikiProgress::Kind::failed:
+            m_wikiBuildFailed = true;
             setWikiBuildProgress(QStringLiteral("Error: ") + event->text);
             setWikiBuilding(false);
             break;

@@ -13,7 +13,8 @@
 // The real stores a panel runs over, in the test's own home, made over `defaults` as they stand
 // once the price feed is blanked.
 struct PanelStores {
-    explicit PanelStores(UserDefaults &defaults);
+    // `knowledge` sets where the knowledge store keeps its files and how it asks the user.
+    explicit PanelStores(UserDefaults &defaults, KnowledgeStore::Environment knowledge = {});
 
     CommandBarStores stores()
     {

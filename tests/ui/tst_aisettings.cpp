@@ -1,5 +1,6 @@
 #include "fakehttpserver.h"
 #include "keychainhelper.h"
+#include "knowledgestore.h"
 #include "labs.h"
 #include "memorystore.h"
 #include "modelcatalogue.h"
@@ -9,6 +10,7 @@
 #include "settingsenvironment.h"
 #include "settingssection.h"
 #include "settingsstore.h"
+#include "skillstore.h"
 #include "uitestsetup.h"
 #include "userdefaults.h"
 #include "workspaceprovisioner.h"
@@ -56,8 +58,9 @@ struct Page {
     Page(const QByteArray &qml, FakeHttpServer &server)
         : ready(keepOffline(defaults) && serveLists(server)),
           settings(defaults),
+          skills(defaults),
           labs(defaults),
-          environment(settings, memories, labs, defaults,
+          environment(settings, memories, knowledge, skills, labs, defaults,
                       std::make_unique<SelectionAccess>(DisplaySupport{}, QDBusConnection(QString())))
     {
         prepareQmlEngine(*view.engine());
@@ -104,6 +107,8 @@ struct Page {
     bool ready;
     SettingsStore settings;
     MemoryStore memories;
+    KnowledgeStore knowledge;
+    SkillStore skills;
     Labs labs;
     SettingsEnvironment environment;
     QQuickView view;

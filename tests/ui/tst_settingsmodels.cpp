@@ -1,5 +1,7 @@
 #include "apppaths.h"
 #include "credentialrefusals.h"
+#include "knowledgesettingsmodel.h"
+#include "knowledgestore.h"
 #include "labs.h"
 #include "labsfeaturemodel.h"
 #include "memorylistmodel.h"
@@ -8,6 +10,8 @@
 #include "settingssectiontable.h"
 #include "settingssidebarmodel.h"
 #include "settingsstore.h"
+#include "skillssettingsmodel.h"
+#include "skillstore.h"
 #include "storagequeue.h"
 #include "uitestsetup.h"
 #include "userdefaults.h"
@@ -149,6 +153,76 @@ private Q_SLOTS:
     }
 
     // Adding trims spaces and tabs only; a blank text adds nothing and keeps the form.
+    // The home folder is written "~" only where it leads the path as a whole component.
+    void theSkillsPageAbbreviatesOnlyTheLeadingHomeFolder_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("inside") << "/home/ada/.claude/skills"
+                                << "~/.claude/skills";
+        QTest::newRow("the home itself") << "/home/ada"
+                                         << "~";
+        QTest::newRow("a longer name") << "/home/adam/skills"
+                                       << "/home/adam/skills";
+        QTest::newRow("not leading") << "/mnt/home/ada/skills"
+                                     << "/mnt/home/ada/skills";
+        QTest::newRow("elsewhere") << "/opt/skills"
+                                   << "/opt/skills";
+    }
+    void theSkillsPageAbbreviatesOnlyTheLeadingHomeFolder()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, shown);
+        QCOMPARE(SkillsSettingsModel::abbreviatedHome(path, QStringLiteral("/home/ada")), shown);
+        QCOMPARE(SkillsSettingsModel::abbreviatedHome(path, QStringLiteral("/home/ada/")), shown);
+        // No home to abbreviate: the path stands.
+        QCOMPARE(SkillsSettingsModel::abbreviatedHome(path, QStringLiteral("/")), path);
+    }
+
+    // The header's lines and the wiki status follow the store; an error outlives the build.
+    void theKnowledgePageTextsFollowTheStore()
+    {
+        QTemporaryDir folder;
+        KnowledgeStore::Environment environment;
+        environment.directory = folder.filePath(QStringLiteral("knowledge"));
+        KnowledgeStore store(environment);
+        SettingsStore settings(*m_defaults);
+        settings.setSelectedBackend(AIBackend::ollama);
+        settings.setOllamaBaseURL(QStringLiteral("http://127.0.0.1:1"));
+        settings.setOllamaModel(QStringLiteral("llama3.2"));
+        KnowledgeSettingsModel model(store, settings);
+        QCOMPARE(model.countText(), QStringLiteral("0 knowledge bases"));
+        QCOMPARE(model.statusLine(), QString());
+        QCOMPARE(model.activeText(), QString());
+        QVERIFY(!model.showsWikiStatus());
+
+        const KnowledgeBase one{QUuid::createUuid(), QStringLiteral("Orbit"), folder.path(), 1};
+        const KnowledgeBase two{QUuid::createUuid(), QStringLiteral("Garden"), folder.path(), 2};
+        store.setBases({one, two});
+        QCOMPARE(model.countText(), QStringLiteral("2 knowledge bases"));
+        QCOMPARE(model.statusLine(), QStringLiteral("All knowledge bases are searchable, the active one first."));
+        QCOMPARE(model.bases()->count(), 2);
+        QCOMPARE(model.bases()->data(model.bases()->index(0), KnowledgeBaseListModel::FilesTextRole).toString(),
+                 QStringLiteral("1 files"));
+
+        model.toggleActive(two.id.toString(QUuid::WithoutBraces));
+        QCOMPARE(model.activeText(), QStringLiteral("Active: Garden"));
+        QVERIFY(model.bases()->data(model.bases()->index(1), KnowledgeBaseListModel::IsActiveRole).toBool());
+        model.toggleActive(two.id.toString(QUuid::WithoutBraces));
+        QVERIFY(!store.activeKBId());
+        QCOMPARE(model.activeText(), QString());
+
+        // A build of the inactive row's base that fails at once: its error stays, the active base too.
+        model.toggleActive(one.id.toString(QUuid::WithoutBraces));
+        model.buildWiki(two.id.toString(QUuid::WithoutBraces));
+        QVERIFY(model.isWikiBuilding());
+        QVERIFY(model.showsWikiStatus());
+        QTRY_VERIFY(!model.isWikiBuilding());
+        QVERIFY(model.wikiBuildProgress().startsWith(QLatin1String("Error: ")));
+        QVERIFY(model.showsWikiStatus());
+        QCOMPARE(store.activeKBId(), std::optional<QUuid>(one.id));
+    }
+
     void addingTakesTheTrimmedText_data()
     {
         QTest::addColumn<QString>("typed");
@@ -280,8 +354,10 @@ private Q_SLOTS:
         MemoryStore memories;
         Labs labs(*m_defaults);
         m_defaults->setBoolean(QStringLiteral("Velnora.hasCompletedOnboarding"), true);
+        KnowledgeStore knowledge;
+        SkillStore skills(*m_defaults);
         SettingsEnvironment environment(
-            settings, memories, labs, *m_defaults,
+            settings, memories, knowledge, skills, labs, *m_defaults,
             std::make_unique<SelectionAccess>(DisplaySupport{}, QDBusConnection(QString())));
         QCOMPARE(environment.selectionAccess()->status(), SelectionAccess::Status::Unavailable);
         QCOMPARE(environment.sectionTitle(int(SettingsSection::Shortcuts)), QStringLiteral("Shortcuts"));

@@ -2,6 +2,7 @@
 #include "apppaths.h"
 #include "autostartentry.h"
 #include "fakehttpserver.h"
+#include "knowledgestore.h"
 #include "labs.h"
 #include "memorystore.h"
 #include "quickitems.h"
@@ -9,6 +10,7 @@
 #include "settingsenvironment.h"
 #include "settingssection.h"
 #include "settingsstore.h"
+#include "skillstore.h"
 #include "storagequeue.h"
 #include "uitestsetup.h"
 #include "updatechecker.h"
@@ -44,8 +46,9 @@ QPoint center(const QQuickItem *item)
 struct Screen {
     explicit Screen(SettingsSection start, DisplaySupport display = {})
         : settings(defaults),
+          skills(defaults),
           labs(defaults),
-          environment(settings, memories, labs, defaults,
+          environment(settings, memories, knowledge, skills, labs, defaults,
                       std::make_unique<SelectionAccess>(display, QDBusConnection(QString())), &updates)
     {
         prepareQmlEngine(*view.engine());
@@ -116,6 +119,8 @@ struct Screen {
     UserDefaults defaults{dir.filePath(QStringLiteral("Velnora.conf"))};
     SettingsStore settings;
     MemoryStore memories;
+    KnowledgeStore knowledge;
+    SkillStore skills;
     Labs labs;
     // Reads the feed a test names; none at first.
     QString feed;
@@ -176,7 +181,7 @@ private Q_SLOTS:
         QVERIFY(!screen.item("usageChart")->isVisible());
         QVERIFY(!screen.item("usageEstimateNote")->isVisible());
         screen.click(screen.item("sidebar.Knowledge"));
-        QTRY_COMPARE(screen.page()->property("title").toString(), QStringLiteral("Knowledge"));
+        QTRY_VERIFY(QString::fromLatin1(screen.page()->metaObject()->className()).startsWith("KnowledgeSettingsView"));
         screen.click(screen.item("sidebar.Tools"));
         QTRY_COMPARE(screen.page()->property("title").toString(), QStringLiteral("Tools"));
         screen.click(screen.item("sidebar.Usage"));

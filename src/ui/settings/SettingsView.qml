@@ -40,6 +40,12 @@ Item {
         case SettingsSection.Memory:
             detail.setSource("MemorySettingsTab.qml", {memoryStore: env.memoryStore})
             break
+        case SettingsSection.Knowledge:
+            detail.setSource("KnowledgeSettingsView.qml", {knowledge: env.knowledge})
+            break
+        case SettingsSection.Skills:
+            detail.setSource("SkillsSettingsView.qml", {skills: env.skills})
+            break
         case SettingsSection.Labs:
             detail.setSource("LabsSettingsTab.qml", {labs: env.labs})
             break

@@ -5,9 +5,11 @@
 
 #include <QCoreApplication>
 
-SettingsEnvironment::SettingsEnvironment(SettingsStore &settingsStore, MemoryStore &memoryStore, Labs &labs,
+SettingsEnvironment::SettingsEnvironment(SettingsStore &settingsStore, MemoryStore &memoryStore,
+                                         KnowledgeStore &knowledgeStore, SkillStore &skillStore, Labs &labs,
                                          UserDefaults &defaults, std::unique_ptr<SelectionAccess> selectionAccess,
-                                         UpdateChecker *updates, QObject *parent, ShortcutGuide *shortcuts)
+                                         UpdateChecker *updates, QObject *parent, ShortcutGuide *shortcuts,
+                                         SkillsSettingsModel::FolderPick pickSkillFolder)
     : QObject(parent),
       m_settingsStore(settingsStore),
       m_memoryStore(memoryStore),
@@ -15,6 +17,8 @@ SettingsEnvironment::SettingsEnvironment(SettingsStore &settingsStore, MemorySto
       m_defaults(defaults),
       m_selectionAccess(std::move(selectionAccess)),
       m_refusals(new CredentialRefusals(settingsStore, this)),
+      m_knowledge(new KnowledgeSettingsModel(knowledgeStore, settingsStore, this)),
+      m_skills(new SkillsSettingsModel(skillStore, std::move(pickSkillFolder), this)),
       m_updates(updates),
       m_shortcuts(shortcuts)
 {}

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "credentialrefusals.h"
+#include "knowledgesettingsmodel.h"
 #include "labs.h"
 #include "memorystore.h"
 #include "selectionaccess.h"
 #include "settingsstore.h"
 #include "shortcutguide.h"
+#include "skillssettingsmodel.h"
 #include "updatechecker.h"
 #include "workspaceprovisioner.h"
 
@@ -27,6 +29,8 @@ class SettingsEnvironment : public QObject {
     QML_UNCREATABLE("Made by the panel")
     Q_PROPERTY(SettingsStore *settingsStore READ settingsStore CONSTANT)
     Q_PROPERTY(MemoryStore *memoryStore READ memoryStore CONSTANT)
+    Q_PROPERTY(KnowledgeSettingsModel *knowledge READ knowledge CONSTANT)
+    Q_PROPERTY(SkillsSettingsModel *skills READ skills CONSTANT)
     Q_PROPERTY(Labs *labs READ labs CONSTANT)
     Q_PROPERTY(SelectionAccess *selectionAccess READ selectionAccess CONSTANT)
     Q_PROPERTY(CredentialRefusals *credentialRefusals READ credentialRefusals CONSTANT)
@@ -38,10 +42,13 @@ class SettingsEnvironment : public QObject {
 
 public:
     // The stores, the defaults, the updater and `shortcuts` must outlive the environment; it owns
-    // `selectionAccess`. Without shortcuts their page says they are not there.
-    SettingsEnvironment(SettingsStore &settingsStore, MemoryStore &memoryStore, Labs &labs, UserDefaults &defaults,
+    // `selectionAccess`. Without shortcuts their page says they are not there; without
+    // `pickSkillFolder` no skill folder can be chosen by dialog.
+    SettingsEnvironment(SettingsStore &settingsStore, MemoryStore &memoryStore, KnowledgeStore &knowledgeStore,
+                        SkillStore &skillStore, Labs &labs, UserDefaults &defaults,
                         std::unique_ptr<SelectionAccess> selectionAccess, UpdateChecker *updates = nullptr,
-                        QObject *parent = nullptr, ShortcutGuide *shortcuts = nullptr);
+                        QObject *parent = nullptr, ShortcutGuide *shortcuts = nullptr,
+                        SkillsSettingsModel::FolderPick pickSkillFolder = {});
     ~SettingsEnvironment() override;
 
     SettingsStore *settingsStore() const
@@ -55,6 +62,14 @@ public:
     Labs *labs() const
     {
         return &m_labs;
+    }
+    KnowledgeSettingsModel *knowledge() const
+    {
+        return m_knowledge;
+    }
+    SkillsSettingsModel *skills() const
+    {
+        return m_skills;
     }
     SelectionAccess *selectionAccess() const
     {
@@ -98,6 +113,8 @@ private:
     UserDefaults &m_defaults;
     std::unique_ptr<SelectionAccess> m_selectionAccess;
     CredentialRefusals *m_refusals = nullptr;  // a child
+    KnowledgeSettingsModel *m_knowledge = nullptr;  // a child
+    SkillsSettingsModel *m_skills = nullptr;  // a child
     UpdateChecker *m_updates = nullptr;
     ShortcutGuide *m_shortcuts = nullptr;
 };

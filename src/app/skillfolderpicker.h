@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+#include <optional>
+
+// The open dialog behind the Skills page's "Add Custom Folder…".
+class SkillFolderPicker {
+public:
+    // Shows a non-modal open dialog for one folder; its path, or none when cancelled. Call on the
+    // GUI thread of a QApplication.
+    static QCoro::Task<std::optional<QString>> pick();
+};
