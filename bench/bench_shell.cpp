@@ -2,6 +2,9 @@
 //   tests/support/with-desktop --tray -- build/bench/bench_shell build/src/app/velnora
 // It starts the application with fresh HOME and XDG folders and prints each figure on its own line,
 // and the renderer the application's scene graph used, as Qt reports it (QSG_INFO).
+//   tests/support/with-desktop --tray -- build/bench/bench_shell --first-start build/src/app/velnora
+// instead starts it ten times as a new user would, each time in a fresh HOME, and prints the time
+// from the start to the onboarding's panel shown.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -290,8 +293,77 @@ std::optional<Figures> toggleTimes(Display *d, Window panel, const std::function
 }
 }  // namespace
 
+// Ten first starts, each in a fresh HOME: from the start to the onboarding's panel viewable.
+int firstStarts(Display *d, const char *binary)
+{
+    const Window root = DefaultRootWindow(d);
+    // A window may go between listing it and asking about it: that is no failure here.
+    XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
+    std::vector<double> shown;
+    for (int run = 0; run < 10; ++run) {
+        char home[] = "/tmp/bench-first.XXXXXX";
+        if (!mkdtemp(home))
+            return 2;
+        const std::string base = home;
+        for (const char *sub : {"/config", "/config/Velnora", "/data", "/runtime"})
+            mkdir((base + sub).c_str(), 0700);
+        {
+            // No outside host to ask for prices, model lists or updates; nothing else set.
+            std::ofstream settings(base + "/config/Velnora/Velnora.conf");
+            settings << "[General]\npricingFeedBaseURL=\nupdateFeedURL=\n";
+            for (const char *backend : {"Claude", "OpenAI", "Gemini", "Grok", "Groq"})
+                settings << "modelListBaseURL." << backend << "=\n";
+        }
+        const auto started = Clock::now();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            setenv("HOME", home, 1);
+            setenv("XDG_CONFIG_HOME", (base + "/config").c_str(), 1);
+            setenv("XDG_DATA_HOME", (base + "/data").c_str(), 1);
+            setenv("XDG_RUNTIME_DIR", (base + "/runtime").c_str(), 1);
+            if (std::FILE *log = std::freopen((base + "/app.log").c_str(), "w", stderr); !log)
+                _exit(126);
+            execl(binary, binary, static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        std::optional<double> ready;
+        while (!ready && msSince(started) < 20000) {
+            const auto panel = findWindow(d, root, [d](Window w) {
+                XWindowAttributes attributes;
+                return nameOf(d, w) == "Velnora" && XGetWindowAttributes(d, w, &attributes)
+                    && attributes.map_state == IsViewable && attributes.width == 520;
+            });
+            if (panel)
+                ready = msSince(started);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        kill(pid, SIGTERM);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        std::filesystem::remove_all(base);
+        if (!ready) {
+            std::fprintf(stderr, "bench_shell: the onboarding never showed\n");
+            return 1;
+        }
+        shown.push_back(*ready);
+    }
+    std::sort(shown.begin(), shown.end());
+    std::printf("start to the onboarding shown, fresh HOME: median %.1f ms, min %.1f ms, max %.1f ms, %zu starts\n",
+                (shown[4] + shown[5]) / 2, shown.front(), shown.back(), shown.size());
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], "--first-start") == 0) {
+        Display *d = XOpenDisplay(nullptr);
+        if (!d)
+            return 2;
+        const int rc = firstStarts(d, argv[2]);
+        XCloseDisplay(d);
+        return rc;
+    }
     if (argc < 2) {
         std::fprintf(stderr, "usage: bench_shell PATH-TO-velnora (under tests/support/with-desktop --tray)\n");
         return 2;

@@ -61,3 +61,26 @@ void SelectionAccess::grant()
     if (canGrant())
         m_accessibility.enable();
 }
+
+QString SelectionAccess::obstacleText(Obstacle obstacle)
+{
+    switch (obstacle) {
+    case Obstacle::None:
+        return {};
+    case Obstacle::NoX11Session:
+        return QStringLiteral("Reading the text selected in other applications needs an X11 session; this session "
+                              "does not offer it.");
+    case Obstacle::NoXTest:
+        return QStringLiteral("The X server lacks the XTest extension, which copying a selection needs.");
+    case Obstacle::NoPrimarySelection:
+        return QStringLiteral("This display keeps no PRIMARY selection.");
+    case Obstacle::AccessibilityMissing:
+        return QStringLiteral("The desktop's accessibility service (AT-SPI) is not installed. Install at-spi2-core, "
+                              "then come back here.");
+    case Obstacle::AccessibilityOff:
+        return QStringLiteral("Grant Access turns on the desktop's accessibility service (AT-SPI), through which "
+                              "applications share their selected text. Applications already open may need a "
+                              "restart.");
+    }
+    return {};
+}

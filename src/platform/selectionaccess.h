@@ -48,6 +48,9 @@ public:
         return obstacle() == Obstacle::AccessibilityOff;
     }
 
+    // Why access is not there, in the words the views show; empty for None.
+    Q_INVOKABLE static QString obstacleText(Obstacle obstacle);
+
     Q_INVOKABLE void refresh();
     // Switches the accessibility bus on; a refusal comes as grantFailed().
     Q_INVOKABLE void grant();

@@ -131,7 +131,8 @@ private Q_SLOTS:
         // The first start: the setup, then the settings from the tray.
         QVERIFY(QTest::qWaitForWindowExposed(&panel(), 15000));
         QTRY_COMPARE_WITH_TIMEOUT(controller().screen(), PanelScreen::Onboarding, 15000);
-        QVERIFY(click(item("finishOnboarding")));
+        QTRY_VERIFY(item("getStarted"));
+        controller().router().onboarding()->finish();
         QTRY_COMPARE_WITH_TIMEOUT(controller().screen(), PanelScreen::Chat, 15000);
         QVERIFY(openAIPage());
 

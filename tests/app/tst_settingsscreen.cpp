@@ -264,8 +264,10 @@ private Q_SLOTS:
         click(item("rerunSetup"));
         QTRY_COMPARE(m_controller->screen(), PanelScreen::Onboarding);
         QVERIFY(!OnboardingViewModel::isCompleted(*m_defaults));
-        QTRY_VERIFY(item("finishOnboarding"));
-        click(item("finishOnboarding"));
+        // Step one again.
+        QTRY_VERIFY(item("getStarted"));
+        QCOMPARE(m_controller->router().onboarding()->step(), OnboardingViewModel::Step::Welcome);
+        m_controller->router().onboarding()->finish();
         QTRY_COMPARE(m_controller->screen(), PanelScreen::Chat);
         QVERIFY(OnboardingViewModel::isCompleted(*m_defaults));
     }

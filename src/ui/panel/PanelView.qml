@@ -1,12 +1,13 @@
 import QtQuick
 import Velnora.CommandBar
 import Velnora.Conversation
+import Velnora.Onboarding
 import Velnora.Settings
 import Velnora.Shell
 import Velnora.Shortcuts
 
 // The panel's root view with the command bar as its chat screen, the shortcuts' cheat sheet over it,
-// and the settings screen.
+// the settings screen and the onboarding.
 PanelRootView {
     id: root
 
@@ -49,6 +50,15 @@ PanelRootView {
                     onCloseRequested: root.viewModel.showCheatSheet = false
                 }
             }
+        }
+    }
+
+    onboardingScreen: Component {
+        OnboardingView {
+            viewModel: root.router.onboarding
+            environment: root.settingsEnvironment
+            shortcuts: root.shortcuts
+            radius: root.cornerRadius
         }
     }
 

@@ -17,14 +17,6 @@ SettingsPage {
 
     readonly property bool granted: selectionAccess.status === SelectionAccess.Granted
     readonly property bool unavailable: selectionAccess.status === SelectionAccess.Unavailable
-    // Why it is not granted, by SelectionAccess.Obstacle.
-    readonly property var obstacleTexts: ({
-        [SelectionAccess.NoX11Session]: "Reading the text selected in other applications needs an X11 session; this session does not offer it.",
-        [SelectionAccess.NoXTest]: "The X server lacks the XTest extension, which copying a selection needs.",
-        [SelectionAccess.NoPrimarySelection]: "This display keeps no PRIMARY selection.",
-        [SelectionAccess.AccessibilityMissing]: "The desktop's accessibility service (AT-SPI) is not installed. Install at-spi2-core, then come back here.",
-        [SelectionAccess.AccessibilityOff]: "Grant Access turns on the desktop's accessibility service (AT-SPI), through which applications share their selected text. Applications already open may need a restart."
-    })
     property string grantError
 
     Component.onCompleted: selectionAccess.refresh()
@@ -104,7 +96,7 @@ SettingsPage {
                     objectName: "accessibilityExplanation"
                     visible: !page.granted
                     Layout.fillWidth: true
-                    text: page.obstacleTexts[page.selectionAccess.obstacle] ?? ""
+                    text: page.selectionAccess.obstacleText(page.selectionAccess.obstacle)
                     textFormat: Text.PlainText
                     wrapMode: Text.WordWrap
                     font.pixelSize: 11

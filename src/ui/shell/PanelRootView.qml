@@ -2,8 +2,8 @@ import QtQuick
 import Velnora.Shell
 
 // The floating panel's one view: the screen the router names. Every screen is drawn dark, whatever
-// the desktop's colour scheme. The chat and settings screens are `chatScreen` and `settingsScreen`,
-// handed in by the modules that draw them.
+// the desktop's colour scheme. The chat, settings and onboarding screens are `chatScreen`,
+// `settingsScreen` and `onboardingScreen`, handed in by the modules that draw them.
 Item {
     id: root
 
@@ -11,6 +11,7 @@ Item {
     property real cornerRadius: 16
     property Component chatScreen: null
     property Component settingsScreen: null
+    property Component onboardingScreen: null
 
     // The views ask for the panel to close; the router passes it on to the controller, which
     // hides it.
@@ -29,22 +30,9 @@ Item {
             case PanelScreen.Settings:
                 return root.settingsScreen
             case PanelScreen.Onboarding:
-                return root.router.onboarding ? onboarding : null
+                return root.router.onboarding ? root.onboardingScreen : null
             }
             return null
         }
     }
-
-    // The Loader makes these in a context of its own, where Qt 6.4 refuses bound components: they
-    // reach the root by its id, which qmllint cannot follow.
-    // qmllint disable unqualified
-    Component {
-        id: onboarding
-
-        OnboardingPlaceholder {
-            onboarding: root.router.onboarding
-            radius: root.cornerRadius
-        }
-    }
-    // qmllint enable unqualified
 }

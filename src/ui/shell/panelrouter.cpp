@@ -23,7 +23,7 @@ void PanelRouter::setSettingsSection(SettingsSection section)
 void PanelRouter::startOnboarding(SettingsStore *settings, KnowledgeStore *knowledge, UserDefaults &defaults)
 {
     if (!m_onboarding) {
-        m_onboarding = new OnboardingViewModel(settings, knowledge, defaults, this);
+        m_onboarding = new OnboardingViewModel(settings, knowledge, defaults, m_onboardingEnvironment, this);
         QPointer<PanelRouter> self(this);
         m_onboarding->setOnComplete([self] {
             if (self)

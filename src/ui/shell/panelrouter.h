@@ -43,6 +43,11 @@ public:
 
     // Shows the onboarding, starting one unless one is under way (which then keeps its step).
     void startOnboarding(SettingsStore *settings, KnowledgeStore *knowledge, UserDefaults &defaults);
+    // How onboardings started from now on check selection access and keep time.
+    void setOnboardingEnvironment(OnboardingViewModel::Environment environment)
+    {
+        m_onboardingEnvironment = std::move(environment);
+    }
 
 Q_SIGNALS:
     void screenChanged();
@@ -57,4 +62,5 @@ private:
     PanelScreen m_screen = PanelScreen::Chat;
     SettingsSection m_settingsSection = SettingsSection::General;
     OnboardingViewModel *m_onboarding = nullptr;  // a child
+    OnboardingViewModel::Environment m_onboardingEnvironment;
 };

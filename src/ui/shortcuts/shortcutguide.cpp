@@ -75,6 +75,24 @@ QString ShortcutGuide::keysOf(const QString &name) const
     return combination ? m_service->displayText(*combination) : none;
 }
 
+QStringList ShortcutGuide::keyCapsOf(const QString &name) const
+{
+    const ShortcutName *shortcut = ShortcutNames::find(name);
+    if (!shortcut || !m_store || !m_service)
+        return {};
+    const std::optional<KeyCombination> combination = m_store->combination(*shortcut);
+    if (!combination)
+        return {};
+    // The display text is the modifiers' text, then the key's name, which may itself be "+".
+    const QString modifiers = combination->modifierText();
+    QStringList caps = modifiers.split(QLatin1Char('+'), Qt::SkipEmptyParts);
+    const QString text = m_service->displayText(*combination);
+    const QString key = text.startsWith(modifiers) ? text.mid(modifiers.size()) : QString();
+    if (!key.isEmpty())
+        caps << key;
+    return caps;
+}
+
 QString ShortcutGuide::problemOf(const QString &name) const
 {
     const ShortcutName *shortcut = ShortcutNames::find(name);

@@ -46,7 +46,10 @@ public:
     // "Ctrl+Shift+Space"; "—" for a name without a combination (cleared, or unknown).
     QString keysOf(const QString &name) const;
     // Why the name's combination does not work everywhere, empty when it does.
-    QString problemOf(const QString &name) const;
+    Q_INVOKABLE QString problemOf(const QString &name) const;
+    // The combination as key caps: one per modifier, then the key's name ("Ctrl", "Shift",
+    // "Space"); none for a name without a combination.
+    Q_INVOKABLE QStringList keyCapsOf(const QString &name) const;
 
     // Records the key of a press (its X11 keycode, Qt's modifiers and the text it types) for the
     // name. A key that types text needs Ctrl, Alt or Meta with it, and a key that is only a modifier
