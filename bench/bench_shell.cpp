@@ -314,11 +314,11 @@ int main(int argc, char **argv)
     const std::string base = home;
     for (const char *sub : {"/config", "/config/Velnora", "/data", "/runtime"})
         mkdir((base + sub).c_str(), 0700);
-    // A returning user (the onboarding cannot be hidden), with no outside host to ask for prices,
-    // model lists or updates.
+    // A returning user (the onboarding cannot be hidden), with no outside host to ask for model
+    // lists.
     {
         std::ofstream settings(base + "/config/Velnora/Velnora.conf");
-        settings << "[General]\nVelnora.hasCompletedOnboarding=true\npricingFeedBaseURL=\nupdateFeedURL=\n";
+        settings << "[General]\nVelnora.hasCompletedOnboarding=true\n";
         for (const char *backend : {"Claude", "OpenAI", "Gemini", "Grok", "Groq"})
             settings << "modelListBaseURL." << backend << "=\n";
     }

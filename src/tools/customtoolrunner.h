@@ -18,7 +18,8 @@ inline constexpr qsizetype kCustomToolErrorExcerpt = 500;
 // Where a run reaches out. Tests point the network at loopback servers and hand in secrets.
 struct CustomToolEnvironment {
     QPointer<QNetworkAccessManager> network;  // null: the process-wide manager of the GUI thread
-    SecretLookup secrets = customToolSecret;
+    // None: the keyring's, read in the background before the request is built.
+    SecretLookup secrets;
 };
 
 // Runs one call of a user-defined tool: fills the URL, header and body templates with the

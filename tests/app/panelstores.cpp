@@ -1,17 +1,4 @@
 #include "panelstores.h"
 
-#include "pricingstore.h"
-
-namespace {
-
-UserDefaults &withoutPriceFeed(UserDefaults &defaults)
-{
-    defaults.setString(PricingStore::feedBaseURLKey, QString());
-    return defaults;
-}
-
-}  // namespace
-
-PanelStores::PanelStores(UserDefaults &defaults)
-    : settings(withoutPriceFeed(defaults)), todos(defaults), skills(defaults), labs(defaults)
+PanelStores::PanelStores(UserDefaults &defaults) : settings(defaults), todos(defaults), skills(defaults), labs(defaults)
 {}
