@@ -95,15 +95,21 @@ std::string rendererOf(const std::string &log)
     return renderer;
 }
 
-double residentMiB(pid_t pid)
+// The resident set as /proc tells it (KiB), in MiB and in MB, so that it reads against a figure
+// in either unit.
+std::string resident(pid_t pid)
 {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atof(line.c_str() + 6) / 1024.0;
+        if (line.rfind("VmRSS:", 0) == 0) {
+            const double kib = std::atof(line.c_str() + 6);
+            char text[64];
+            std::snprintf(text, sizeof text, "%.1f MiB (%.1f MB)", kib / 1024.0, kib * 1024.0 / 1e6);
+            return text;
+        }
     }
-    return -1;
+    return "unknown";
 }
 
 void sendChord(Display *d)
@@ -386,11 +392,11 @@ int main(int argc, char **argv)
     const std::string base = home;
     for (const char *sub : {"/config", "/config/Velnora", "/data", "/runtime"})
         mkdir((base + sub).c_str(), 0700);
-    // A returning user (the onboarding cannot be hidden), with no outside host to ask for prices,
-    // model lists or updates.
+    // A returning user (the onboarding cannot be hidden), with no outside host to ask for model
+    // lists.
     {
         std::ofstream settings(base + "/config/Velnora/Velnora.conf");
-        settings << "[General]\nVelnora.hasCompletedOnboarding=true\npricingFeedBaseURL=\nupdateFeedURL=\n";
+        settings << "[General]\nVelnora.hasCompletedOnboarding=true\n";
         for (const char *backend : {"Claude", "OpenAI", "Gemini", "Grok", "Groq"})
             settings << "modelListBaseURL." << backend << "=\n";
     }
@@ -425,7 +431,7 @@ int main(int argc, char **argv)
     } else {
         std::printf("start to tray icon docked: %.1f ms\n", *trayReady);
         std::this_thread::sleep_for(std::chrono::seconds(2));
-        std::printf("idle resident memory, panel never shown: %.1f MiB\n", residentMiB(pid));
+        std::printf("idle resident memory, panel never shown: %s\n", resident(pid).c_str());
 
         const auto panel = findWindow(d, root, [d](Window w) {
             XWindowAttributes attributes;
@@ -474,7 +480,7 @@ int main(int argc, char **argv)
                                 selected->median, selected->p90, toggles);
                 }
                 std::this_thread::sleep_for(std::chrono::seconds(2));
-                std::printf("idle resident memory, panel shown and hidden again: %.1f MiB\n", residentMiB(pid));
+                std::printf("idle resident memory, panel shown and hidden again: %s\n", resident(pid).c_str());
                 std::printf("renderer: %s\n", rendererOf(base + "/app.log").c_str());
             }
         }

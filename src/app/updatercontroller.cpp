@@ -1,18 +1,11 @@
 #include "updatercontroller.h"
 
-#include "pricingstore.h"
 #include "updatechecker.h"
 #include "userdefaults.h"
 
 #include <QTimer>
 
 const QString UpdaterController::feedURLKey = QStringLiteral("updateFeedURL");
-
-QString UpdaterController::defaultFeedURL()
-{
-    // The maker's service, which also serves the price feed.
-    return PricingStore::defaultFeedBaseURL + QStringLiteral("/api/appcast.xml");
-}
 
 UpdaterController::UpdaterController(UserDefaults &defaults, const QString &currentVersion, QObject *parent)
     : QObject(parent), m_defaults(defaults)
@@ -35,5 +28,5 @@ UpdaterController::~UpdaterController() = default;
 
 QString UpdaterController::feedURLString() const
 {
-    return m_defaults.string(feedURLKey).value_or(defaultFeedURL()).trimmed();
+    return m_defaults.string(feedURLKey).value_or(QString()).trimmed();
 }

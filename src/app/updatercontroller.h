@@ -15,9 +15,9 @@ class UpdaterController : public QObject {
     Q_PROPERTY(bool canCheckForUpdates READ canCheckForUpdates NOTIFY canCheckForUpdatesChanged)
 
 public:
-    // The feed's address in the user defaults. Missing: the maker's feed; empty: no checks.
+    // The feed's address in the user defaults. Missing or empty: no checks. There is no default:
+    // no feed exists yet that this program could trust with every user's release links.
     static const QString feedURLKey;  // "updateFeedURL"
-    static QString defaultFeedURL();
 
     // `defaults` must outlive the controller; `currentVersion` is this application's version.
     UpdaterController(UserDefaults &defaults, const QString &currentVersion, QObject *parent = nullptr);

@@ -4,6 +4,7 @@
 #include "logging.h"
 #include "userdefaults.h"
 
+#include <QCoroFuture>
 #include <QStringDecoder>
 
 const QString KeychainHelper::service = QStringLiteral("com.tarvelin.Velnora");
@@ -28,32 +29,56 @@ void logFailure(const char *what, const QString &account, const KeychainJobRunne
 
 }  // namespace
 
-bool KeychainHelper::save(const QString &value, const QString &account)
+namespace {
+
+bool saveOutcome(const KeychainJobRunner::Result &result, const QString &account, bool deleting)
 {
-    KeychainJobRunner &runner = KeychainJobRunner::instance();
-    if (value.isEmpty()) {
-        const auto result = runner.remove(service, account);
-        if (result.status == Status::ok || result.status == Status::notFound)
-            return true;
-        logFailure("delete", account, result);
-        return false;
-    }
-    const auto result = runner.write(service, account, value.toUtf8());
-    if (result.status == Status::ok)
+    if (result.status == Status::ok || (deleting && result.status == Status::notFound))
         return true;
-    logFailure("save", account, result);
+    logFailure(deleting ? "delete" : "save", account, result);
     return false;
 }
 
-QString KeychainHelper::load(const QString &account)
+QString loadOutcome(const KeychainJobRunner::Result &result, const QString &account)
 {
-    const auto result = KeychainJobRunner::instance().read(service, account);
     if (result.status != Status::ok) {
         if (result.status != Status::notFound)
             logFailure("read", account, result);
         return {};
     }
     return strictUtf8(result.data).value_or(QString());
+}
+
+}  // namespace
+
+bool KeychainHelper::save(const QString &value, const QString &account)
+{
+    KeychainJobRunner &runner = KeychainJobRunner::instance();
+    if (value.isEmpty())
+        return saveOutcome(runner.remove(service, account), account, true);
+    return saveOutcome(runner.write(service, account, value.toUtf8()), account, false);
+}
+
+QString KeychainHelper::load(const QString &account)
+{
+    return loadOutcome(KeychainJobRunner::instance().read(service, account), account);
+}
+
+QCoro::Task<bool> KeychainHelper::saveLater(QString value, QString account)
+{
+    KeychainJobRunner &runner = KeychainJobRunner::instance();
+    const bool deleting = value.isEmpty();
+    QFuture<KeychainJobRunner::Result> job
+        = deleting ? runner.removeLater(service, account) : runner.writeLater(service, account, value.toUtf8());
+    const KeychainJobRunner::Result result = co_await job;
+    co_return saveOutcome(result, account, deleting);
+}
+
+QCoro::Task<QString> KeychainHelper::loadLater(QString account)
+{
+    QFuture<KeychainJobRunner::Result> job = KeychainJobRunner::instance().readLater(service, account);
+    const KeychainJobRunner::Result result = co_await job;
+    co_return loadOutcome(result, account);
 }
 
 void KeychainHelper::migrateFromDefaults(const QString &key, const QString &account)

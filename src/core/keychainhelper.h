@@ -1,13 +1,15 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QString>
 
 class UserDefaults;
 
 // Every credential of the application lives in the Secret Service as an item of the service
-// "com.tarvelin.Velnora" under an account name (for settings, the setting's own name). Calls are
-// synchronous and bounded: a keyring that does not answer counts as a failure (see
-// KeychainJobRunner). There is no plaintext fallback.
+// "com.tarvelin.Velnora" under an account name (for settings, the setting's own name). Every call
+// is bounded: a keyring that does not answer counts as a failure (see KeychainJobRunner). The GUI
+// thread uses the `…Later` forms, which never wait on the keyring; the others wait, and serve the
+// start-up and other threads. There is no plaintext fallback.
 class KeychainHelper {
 public:
     static const QString service;
@@ -18,6 +20,10 @@ public:
     // The stored text; empty when there is no item, the keyring refused or did not answer, or
     // the stored bytes are not UTF-8.
     static QString load(const QString &account);
+    // The same two without waiting; each ends on the calling thread once the keyring has
+    // answered or its bound has passed.
+    static QCoro::Task<bool> saveLater(QString value, QString account);
+    static QCoro::Task<QString> loadLater(QString account);
     // Moves a plain copy that an earlier version kept in the user defaults into the keyring. The
     // copy is removed only once the keyring holds a value for the account; when the keyring
     // cannot be read or written it stays for the next start.

@@ -1,13 +1,30 @@
 #include "keychainjobrunner.h"
 
 #include <QCoreApplication>
+#include <QPromise>
 #include <QSemaphore>
 #include <QThread>
+#include <QTimer>
 #include <qt6keychain/keychain.h>
 
+// One job's outcome, settled once on the keyring thread: by the keyring's answer, by its bound, or
+// at once when the job cannot run.
 struct KeychainJobRunner::Pending {
     QSemaphore done;
+    QPromise<Result> promise;
     Result result;
+    bool settled = false;
+
+    void settle(Result outcome)
+    {
+        if (settled)
+            return;
+        settled = true;
+        result = std::move(outcome);
+        promise.addResult(result);
+        promise.finish();
+        done.release();
+    }
 };
 
 KeychainJobRunner &KeychainJobRunner::instance()
@@ -64,25 +81,87 @@ KeychainJobRunner::Result KeychainJobRunner::remove(const QString &service, cons
     return run({Kind::remove, service, account, {}, Encoding::text});
 }
 
+QFuture<KeychainJobRunner::Result> KeychainJobRunner::readLater(const QString &service, const QString &account)
+{
+    return submit({Kind::read, service, account, {}, Encoding::text})->promise.future();
+}
+
+QFuture<KeychainJobRunner::Result> KeychainJobRunner::writeLater(const QString &service, const QString &account,
+                                                                 const QByteArray &bytes, Encoding encoding)
+{
+    return submit({Kind::write, service, account, bytes, encoding})->promise.future();
+}
+
+QFuture<KeychainJobRunner::Result> KeychainJobRunner::removeLater(const QString &service, const QString &account)
+{
+    return submit({Kind::remove, service, account, {}, Encoding::text})->promise.future();
+}
+
+std::shared_ptr<KeychainJobRunner::Pending> KeychainJobRunner::submit(Request request)
+{
+    auto pending = std::make_shared<Pending>();
+    pending->promise.start();
+    if (!m_context) {
+        pending->settle({Status::failed, {}, QStringLiteral("the keyring worker is not running")});
+        return pending;
+    }
+    QMetaObject::invokeMethod(
+        m_context, [this, queued = Queued{std::move(request), pending}]() mutable { accept(std::move(queued)); },
+        Qt::QueuedConnection);
+    return pending;
+}
+
 KeychainJobRunner::Result KeychainJobRunner::run(Request request)
 {
-    std::lock_guard serial(m_serial);
-    if (!m_context || QThread::currentThread() == m_thread)
-        return {Status::failed, {}, QStringLiteral("the keyring worker is not running")};
-    if (m_unfinished.load() > 0)
-        return {Status::busy, {}, QStringLiteral("an earlier keyring request has not finished")};
-
-    auto pending = std::make_shared<Pending>();
-    ++m_unfinished;
-    QMetaObject::invokeMethod(
-        m_context, [this, request = std::move(request), pending] { start(request, pending); }, Qt::QueuedConnection);
-    if (!pending->done.tryAcquire(1, int(m_timeoutMs.load())))
+    if (QThread::currentThread() == m_thread)
+        return {Status::failed, {}, QStringLiteral("the keyring worker cannot wait for itself")};
+    const std::shared_ptr<Pending> pending = submit(std::move(request));
+    // The keyring thread settles each job within its bound once it starts; the margin covers the
+    // jobs queued ahead of this one.
+    if (!pending->done.tryAcquire(1, int(2 * m_timeoutMs.load() + 1000)))
         return {Status::timedOut, {}, QStringLiteral("the keyring did not answer in time")};
     return pending->result;
 }
 
-void KeychainJobRunner::start(const Request &request, const std::shared_ptr<Pending> &pending)
+void KeychainJobRunner::accept(Queued queued)
 {
+    if (m_stuck) {
+        queued.pending->settle({Status::busy, {}, QStringLiteral("an earlier keyring request has not finished")});
+        return;
+    }
+    m_queue.push_back(std::move(queued));
+    startNext();
+}
+
+void KeychainJobRunner::overran(const std::shared_ptr<Pending> &pending)
+{
+    m_stuck = true;
+    pending->settle({Status::timedOut, {}, QStringLiteral("the keyring did not answer in time")});
+    while (!m_queue.empty()) {
+        m_queue.front().pending->settle(
+            {Status::busy, {}, QStringLiteral("an earlier keyring request has not finished")});
+        m_queue.pop_front();
+    }
+}
+
+void KeychainJobRunner::finished(const std::shared_ptr<Pending> &pending, Result result)
+{
+    pending->settle(std::move(result));  // nothing when its bound settled it first
+    m_running = false;
+    m_stuck = false;
+    startNext();
+}
+
+void KeychainJobRunner::startNext()
+{
+    if (m_running || m_queue.empty())
+        return;
+    Queued next = std::move(m_queue.front());
+    m_queue.pop_front();
+    m_running = true;
+    const Request &request = next.request;
+    const std::shared_ptr<Pending> pending = next.pending;
+
     QKeychain::Job *job = nullptr;
     switch (request.kind) {
     case Kind::read:
@@ -104,8 +183,13 @@ void KeychainJobRunner::start(const Request &request, const std::shared_ptr<Pend
     job->setAutoDelete(true);
     job->setInsecureFallback(false);  // never a plaintext copy on disk
     job->setKey(request.account);
+
+    auto *bound = new QTimer(job);
+    bound->setSingleShot(true);
+    QObject::connect(bound, &QTimer::timeout, job, [this, pending] { overran(pending); });
     const Kind kind = request.kind;
-    QObject::connect(job, &QKeychain::Job::finished, job, [this, pending, kind](QKeychain::Job *done) {
+    QObject::connect(job, &QKeychain::Job::finished, job, [this, pending, kind, bound](QKeychain::Job *done) {
+        bound->stop();
         Result result;
         switch (done->error()) {
         case QKeychain::NoError:
@@ -121,9 +205,8 @@ void KeychainJobRunner::start(const Request &request, const std::shared_ptr<Pend
             result.error = done->errorString();
             break;
         }
-        pending->result = std::move(result);
-        --m_unfinished;
-        pending->done.release();
+        finished(pending, std::move(result));
     });
+    bound->start(int(m_timeoutMs.load()));
     job->start();
 }

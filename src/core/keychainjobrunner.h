@@ -1,20 +1,25 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFuture>
 #include <QString>
 
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <memory>
-#include <mutex>
 
 class QObject;
 class QThread;
 
-// Runs Secret Service jobs (QtKeychain) one at a time on a thread of their own and waits for each
-// with a bound. A keyring that never answers, such as a locked one waiting on a password prompt,
-// therefore cannot freeze the caller: the call gives up after the bound, and while that job is
-// still outstanding every later call gives up at once instead of queueing behind it.
+// Runs Secret Service jobs (QtKeychain) one at a time, in the order asked, on a thread of their
+// own. Each job has a bound: a keyring that never answers, such as a locked one waiting on a
+// password prompt, makes that job give up after the bound, and while it is still outstanding
+// every later job gives up at once instead of queueing behind it.
+//
+// The GUI thread uses the `…Later` forms, which return at once; the plain forms wait for their
+// job and are for start-up and other threads. Both kinds share one queue, so a read asked after a
+// write sees it.
 class KeychainJobRunner {
 public:
     enum class Status { ok, notFound, failed, timedOut, busy };
@@ -33,6 +38,12 @@ public:
                  Encoding encoding = Encoding::text);
     Result remove(const QString &service, const QString &account);
 
+    // The same jobs without waiting: the future is finished with the result, within the bound.
+    QFuture<Result> readLater(const QString &service, const QString &account);
+    QFuture<Result> writeLater(const QString &service, const QString &account, const QByteArray &bytes,
+                               Encoding encoding = Encoding::text);
+    QFuture<Result> removeLater(const QString &service, const QString &account);
+
     std::chrono::milliseconds timeout() const;
     void setTimeout(std::chrono::milliseconds timeout);
 
@@ -48,15 +59,26 @@ private:
         Encoding encoding = Encoding::text;
     };
     struct Pending;
+    struct Queued {
+        Request request;
+        std::shared_ptr<Pending> pending;
+    };
 
     KeychainJobRunner();
+    std::shared_ptr<Pending> submit(Request request);
     Result run(Request request);
-    void start(const Request &request, const std::shared_ptr<Pending> &pending);
+    // The rest run on the keyring thread.
+    void accept(Queued queued);
+    void startNext();
+    void finished(const std::shared_ptr<Pending> &pending, Result result);
+    void overran(const std::shared_ptr<Pending> &pending);
     static void shutDown();
 
-    std::mutex m_serial;
-    std::atomic<int> m_unfinished{0};
     std::atomic<long long> m_timeoutMs{defaultTimeout.count()};
     QThread *m_thread = nullptr;
     QObject *m_context = nullptr;
+    // Keyring thread only.
+    std::deque<Queued> m_queue;
+    bool m_running = false;  // a job is with the keyring
+    bool m_stuck = false;  // and has outlived its bound
 };

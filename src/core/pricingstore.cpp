@@ -15,7 +15,6 @@
 const QString PricingStore::cacheKey = QStringLiteral("remoteModelPricing.v1");
 const QString PricingStore::fetchedAtKey = QStringLiteral("remoteModelPricing.fetchedAt");
 const QString PricingStore::feedBaseURLKey = QStringLiteral("pricingFeedBaseURL");
-const QString PricingStore::defaultFeedBaseURL = QStringLiteral("https://velnora.tarvelin.com");
 
 namespace {
 
@@ -96,7 +95,7 @@ void PricingStore::replaceRemote(PricingTable table)
 
 std::optional<QUrl> PricingStore::feedURL() const
 {
-    QString base = m_defaults.string(feedBaseURLKey).value_or(defaultFeedBaseURL).trimmed();
+    QString base = m_defaults.string(feedBaseURLKey).value_or(QString()).trimmed();
     if (base.endsWith(QLatin1Char('/')))
         base.chop(1);
     if (base.isEmpty())
@@ -120,6 +119,7 @@ QCoro::Task<> PricingStore::refreshIfNeeded()
             co_return;
     }
 
+    const std::weak_ptr<int> alive = m_alive;
     QNetworkAccessManager network;
     QNetworkRequest request(*url);
     request.setTransferTimeout(m_fetchTimeoutMs);
@@ -131,6 +131,8 @@ QCoro::Task<> PricingStore::refreshIfNeeded()
     };
     QObject::connect(raw, &QNetworkReply::downloadProgress, raw, capBody);
     co_await qCoro(raw).waitForFinished();
+    if (alive.expired())
+        co_return;
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid() && reply->error() != QNetworkReply::NoError) {

@@ -6,14 +6,32 @@
 #include "modelcatalogue.h"
 #include "pricingstore.h"
 #include "providerendpoints.h"
+#include "providerisconfigured.h"
 #include "providersettings.h"
 #include "servicefactory.h"
 #include "userdefaults.h"
 #include "workspaceprovisioner.h"
 
+#include <QPointer>
+
 namespace {
 
 const QString kSelectedBackend = QStringLiteral("selectedBackend");
+
+// The keyring may take its bound to answer: the save goes on in the background and a failure is
+// told when it is known. Saves of one account are kept in order, so the last value wins.
+QCoro::Task<> saveCredential(QPointer<SettingsStore> store, QString value, QString account)
+{
+    const bool saved = co_await KeychainHelper::saveLater(value, account);
+    if (!saved && store)
+        Q_EMIT store->credentialSaveFailed(account);
+}
+
+// Earlier versions stored keys as pasted, blanks and line breaks included; none fits a header.
+QString loadCredential(const QString &account)
+{
+    return KeychainHelper::load(account).trimmed();
+}
 
 }  // namespace
 
@@ -37,13 +55,20 @@ SettingsStore::SettingsStore(UserDefaults &defaults, QObject *parent)
         KeychainHelper::migrateFromDefaults(account, account, m_defaults);
     load();
     m_launchAtLogin = AutostartEntry::isEnabled();
+    m_configured = hasConfiguredProvider();
+    connect(&WorkspaceProvisioner::shared(), &WorkspaceProvisioner::suppliesModelsChanged, this,
+            &SettingsStore::noteConfiguration);
 
     // The start-up model-list fetches follow the keys loaded above.
     m_catalogue->fetchConfiguredLists();
     connect(this, &SettingsStore::modelListRefreshRequested, m_catalogue,
             [this](AIBackend backend) { m_catalogue->fetchModels(backend); });
-    PricingStore::shared().refreshIfNeeded();
+    if (&m_defaults != &UserDefaults::standard())
+        m_ownPricing = std::make_unique<PricingStore>(m_defaults);
+    (m_ownPricing ? *m_ownPricing : PricingStore::shared()).refreshIfNeeded();
 }
+
+SettingsStore::~SettingsStore() = default;
 
 QString SettingsStore::defaultModel(AIBackend backend)
 {
@@ -66,21 +91,21 @@ void SettingsStore::load()
     for (AIBackend backend : allAIBackends()) {
         const ProviderSettings &settings = ProviderSettings::of(backend);
         if (!settings.keyAccount.isEmpty())
-            provider(backend).apiKey = KeychainHelper::load(settings.keyAccount);
+            provider(backend).apiKey = loadCredential(settings.keyAccount);
         provider(backend).model = storedText(settings.modelKey, settings.defaultModel);
     }
     m_ollamaBaseURL = storedText(QStringLiteral("ollamaBaseURL"), ProviderEndpoints::ollamaDefault);
-    m_braveSearchApiKey = KeychainHelper::load(QStringLiteral("braveSearchApiKey"));
-    m_serperApiKey = KeychainHelper::load(QStringLiteral("serperApiKey"));
-    m_bingSearchApiKey = KeychainHelper::load(QStringLiteral("bingSearchApiKey"));
-    m_firecrawlApiKey = KeychainHelper::load(QStringLiteral("firecrawlApiKey"));
+    m_braveSearchApiKey = loadCredential(QStringLiteral("braveSearchApiKey"));
+    m_serperApiKey = loadCredential(QStringLiteral("serperApiKey"));
+    m_bingSearchApiKey = loadCredential(QStringLiteral("bingSearchApiKey"));
+    m_firecrawlApiKey = loadCredential(QStringLiteral("firecrawlApiKey"));
     m_companyContext = storedText(QStringLiteral("companyContext"), QString());
     m_frappeBaseURL = storedText(QStringLiteral("frappeBaseURL"), QString());
-    m_frappeApiKey = KeychainHelper::load(QStringLiteral("frappeApiKey"));
-    m_frappeApiSecret = KeychainHelper::load(QStringLiteral("frappeApiSecret"));
-    m_notionApiKey = KeychainHelper::load(QStringLiteral("notionApiKey"));
-    m_airtableApiKey = KeychainHelper::load(QStringLiteral("airtableApiKey"));
-    m_linearApiKey = KeychainHelper::load(QStringLiteral("linearApiKey"));
+    m_frappeApiKey = loadCredential(QStringLiteral("frappeApiKey"));
+    m_frappeApiSecret = loadCredential(QStringLiteral("frappeApiSecret"));
+    m_notionApiKey = loadCredential(QStringLiteral("notionApiKey"));
+    m_airtableApiKey = loadCredential(QStringLiteral("airtableApiKey"));
+    m_linearApiKey = loadCredential(QStringLiteral("linearApiKey"));
 }
 
 // --- how each kind of setting is stored -------------------------------------------------------
@@ -100,11 +125,9 @@ void SettingsStore::assignCredential(QString &field, const QString &entered, con
     const QString value = entered.trimmed();
     const bool differs = field != value;
     field = value;
-    const bool saved = KeychainHelper::save(value, account);
+    saveCredential(this, value, account);
     if (differs)
         Q_EMIT(this->*changed)();
-    if (!saved)
-        Q_EMIT credentialSaveFailed(account);
 }
 
 void SettingsStore::assignConnectorToken(QString &field, const QString &value, const QString &account, Signal changed,
@@ -136,6 +159,7 @@ void SettingsStore::setSelectedBackend(AIBackend value)
         Q_EMIT selectedBackendChanged();
         Q_EMIT currentModelChanged();
     }
+    noteConfiguration();
 }
 
 void SettingsStore::setOllamaBaseURL(const QString &value)
@@ -249,10 +273,8 @@ void SettingsStore::setApiKey(AIBackend backend, const QString &value)
     const ProviderSettings &settings = ProviderSettings::of(backend);
     if (settings.keyAccount.isEmpty())
         return;
-    const bool wasConfigured = hasConfiguredProvider();
     assignCredential(provider(backend).apiKey, value, settings.keyAccount, settings.keyChanged);
-    if (hasConfiguredProvider() != wasConfigured)
-        Q_EMIT hasConfiguredProviderChanged();
+    noteConfiguration();
     if (!provider(backend).apiKey.isEmpty())
         Q_EMIT modelListRefreshRequested(backend);
 }
@@ -279,10 +301,8 @@ QStringList SettingsStore::availableModels(AIBackend backend) const
 void SettingsStore::setAvailableModels(AIBackend backend, const QStringList &value)
 {
     // Only the local list counts towards a configured provider; the hosted ones have keys.
-    const bool wasConfigured = hasConfiguredProvider();
     assignList(provider(backend).availableModels, value, ProviderSettings::of(backend).availableModelsChanged);
-    if (hasConfiguredProvider() != wasConfigured)
-        Q_EMIT hasConfiguredProviderChanged();
+    noteConfiguration();
 }
 
 QString SettingsStore::currentModel() const
@@ -301,12 +321,16 @@ void SettingsStore::selectModel(const QString &modelId)
 
 bool SettingsStore::hasConfiguredProvider() const
 {
-    for (AIBackend backend :
-         {AIBackend::claude, AIBackend::openai, AIBackend::gemini, AIBackend::grok, AIBackend::groq}) {
-        if (!apiKey(backend).isEmpty())
-            return true;
-    }
-    return !availableModels(AIBackend::ollama).isEmpty();
+    return providerIsConfigured(*this);
+}
+
+void SettingsStore::noteConfiguration()
+{
+    const bool configured = hasConfiguredProvider();
+    if (configured == m_configured)
+        return;
+    m_configured = configured;
+    Q_EMIT hasConfiguredProviderChanged();
 }
 
 // --- model lists ---------------------------------------------------------------------------------

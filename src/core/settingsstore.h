@@ -13,14 +13,18 @@
 #include <QStringList>
 
 #include <array>
+#include <memory>
 
 class ModelCatalogue;
+class PricingStore;
 class UserDefaults;
 
 // Every user setting and credential. Plain values live in the user defaults under the setting's
 // own name, credentials in the keyring under the same name, the login switch in the autostart
 // entry. Each assignment stores its value before it returns (also when the value is unchanged),
-// then runs its effect. Lives on the GUI thread.
+// then runs its effect; a credential is handed to the keyring, which stores it in the background
+// so that a silent keyring never holds up the window (credentialSaveFailed tells of a failure).
+// Lives on the GUI thread.
 //
 // Each backend's key, chosen model and model list are kept by backend, where ProviderSettings
 // says; the named properties of each backend forward to apiKey(), model() and availableModels().
@@ -82,6 +86,7 @@ public:
     explicit SettingsStore(QObject *parent = nullptr);
     // The same, with the plain values in `defaults` (which must outlive the store).
     explicit SettingsStore(UserDefaults &defaults, QObject *parent = nullptr);
+    ~SettingsStore() override;
 
     static QString defaultModel(AIBackend backend);  // empty for ollama
     static QStringList builtinAvailableModels(AIBackend backend);  // empty for ollama
@@ -313,7 +318,8 @@ public:
     QString currentModel() const;
     // Makes `modelId` the chosen model of the backend it belongs to and selects that backend.
     Q_INVOKABLE void selectModel(const QString &modelId);
-    // A hosted key is set, or the last listing of the local server found a model.
+    // Whether the chosen backend can answer: providerIsConfigured() for this store, the one
+    // answer the empty state, the onboarding and the AI page all give.
     bool hasConfiguredProvider() const;
     // What a client for the selected backend is made of now, direct or through the workspace
     // proxy (the local backend never is).
@@ -403,9 +409,14 @@ private:
                               ConnectorPlatform platform);
     void assignList(QStringList &field, const QStringList &value, Signal changed);
     QString storedText(const QString &key, const QString &fallback) const;
+    // Tells when hasConfiguredProvider() has changed since it was last told.
+    void noteConfiguration();
 
     UserDefaults &m_defaults;
     ModelCatalogue *m_catalogue = nullptr;  // a child
+    // The price store over this store's defaults: the shared one for the application's own,
+    // else one of its own, so that defaults handed in name the feed that is read.
+    std::unique_ptr<PricingStore> m_ownPricing;
 
     // What one backend holds; the table of ProviderSettings says where each value is kept.
     struct Provider {
@@ -439,4 +450,5 @@ private:
     QString m_airtableApiKey;
     QString m_linearApiKey;
     bool m_launchAtLogin = false;
+    bool m_configured = false;  // hasConfiguredProvider() as last told
 };

@@ -8,7 +8,8 @@ WorkspaceProvisioner &WorkspaceProvisioner::shared()
 
 bool WorkspaceProvisioner::suppliesModels() const
 {
-    return m_proxyToken.has_value() && m_proxyBaseURL.has_value() && !m_allowedModels.isEmpty();
+    return m_proxyToken.has_value() && m_proxyBaseURL.has_value() && isUsableProxyBase(*m_proxyBaseURL)
+        && !m_allowedModels.isEmpty();
 }
 
 template <typename Change>
@@ -52,5 +53,7 @@ void WorkspaceProvisioner::applyProxy(std::optional<QString> baseURL, std::optio
 
 std::optional<ProxyOverride> WorkspaceProvisioner::proxyOverride() const
 {
+    if (!suppliesModels())
+        return std::nullopt;
     return ProxyOverride::from(m_proxyBaseURL, m_proxyToken);
 }

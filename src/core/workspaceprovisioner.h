@@ -47,15 +47,18 @@ public:
     {
         return m_proxyBaseURL;
     }
-    // The workspace supplies the models: a proxy token and base URL are present (empty counts as
-    // present) and it allows at least one model.
+    // The workspace supplies the models: a proxy token is present (empty counts as present), the
+    // proxy's base URL is one a token may go to (absolute https, or http to this machine), and it
+    // allows at least one model. Whether the chosen backend can answer, and where the clients
+    // send, both follow this.
     bool suppliesModels() const;
 
     void setMembership(std::optional<Role> role, std::optional<QString> company);
     void setAllowedModels(const QStringList &models);
     // Takes both values from a workspace answer; each absent when the answer lacks it.
     void applyProxy(std::optional<QString> baseURL, std::optional<QString> token);
-    // The proxy that hosted requests go through now, if any.
+    // The proxy that hosted requests go through now: only while the workspace supplies the
+    // models; otherwise none, and the user's own keys are used.
     std::optional<ProxyOverride> proxyOverride() const;
 
 Q_SIGNALS:

@@ -152,8 +152,13 @@ void CommandBarViewModel::submit()
 
 void CommandBarViewModel::appendLocalAssistantMessage(const QString &note)
 {
+    // The note belongs to the chat on screen, as a question does: a switch still loading is given
+    // up, or the note would be stored in a chat the user is leaving.
+    m_chats.keepActive();
     m_stores.threads.append(StoredMessage::make(StoredMessage::Role::Assistant, note));
-    setState(BarState::done());
+    // A running answer keeps the bar; it says done itself when it ends.
+    if (!m_isStreaming)
+        setState(BarState::done());
 }
 
 void CommandBarViewModel::handOffToNextMode()

@@ -111,6 +111,18 @@ QString indented(const QJsonDocument &document)
     return text;
 }
 
+// Every secret the headers and the body may resolve, so that they are read before substitution.
+QStringList referencedSecrets(const CustomToolSpec &spec)
+{
+    QStringList names;
+    for (const CustomToolSpec::Header &header : std::as_const(spec.headers))
+        names << secretReferences(header.value);
+    if (spec.bodyTemplate)
+        names << secretReferences(*spec.bodyTemplate);
+    names.removeDuplicates();
+    return names;
+}
+
 }  // namespace
 
 QString customToolErrorJSON(const QString &message)
@@ -165,6 +177,8 @@ QCoro::Task<QString> runCustomTool(CustomToolSpec spec, QString inputJSON, Custo
     const CustomToolAddress address = customToolAddress(spec.urlTemplate, arguments);
     if (address.error)
         co_return customToolErrorJSON(*address.error);
+    if (!environment.secrets)
+        environment.secrets = co_await keyringSecrets(referencedSecrets(spec));
 
     // Later headers replace earlier ones of the same name in any letter case.
     QList<RequestHeader> headers;

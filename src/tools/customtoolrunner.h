@@ -19,7 +19,8 @@ inline constexpr qsizetype kCustomToolErrorExcerpt = 500;
 // Where a run reaches out. Tests point the network at loopback servers and hand in secrets.
 struct CustomToolEnvironment {
     QPointer<QNetworkAccessManager> network;  // null: the process-wide manager of the GUI thread
-    SecretLookup secrets = customToolSecret;
+    // None: the keyring's, read in the background before the request is built.
+    SecretLookup secrets;
     // The least time a whole request may take, however steadily its reply trickles in; a tool's own
     // longer time-out extends it.
     std::chrono::milliseconds deadline = std::chrono::seconds(120);

@@ -102,6 +102,14 @@ QString customToolSecret(const QString &name)
     return KeychainHelper::load(QStringLiteral("customtool.secret.") + name);
 }
 
+QCoro::Task<SecretLookup> keyringSecrets(QStringList names)
+{
+    QHash<QString, QString> values;
+    for (const QString &name : std::as_const(names))
+        values.insert(name, co_await KeychainHelper::loadLater(QStringLiteral("customtool.secret.") + name));
+    co_return [values](const QString &name) { return values.value(name); };
+}
+
 QString templateArgumentString(const QJsonValue &value)
 {
     switch (value.type()) {
@@ -168,6 +176,16 @@ QString substituteTemplate(const QString &text, const QJsonObject &arguments, Te
 bool containsSecretReference(const QString &text)
 {
     return secretReference().match(text).hasMatch();
+}
+
+QStringList secretReferences(const QString &text)
+{
+    QStringList names;
+    for (const QRegularExpressionMatch &match : secretReference().globalMatch(text)) {
+        if (!names.contains(match.captured(1)))
+            names.append(match.captured(1));
+    }
+    return names;
 }
 
 CustomToolAddress customToolAddress(const QString &urlTemplate, const QJsonObject &arguments)

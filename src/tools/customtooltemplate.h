@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QCoroTask>
+#include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <functional>
 #include <optional>
@@ -21,8 +24,11 @@ enum class TemplateTarget {
 
 // The value of a secret by its NAME; empty when none is stored.
 using SecretLookup = std::function<QString(const QString &name)>;
-// The keyring item "customtool.secret." + NAME, read on every call.
+// The keyring item "customtool.secret." + NAME, read on every call; it waits for the keyring.
 QString customToolSecret(const QString &name);
+// The keyring items of these secrets, read without waiting on the calling thread, as a lookup
+// that answers from what was read (empty for any other name).
+QCoro::Task<SecretLookup> keyringSecrets(QStringList names);
 
 // The text of one argument: a string as it is, "true" or "false", a number in its shortest
 // decimal form (3, 2.5), an array or object as compact JSON, "null" for null.
@@ -36,6 +42,8 @@ QString substituteTemplate(const QString &text, const QJsonObject &arguments, Te
 
 // Whether `substituteTemplate` would resolve a secret reference in the text.
 bool containsSecretReference(const QString &text);
+// The names of the secrets the text refers to, each once, in order.
+QStringList secretReferences(const QString &text);
 
 // The request URL of a template filled with the arguments, or the message saying why it may not
 // be called: it must parse, use http or https, keep the template's scheme, host and port, and

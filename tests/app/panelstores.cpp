@@ -1,21 +1,5 @@
 #include "panelstores.h"
 
-#include "pricingstore.h"
-
-namespace {
-
-UserDefaults &withoutPriceFeed(UserDefaults &defaults)
-{
-    defaults.setString(PricingStore::feedBaseURLKey, QString());
-    return defaults;
-}
-
-}  // namespace
-
 PanelStores::PanelStores(UserDefaults &defaults, KnowledgeStore::Environment knowledgeEnvironment)
-    : settings(withoutPriceFeed(defaults)),
-      todos(defaults),
-      knowledge(std::move(knowledgeEnvironment)),
-      skills(defaults),
-      labs(defaults)
+    : settings(defaults), todos(defaults), knowledge(std::move(knowledgeEnvironment)), skills(defaults), labs(defaults)
 {}

@@ -10,8 +10,7 @@
 #include "todostore.h"
 #include "userdefaults.h"
 
-// The real stores a panel runs over, in the test's own home, made over `defaults` as they stand
-// once the price feed is blanked.
+// The real stores a panel runs over, in the test's own home, made over `defaults`.
 struct PanelStores {
     // `knowledge` sets where the knowledge store keeps its files and how it asks the user.
     explicit PanelStores(UserDefaults &defaults, KnowledgeStore::Environment knowledge = {});

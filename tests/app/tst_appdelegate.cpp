@@ -1,11 +1,11 @@
 #include "appbusservice.h"
 #include "appdelegate.h"
+#include "fakehttpserver.h"
 #include "floatingpanel.h"
 #include "floatingpanelcontroller.h"
 #include "globalshortcutservice.h"
 #include "onboardingviewmodel.h"
 #include "panelrouter.h"
-#include "pricingstore.h"
 #include "shortcutnames.h"
 #include "statusitem.h"
 #include "userdefaults.h"
@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QNetworkProxy>
 #include <QSystemTrayIcon>
 #include <QTest>
 
@@ -37,8 +38,11 @@ private Q_SLOTS:
     void initTestCase()
     {
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
-        UserDefaults::standard().setString(PricingStore::feedBaseURLKey, QString());
-        UserDefaults::standard().setString(UpdaterController::feedURLKey, QString());
+        // Every request to another host goes through this proxy, which records it, so that a
+        // request the start-up makes to any feed shows here.
+        QVERIFY(m_everyHost.isListening());
+        QNetworkProxy::setApplicationProxy(
+            QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), m_everyHost.port()));
         m_delegate = std::make_unique<AppDelegate>(&m_bus);
         QCOMPARE(m_delegate->panelController(), nullptr);
         m_delegate->applicationDidFinishLaunching();
@@ -83,6 +87,15 @@ private Q_SLOTS:
         m_delegate->applicationDidBecomeActive();
         QTest::qWait(100);
         QVERIFY(!controller->panel().isVisible());
+    }
+
+    // A fresh start knows no price feed and no update feed, so it asks neither.
+    void aFreshStartAsksNoFeed()
+    {
+        QTest::qWait(300);
+        for (const RecordedRequest &request : m_everyHost.requests())
+            qWarning() << "asked:" << request.method << request.target;
+        QVERIFY(m_everyHost.requests().isEmpty());
     }
 
     void theToggleShortcutIsGrabbed()
@@ -136,6 +149,7 @@ private Q_SLOTS:
     }
 
 private:
+    FakeHttpServer m_everyHost;
     AppBusService m_bus;
     std::unique_ptr<AppDelegate> m_delegate;
 };

@@ -59,6 +59,7 @@ private Q_SLOTS:
         m_defaults->setBoolean(OnboardingViewModel::completedKey, true);
         keepOffline(*m_defaults);
         m_stores = std::make_unique<PanelStores>(*m_defaults);
+        m_stores->settings.setSelectedBackend(AIBackend::openai);
         m_stores->settings.setOpenAIApiKey(QStringLiteral("sk-test"));
         CommandBarServices services;
         const QString base = m_server.baseUrl();

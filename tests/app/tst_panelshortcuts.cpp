@@ -4,7 +4,6 @@
 #include "floatingpanelcontroller.h"
 #include "onboardingviewmodel.h"
 #include "panelrouter.h"
-#include "pricingstore.h"
 #include "quickitems.h"
 #include "threadstore.h"
 #include "userdefaults.h"
@@ -78,7 +77,6 @@ private Q_SLOTS:
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
         QDir().mkpath(QStringLiteral(VELNORA_SHOT_DIR));
         UserDefaults &defaults = UserDefaults::standard();
-        defaults.setString(PricingStore::feedBaseURLKey, QString());
         defaults.setBoolean(OnboardingViewModel::completedKey, true);
         m_delegate = std::make_unique<AppDelegate>(nullptr);
         m_delegate->applicationDidFinishLaunching();

@@ -7,7 +7,6 @@
 #include "keychainhelper.h"
 #include "modelcatalogue.h"
 #include "panelrouter.h"
-#include "pricingstore.h"
 #include "quickitems.h"
 #include "settingsstore.h"
 #include "statusitem.h"
@@ -105,7 +104,6 @@ private Q_SLOTS:
         m_server.setResponder(localServer);
         // Nothing is fetched from outside this machine; Anthropic's model list comes from loopback.
         UserDefaults &defaults = UserDefaults::standard();
-        defaults.setString(PricingStore::feedBaseURLKey, QString());
         for (AIBackend backend : allAIBackends())
             defaults.setString(ModelCatalogue::baseURLKey(backend), QString());
         defaults.setString(ModelCatalogue::baseURLKey(AIBackend::claude), m_server.baseUrl());

@@ -12,20 +12,23 @@ class TestUpdaterController : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void theFeedIsASettingAndEmptyMeansNoChecks()
+    void theFeedIsASettingAndWithoutOneThereAreNoChecks_data()
     {
+        QTest::addColumn<bool>("set");
+        QTest::newRow("missing") << false;
+        QTest::newRow("empty") << true;
+    }
+    void theFeedIsASettingAndWithoutOneThereAreNoChecks()
+    {
+        QFETCH(bool, set);
         QTemporaryDir dir;
         UserDefaults defaults(dir.filePath(QStringLiteral("Velnora.conf")));
-        defaults.setString(UpdaterController::feedURLKey, QString());
+        if (set)
+            defaults.setString(UpdaterController::feedURLKey, QString());
         UpdaterController controller(defaults, QStringLiteral("0.1.0"));
+        QCOMPARE(controller.feedURLString(), QString());
         QVERIFY(!controller.canCheckForUpdates());
         QVERIFY(!controller.standardController()->canCheckForUpdates());
-
-        // Without the setting, the maker's feed over HTTPS.
-        defaults.remove(UpdaterController::feedURLKey);
-        QCOMPARE(controller.feedURLString(), UpdaterController::defaultFeedURL());
-        QVERIFY(UpdaterController::defaultFeedURL().startsWith(QStringLiteral("https://")));
-        QVERIFY(UpdaterController::defaultFeedURL().endsWith(QStringLiteral("/api/appcast.xml")));
     }
 
     void itChecksByItselfOnceStartedAndMirrorsWhetherACheckMayStart()

@@ -5,7 +5,6 @@
 #include "keychainhelper.h"
 #include "linearconnector.h"
 #include "notionconnector.h"
-#include "pricingstore.h"
 #include "settingsstore.h"
 #include "storagequeue.h"
 #include "userdefaults.h"
@@ -117,7 +116,6 @@ class TestConnectorSchemaStore : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        UserDefaults::standard().setString(PricingStore::feedBaseURLKey, QString());
         QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
     }
 

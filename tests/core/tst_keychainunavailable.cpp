@@ -93,7 +93,7 @@ private Q_SLOTS:
         QSignalSpy failed(&settings, &SettingsStore::credentialSaveFailed);
         settings.setClaudeApiKey(QStringLiteral("sk-ant"));
         QCOMPARE(settings.claudeApiKey(), QStringLiteral("sk-ant"));  // kept for this run
-        QCOMPARE(failed.size(), 1);
+        QTRY_COMPARE(failed.size(), 1);
         QCOMPARE(failed.first().first().toString(), QStringLiteral("claudeApiKey"));
         QVERIFY(!defaults.contains(QStringLiteral("claudeApiKey")));  // and never in plain text
     }

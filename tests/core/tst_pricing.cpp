@@ -53,11 +53,6 @@ class TestPricing : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        UserDefaults::standard().setString(PricingStore::feedBaseURLKey, QString());
-    }
-
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
@@ -327,13 +322,25 @@ private Q_SLOTS:
         QVERIFY(!m_defaults->contains(PricingStore::fetchedAtKey));
     }
 
-    void theMakersServiceIsTheDefaultFeed()
+    void withoutTheSettingThereIsNoFeed()
     {
         m_defaults->remove(PricingStore::feedBaseURLKey);
-        const auto url = PricingStore(*m_defaults).feedURL();
-        QVERIFY(url);
-        QCOMPARE(url->toString(), PricingStore::defaultFeedBaseURL + QStringLiteral("/api/pricing.json"));
-        QCOMPARE(url->scheme(), QStringLiteral("https"));
+        PricingStore store(*m_defaults);
+        QVERIFY(!store.feedURL());
+        QCoro::waitFor(store.refreshIfNeeded());
+        QVERIFY(store.remote()->isEmpty());
+        QVERIFY(!m_defaults->contains(PricingStore::fetchedAtKey));
+    }
+
+    // The fetch resumes after the store went: it ends without writing through the store.
+    void aStoreMayGoWhileItsFeedIsStillComing()
+    {
+        m_server->enqueue(QStringLiteral("/api/pricing.json"), FakeResponse::stream({kFeed}, 300, "application/json"));
+        auto store = std::make_unique<PricingStore>(*m_defaults);
+        QCoro::Task<> refresh = store->refreshIfNeeded();
+        store.reset();
+        QCoro::waitFor(std::move(refresh));
+        QVERIFY(!m_defaults->contains(PricingStore::fetchedAtKey));
     }
 
     void anUndecodableCacheLeavesTheRemoteTableEmpty()
@@ -349,7 +356,7 @@ private Q_SLOTS:
         standard.setString(PricingStore::feedBaseURLKey, m_server->baseUrl());
         m_server->enqueue(QStringLiteral("/api/pricing.json"), FakeResponse::reply(200, kFeed));
         QCoro::waitFor(PricingStore::shared().refreshIfNeeded());
-        standard.setString(PricingStore::feedBaseURLKey, QString());
+        standard.remove(PricingStore::feedBaseURLKey);
 
         const auto cost = estimateCost(QStringLiteral("claude-sonnet-4-6"), 1000, 500);
         QVERIFY(cost);

@@ -59,6 +59,17 @@ private Q_SLOTS:
             << "Ollama"
             << "" << QStringList() << std::optional<QString>("https://proxy.example") << std::optional<QString>("tok")
             << QStringList() << false;
+        QTest::newRow("a proxy in plain http to another host is no proxy")
+            << "Ollama"
+            << "" << QStringList() << std::optional<QString>("http://proxy.example") << std::optional<QString>("tok")
+            << allowed << false;
+        QTest::newRow("an empty proxy address is no proxy")
+            << "Ollama"
+            << "" << QStringList() << empty << std::optional<QString>("tok") << allowed << false;
+        QTest::newRow("a proxy in plain http to this machine")
+            << "Ollama"
+            << "" << QStringList() << std::optional<QString>("http://127.0.0.1:8080") << std::optional<QString>("tok")
+            << allowed << true;
         QTest::newRow("allowed models without a proxy token")
             << "Ollama"
             << "" << QStringList() << std::optional<QString>("https://proxy.example") << none << allowed << false;

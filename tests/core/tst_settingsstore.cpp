@@ -3,6 +3,7 @@
 #include "keychainhelper.h"
 #include "modelcatalogue.h"
 #include "offlinedefaults.h"
+#include "pricingstore.h"
 #include "settingsstore.h"
 #include "userdefaults.h"
 #include "workspaceprovisioner.h"
@@ -36,6 +37,10 @@ void clearKeychain()
         settings.setSelectedBackend(*aiBackendFromRawValue(QString::fromUtf8(value)));
     else
         settings.setProperty(name, QString::fromUtf8(value));
+    // A credential is stored by the keyring in the background; a read queued behind the save
+    // returns once it is done.
+    if (SettingsStore::credentialAccounts.contains(QString::fromUtf8(name)))
+        KeychainHelper::load(QString::fromUtf8(name));
     std::raise(SIGKILL);
     std::abort();
 }
@@ -75,6 +80,23 @@ private Q_SLOTS:
         keepOffline(*m_defaults);
         QFile::remove(AutostartEntry::filePath());
         WorkspaceProvisioner::shared().applyProxy(std::nullopt, std::nullopt);
+        WorkspaceProvisioner::shared().setAllowedModels({});
+    }
+
+    // The start-up price refresh reads the feed the store's own defaults name, never the one of
+    // the application's defaults.
+    void thePriceFeedIsTheOneItsDefaultsName()
+    {
+        FakeHttpServer own;
+        FakeHttpServer application;
+        m_defaults->setString(PricingStore::feedBaseURLKey, own.baseUrl());
+        UserDefaults::standard().setString(PricingStore::feedBaseURLKey, application.baseUrl());
+        const auto settings = makeStore();
+        QTRY_COMPARE(own.requests().size(), 1);
+        QCOMPARE(own.requests().first().path(), QStringLiteral("/api/pricing.json"));
+        QTest::qWait(100);
+        QVERIFY(application.requests().isEmpty());
+        UserDefaults::standard().remove(PricingStore::feedBaseURLKey);
     }
 
     void startsFromTheBuiltInValues()
@@ -147,6 +169,19 @@ private Q_SLOTS:
         const QString got = key == QLatin1String("selectedBackend") ? rawValue(settings->selectedBackend())
                                                                     : settings->property(key.toUtf8()).toString();
         QCOMPARE(got, expected);
+    }
+
+    // Keys an earlier version stored as pasted, blanks and line breaks around them, are read
+    // without them: they could never go into a header as they are.
+    void credentialsAreReadTrimmed()
+    {
+        QVERIFY(KeychainHelper::save(QStringLiteral("  sk-ant\n"), QStringLiteral("claudeApiKey")));
+        QVERIFY(KeychainHelper::save(QStringLiteral("\tsecret_notion "), QStringLiteral("notionApiKey")));
+        m_defaults->setString(QStringLiteral("groqApiKey"), QStringLiteral(" gsk-legacy\r\n"));
+        const auto settings = makeStore();
+        QCOMPARE(settings->claudeApiKey(), QStringLiteral("sk-ant"));
+        QCOMPARE(settings->notionApiKey(), QStringLiteral("secret_notion"));
+        QCOMPARE(settings->groqApiKey(), QStringLiteral("gsk-legacy"));
     }
 
     void movesLegacyCredentialsIntoTheKeyring()
@@ -421,15 +456,19 @@ private Q_SLOTS:
         QCOMPARE(settings->currentModel(), QStringLiteral("qwen3:8b"));
     }
 
+    // Whether the chosen backend can answer: another backend's key does not make it so.
     void configuredProvider()
     {
         const auto settings = makeStore();
         QVERIFY(!settings->hasConfiguredProvider());
         QSignalSpy changed(settings.get(), &SettingsStore::hasConfiguredProviderChanged);
         settings->setGroqApiKey(QStringLiteral("gsk"));
+        QVERIFY(!settings->hasConfiguredProvider());  // the local backend is chosen
+        settings->setSelectedBackend(AIBackend::groq);
         QVERIFY(settings->hasConfiguredProvider());
         settings->setGroqApiKey(QString());
         QVERIFY(!settings->hasConfiguredProvider());
+        settings->setSelectedBackend(AIBackend::ollama);
         settings->setOllamaAvailableModels({QStringLiteral("llama3.1:8b")});
         QVERIFY(settings->hasConfiguredProvider());
         QCOMPARE(changed.size(), 3);
@@ -437,6 +476,38 @@ private Q_SLOTS:
         settings->setOllamaAvailableModels({});
         settings->setBraveSearchApiKey(QStringLiteral("brave"));
         QVERIFY(!settings->hasConfiguredProvider());
+        QCOMPARE(changed.size(), 4);
+
+        // A workspace that supplies the models makes any choice ready, and tells so.
+        WorkspaceProvisioner::shared().setAllowedModels({QStringLiteral("gpt-5.4")});
+        WorkspaceProvisioner::shared().applyProxy(QStringLiteral("https://proxy.example"), QStringLiteral("tok"));
+        QVERIFY(settings->hasConfiguredProvider());
+        QCOMPARE(changed.size(), 5);
+    }
+
+    // A workspace proxy is used only while the workspace supplies the models: one that allows
+    // none, or whose address may not carry a token, leaves the user's own key in force.
+    void aProxyThatSuppliesNoModelsIsNotUsed_data()
+    {
+        QTest::addColumn<QString>("proxyBase");
+        QTest::addColumn<QStringList>("allowed");
+        QTest::newRow("no allowed model") << QStringLiteral("https://proxy.example") << QStringList();
+        QTest::newRow("plain http to another host")
+            << QStringLiteral("http://proxy.example") << QStringList{QStringLiteral("gpt-5.4")};
+        QTest::newRow("no address") << QString() << QStringList{QStringLiteral("gpt-5.4")};
+    }
+    void aProxyThatSuppliesNoModelsIsNotUsed()
+    {
+        QFETCH(QString, proxyBase);
+        QFETCH(QStringList, allowed);
+        const auto settings = makeStore();
+        settings->setSelectedBackend(AIBackend::openai);
+        settings->setOpenAIApiKey(QStringLiteral("key-OpenAI"));
+        WorkspaceProvisioner::shared().applyProxy(proxyBase, QStringLiteral("ws-token"));
+        WorkspaceProvisioner::shared().setAllowedModels(allowed);
+        const ServiceConfiguration config = settings->serviceConfiguration();
+        QCOMPARE(config.apiKey, QStringLiteral("key-OpenAI"));
+        QCOMPARE(config.baseURL, QStringLiteral("https://api.openai.com/v1"));
     }
 
     // The factory's client sends to the configured endpoint with the configured credential and
@@ -477,8 +548,10 @@ private Q_SLOTS:
         settings->setOllamaBaseURL(server.baseUrl());
         settings->setOllamaModel(QStringLiteral("llama3.2"));
         settings->setSelectedBackend(*aiBackendFromRawValue(backend));
-        if (proxied)
+        if (proxied) {
             WorkspaceProvisioner::shared().applyProxy(server.baseUrl(), QStringLiteral("ws-token"));
+            WorkspaceProvisioner::shared().setAllowedModels({settings->currentModel()});
+        }
 
         const AIServicePtr service = settings->makeService();
         QCOMPARE(service->modelName(), settings->currentModel());
@@ -600,6 +673,7 @@ private Q_SLOTS:
         const auto optionalText
             = [](const QVariant &v) { return v.isValid() ? std::optional<QString>(v.toString()) : std::nullopt; };
         WorkspaceProvisioner::shared().applyProxy(optionalText(proxyBase), optionalText(proxyToken));
+        WorkspaceProvisioner::shared().setAllowedModels({QStringLiteral("gpt-5.4")});
 
         const ServiceConfiguration config = settings->serviceConfiguration();
         QCOMPARE(rawValue(config.backend), backend);

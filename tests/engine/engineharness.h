@@ -57,7 +57,7 @@ public:
 
     QTemporaryDir dir;
     UserDefaults defaults;
-    bool offline;  // no model list, price feed or workspace service is reached: set before the settings exist
+    bool offline;  // no model list or workspace service is reached: set before the settings exist
     SettingsStore settings;
     ThreadStore threads;
     MemoryStore memories;
@@ -88,5 +88,5 @@ private:
                   std::shared_ptr<SpeechService> speech, AIServicePtr questions);
 };
 
-// Called once per test binary: no price feed fetch, no keyring.
+// Called once per test binary: no model list or connector is fetched, no keyring.
 void prepareEngineTests();

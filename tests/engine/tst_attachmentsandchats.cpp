@@ -51,6 +51,18 @@ QStringList attachmentNames(const CommandBarViewModel &model)
     return names;
 }
 
+// A chat of one answer on screen and another saved one, each written to its file.
+std::pair<QUuid, ChatThread> chatOnScreenAndAnother(EngineHarness &engine)
+{
+    engine.threads.append(question(QStringLiteral("first")));
+    engine.threads.append(answer(QStringLiteral("one")));
+    ChatThread other = ChatThread::make();
+    other.messages = {question(QStringLiteral("elsewhere")), answer(QStringLiteral("two"))};
+    engine.threads.save(other);
+    storageQueue().drain();
+    return {engine.activeChatId(), other};
+}
+
 }  // namespace
 
 class TestAttachmentsAndChats : public QObject {
@@ -402,13 +414,7 @@ private Q_SLOTS:
     {
         EngineHarness engine;
         CommandBarViewModel &model = *engine.viewModel;
-        engine.threads.append(question(QStringLiteral("first")));
-        engine.threads.append(answer(QStringLiteral("one")));
-        const QUuid onScreen = engine.activeChatId();
-        ChatThread other = ChatThread::make();
-        other.messages = {question(QStringLiteral("elsewhere")), answer(QStringLiteral("two"))};
-        engine.threads.save(other);
-        storageQueue().drain();
+        const auto [onScreen, other] = chatOnScreenAndAnother(engine);
         engine.service->enqueue(ScriptedReply().text(QStringLiteral("Answered.")).turnComplete());
 
         model.switchToThread(other.id);
@@ -424,6 +430,38 @@ private Q_SLOTS:
         QCOMPARE(asked->messages.size(), 4);
         QCOMPARE(asked->messages.at(2).content, QStringLiteral("second"));
         QCOMPARE(asked->messages.at(3).content, QStringLiteral("Answered."));
+        QCOMPARE(engine.savedChat(other.id)->messages.size(), 2);
+    }
+
+    // A local note ("/todo", "remember:") typed while a chat opens is the same: it lands in the
+    // chat the user sees, which stays on screen.
+    void aLocalNoteTypedWhileAChatOpensStaysWithTheChatOnScreen_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("to-do") << QStringLiteral("/todo call Ana") << QStringLiteral("Added: \"call Ana\"");
+        QTest::newRow("memory") << QStringLiteral("remember: tea, no sugar")
+                                << QStringLiteral("Got it — I'll remember: \"tea, no sugar\"");
+    }
+    void aLocalNoteTypedWhileAChatOpensStaysWithTheChatOnScreen()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, note);
+        EngineHarness engine;
+        CommandBarViewModel &model = *engine.viewModel;
+        const auto [onScreen, other] = chatOnScreenAndAnother(engine);
+
+        model.switchToThread(other.id);
+        model.setInputText(input);
+        model.submit();
+        QTest::qWait(50);  // the load's result, had it been kept, would have arrived by now
+        QCOMPARE(engine.activeChatId(), onScreen);
+        QCOMPARE(engine.threads.activeThread()->messages.last().content, note);
+        QCOMPARE(model.state(), BarState::done());
+        const std::optional<ChatThread> noted = engine.savedChat(onScreen);
+        QVERIFY(noted);
+        QCOMPARE(noted->messages.size(), 3);
+        QCOMPARE(noted->messages.last().content, note);
         QCOMPARE(engine.savedChat(other.id)->messages.size(), 2);
     }
 

@@ -202,6 +202,30 @@ private Q_SLOTS:
             QCOMPARE(engine.viewModel->state(), BarState::done());
     }
 
+    // A note made while an answer runs is stored, and the bar stays with the answer until it ends.
+    void aLocalNoteWhileAnAnswerRunsLeavesTheBarToIt()
+    {
+        EngineHarness engine;
+        engine.service->enqueue(
+            ScriptedReply().text(QStringLiteral("Half ")).hold().text(QStringLiteral("done.")).turnComplete());
+        engine.ask(QStringLiteral("a long question"));
+        QTRY_COMPARE(engine.service->holdingCount(), 1);
+        const BarState running = engine.viewModel->state();
+        QVERIFY(running != BarState::done());
+
+        engine.viewModel->setInputText(QStringLiteral("/todo buy milk"));
+        engine.viewModel->submit();
+        QCOMPARE(engine.todos.todos().size(), 1);
+        QCOMPARE(engine.threads.activeThread()->messages.last().content, QStringLiteral("Added: \"buy milk\""));
+        QCOMPARE(engine.viewModel->state(), running);
+        QVERIFY(engine.viewModel->isStreaming());
+
+        engine.service->release();
+        QVERIFY(engine.waitUntilIdle());
+        QCOMPARE(engine.viewModel->state(), BarState::done());
+        QCOMPARE(engine.viewModel->lastAssistantText(), QStringLiteral("Half done."));
+    }
+
     void rememberingALongAnswer()
     {
         EngineHarness engine;

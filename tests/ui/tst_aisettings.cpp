@@ -396,7 +396,7 @@ private Q_SLOTS:
         QCOMPARE(page.settings.currentModel(), QStringLiteral("ollama"));
         WorkspaceProvisioner &workspace = WorkspaceProvisioner::shared();
         workspace.setAllowedModels({QStringLiteral("gpt-5.4-mini"), QStringLiteral("claude-opus-4-6")});
-        workspace.applyProxy(QString(), QString());
+        workspace.applyProxy(QStringLiteral("https://proxy.example"), QString());
         QTRY_VERIFY(page.item("managedModels") && page.item("managedModels")->isVisible());
         QCOMPARE(page.settings.selectedBackend(), AIBackend::openai);
         QCOMPARE(page.settings.openAIModel(), QStringLiteral("gpt-5.4-mini"));

@@ -1,7 +1,9 @@
+#include "aiproviderpicker.h"
 #include "emptystatemodel.h"
 #include "engineharness.h"
 #include "recentthreadsmodel.h"
 #include "uitestsetup.h"
+#include "workspaceprovisioner.h"
 
 #include <QAbstractItemModelTester>
 #include <QJsonArray>
@@ -74,6 +76,7 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QFETCH(QStringList, questions);
         EngineHarness engine;
+        engine.settings.setSelectedBackend(AIBackend::claude);
         if (provider)
             engine.settings.setClaudeApiKey(QStringLiteral("sk-ant-test"));
         const QUuid base = QUuid::createUuid();
@@ -106,12 +109,67 @@ private Q_SLOTS:
         QSignalSpy changed(&model, &EmptyStateModel::changed);
         QCOMPARE(model.greeting(), EmptyStateModel::Greeting::AddApiKey);
         engine.settings.setClaudeApiKey(QStringLiteral("sk-ant-test"));
+        QCOMPARE(model.greeting(), EmptyStateModel::Greeting::AddApiKey);  // the local backend is chosen
+        engine.settings.setSelectedBackend(AIBackend::claude);
         QVERIFY(changed.size() >= 1);
         QCOMPARE(model.greeting(), EmptyStateModel::Greeting::Welcome);
         const QUuid base = QUuid::createUuid();
         engine.knowledge.setBases({KnowledgeBase{base, QStringLiteral("Work"), engine.dir.path(), 0}});
         engine.knowledge.setActiveKBId(base);
         QCOMPARE(model.greeting(), EmptyStateModel::Greeting::NotesReady);
+    }
+
+    // The empty state, the onboarding's provider step and the AI page (both the picker) say alike
+    // whether the chosen backend can answer.
+    void theGreetingAgreesWithTheProviderStep_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("openAIKey");
+        QTest::addColumn<QStringList>("localModels");
+        QTest::addColumn<std::optional<QString>>("proxyBase");
+        QTest::addColumn<bool>("ready");
+        const std::optional<QString> none;
+        QTest::newRow("local chosen, only an OpenAI key")
+            << QStringLiteral("Ollama") << QStringLiteral("sk-live") << QStringList() << none << false;
+        QTest::newRow("OpenAI chosen with its key")
+            << QStringLiteral("OpenAI") << QStringLiteral("sk-live") << QStringList() << none << true;
+        QTest::newRow("local chosen with an installed model")
+            << QStringLiteral("Ollama") << QString() << QStringList{QStringLiteral("llama3.2")} << none << true;
+        QTest::newRow("a workspace whose proxy is plain http to another host")
+            << QStringLiteral("Ollama") << QString() << QStringList() << std::optional<QString>("http://proxy.example")
+            << false;
+        QTest::newRow("a workspace whose proxy is no address")
+            << QStringLiteral("Ollama") << QString() << QStringList() << std::optional<QString>(QString()) << false;
+        QTest::newRow("a workspace with a usable proxy") << QStringLiteral("Ollama") << QString() << QStringList()
+                                                         << std::optional<QString>("https://proxy.example") << true;
+    }
+    void theGreetingAgreesWithTheProviderStep()
+    {
+        QFETCH(QString, backend);
+        QFETCH(QString, openAIKey);
+        QFETCH(QStringList, localModels);
+        QFETCH(std::optional<QString>, proxyBase);
+        QFETCH(bool, ready);
+        EngineHarness engine;
+        engine.settings.setSelectedBackend(*aiBackendFromRawValue(backend));
+        engine.settings.setOpenAIApiKey(openAIKey);
+        engine.settings.setOllamaAvailableModels(localModels);
+        WorkspaceProvisioner &workspace = WorkspaceProvisioner::shared();
+        workspace.applyProxy(proxyBase, proxyBase ? std::optional<QString>(QStringLiteral("tok")) : std::nullopt);
+        workspace.setAllowedModels(proxyBase ? QStringList{QStringLiteral("gpt-5.4")} : QStringList());
+        const auto leaveWorkspace = qScopeGuard([&] {
+            workspace.applyProxy(std::nullopt, std::nullopt);
+            workspace.setAllowedModels({});
+        });
+
+        EmptyStateModel model;
+        model.setViewModel(engine.viewModel.get());
+        AIProviderPicker step;
+        step.setStore(&engine.settings);
+        step.setWorkspace(&workspace);
+        QCOMPARE(step.isConfigured(), ready);
+        QCOMPARE(model.greeting() != EmptyStateModel::Greeting::AddApiKey, ready);
+        QCOMPARE(engine.settings.hasConfiguredProvider(), ready);
     }
 
     // One card per configured connector, in a fixed order; Notion needs its key alone.

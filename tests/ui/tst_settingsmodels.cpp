@@ -332,19 +332,20 @@ private Q_SLOTS:
         CredentialRefusals refusals(settings);
         QSignalSpy changed(&refusals, &CredentialRefusals::accountsChanged);
 
-        // No keyring answers here: the key lives in memory only, and the page is told.
+        // No keyring answers here: the key lives in memory only, and the page is told once the
+        // keyring has refused.
         settings.setClaudeApiKey(QStringLiteral("sk-ant-123"));
         QCOMPARE(settings.claudeApiKey(), QStringLiteral("sk-ant-123"));
-        QVERIFY(refusals.isRefused(QStringLiteral("claudeApiKey")));
+        QTRY_VERIFY(refusals.isRefused(QStringLiteral("claudeApiKey")));
         settings.setBraveSearchApiKey(QStringLiteral("brave"));
-        QCOMPARE(refusals.accounts(), (QStringList{"claudeApiKey", "braveSearchApiKey"}));
+        QTRY_COMPARE(refusals.accounts(), (QStringList{"claudeApiKey", "braveSearchApiKey"}));
         QVERIFY(!refusals.message().isEmpty());
         QVERIFY(!refusals.message().contains(QStringLiteral("sk-ant-123")));
 
         refusals.forget(QStringLiteral("claudeApiKey"));
         QCOMPARE(refusals.accounts(), QStringList{QStringLiteral("braveSearchApiKey")});
         settings.setClaudeApiKey(QStringLiteral("sk-ant-456"));
-        QVERIFY(refusals.isRefused(QStringLiteral("claudeApiKey")));
+        QTRY_VERIFY(refusals.isRefused(QStringLiteral("claudeApiKey")));
         QCOMPARE(changed.count(), 4);
     }
 

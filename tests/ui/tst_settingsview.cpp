@@ -269,7 +269,7 @@ private Q_SLOTS:
         screen.settings.setOpenAIApiKey(QStringLiteral("sk-other"));
         QVERIFY(!note->isVisible());
         screen.settings.setClaudeApiKey(QStringLiteral("sk-ant-123"));
-        QVERIFY(note->isVisible());
+        QTRY_VERIFY(note->isVisible());
         screen.environment.credentialRefusals()->forget(QStringLiteral("claudeApiKey"));
         QVERIFY(!note->isVisible());
     }
