@@ -139,7 +139,7 @@ QCoro::Task<QString> NotionConnector::post(QString path, QJsonObject body, QStri
         co_return *failure;
     FetchResult result;
     if (const std::optional<QJsonValue> json = ConnectorReply::parseContainer(outcome.body))
-        result = {FetchResult::Kind::json, *json, {}};
+        result = {FetchResult::Kind::json, *json, {}, {}};
     co_return title + QStringLiteral("\n\n") + formatResults(result, kListKeep);
 }
 
@@ -152,13 +152,13 @@ QCoro::Task<NotionConnector::FetchResult> NotionConnector::fetchJSON(QUrl url, Q
     if (outcome.failure)
         co_return FetchResult{FetchResult::Kind::failed, {}, {}, *outcome.failure};
     if (outcome.status == 0 || ConnectorReply::isHttpError(outcome.status))
-        co_return FetchResult{FetchResult::Kind::raw, {}, outcome.wholeCharacterBody()};
+        co_return FetchResult{FetchResult::Kind::raw, {}, outcome.wholeCharacterBody(), {}};
     if (outcome.truncated)
-        co_return FetchResult{FetchResult::Kind::tooLarge, {}, {}};
+        co_return FetchResult{FetchResult::Kind::tooLarge, {}, {}, {}};
     const std::optional<QJsonValue> json = ConnectorReply::parseContainer(outcome.body);
     if (!json)
         co_return FetchResult{};
-    co_return FetchResult{FetchResult::Kind::json, *json, {}};
+    co_return FetchResult{FetchResult::Kind::json, *json, {}, {}};
 }
 
 QCoro::Task<QString> NotionConnector::getPage(QString id, QString token) const
