@@ -16,7 +16,8 @@ SettingsEnvironment::SettingsEnvironment(SettingsStore &settingsStore, MemorySto
       m_selectionAccess(std::move(selectionAccess)),
       m_refusals(new CredentialRefusals(settingsStore, this)),
       m_updates(updates),
-      m_shortcuts(shortcuts)
+      m_shortcuts(shortcuts),
+      m_localModelPulls(new LocalModelPulls(settingsStore, this))
 {}
 
 SettingsEnvironment::~SettingsEnvironment() = default;
