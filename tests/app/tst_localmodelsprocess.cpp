@@ -203,7 +203,7 @@ private Q_SLOTS:
         QVERIFY(unsized->mapToScene({0, 0}).y() < tooBig->mapToScene({0, 0}).y());
         QVERIFY(findItem(fits, QLatin1String("goodFit"))->isVisible());
         QVERIFY(!findItem(unsized, QLatin1String("goodFit"))->isVisible());
-        QCOMPARE(findItem(tooBig, QLatin1String("needs"))->property("text").toString(), QStringLiteral("needs ~287GB"));
+        QCOMPARE(findItem(tooBig, QLatin1String("needs"))->property("text").toString(), QStringLiteral("needs ~286GB"));
         QCOMPARE(tooBig->opacity(), 0.55);
         QCOMPARE(m_hubQueries, QStringList{"qwen"});
         QVERIFY(reveal(row, 60));

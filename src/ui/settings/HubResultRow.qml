@@ -31,8 +31,7 @@ RowLayout {
             spacing: 6
 
             Text {
-                Layout.fillWidth: true
-                Layout.maximumWidth: implicitWidth
+                Layout.maximumWidth: row.width - 160
                 text: row.modelId
                 textFormat: Text.PlainText
                 elide: Text.ElideMiddle
@@ -45,6 +44,9 @@ RowLayout {
                 visible: row.fit === HubResultsModel.Fits
                 text: "Good fit"
                 tint: SettingsPalette.green
+            }
+            Item {
+                Layout.fillWidth: true
             }
         }
         RowLayout {

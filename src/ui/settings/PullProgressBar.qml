@@ -41,7 +41,6 @@ RowLayout {
         text: row.status.percentText
         textFormat: Text.PlainText
         font.pixelSize: 10
-        font.features: {"tnum": 1}
         color: SettingsPalette.secondaryText
     }
 }

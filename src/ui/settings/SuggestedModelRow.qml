@@ -80,7 +80,6 @@ ColumnLayout {
                 text: control.status.transferText
                 textFormat: Text.PlainText
                 font.pixelSize: 10
-                font.features: {"tnum": 1}
                 color: SettingsPalette.secondaryText
             }
         }
