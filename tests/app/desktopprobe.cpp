@@ -160,6 +160,7 @@ bool writeReturningUserSettings()
     settings.setValue(QStringLiteral("Velnora.hasCompletedOnboarding"), true);
     settings.setValue(QStringLiteral("pricingFeedBaseURL"), QString());
     settings.setValue(QStringLiteral("updateFeedURL"), QString());
+    settings.setValue(QStringLiteral("modelHubBaseURL"), QString());
     for (const char *backend : {"Claude", "OpenAI", "Gemini", "Grok", "Groq"})
         settings.setValue(QStringLiteral("modelListBaseURL.") + QLatin1String(backend), QString());
     settings.sync();
