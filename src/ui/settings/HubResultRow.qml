@@ -76,9 +76,25 @@ RowLayout {
             }
         }
     }
-    PullButton {
-        objectName: "pullControl"
-        pulls: row.pulls
-        tag: row.pullTag
+    ColumnLayout {
+        spacing: 1
+
+        PullButton {
+            id: control
+
+            objectName: "pullControl"
+            Layout.alignment: Qt.AlignRight
+            pulls: row.pulls
+            tag: row.pullTag
+        }
+        Text {
+            objectName: "transfer"
+            visible: text.length > 0
+            Layout.alignment: Qt.AlignRight
+            text: control.status.transferText
+            textFormat: Text.PlainText
+            font.pixelSize: 9
+            color: SettingsPalette.secondaryText
+        }
     }
 }

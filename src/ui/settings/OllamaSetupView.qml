@@ -251,7 +251,16 @@ ColumnLayout {
                     font.family: "monospace"
                     color: SettingsPalette.primaryText
                 }
+                Text {
+                    visible: text.length > 0
+                    text: exactControl.status.transferText
+                    textFormat: Text.PlainText
+                    font.pixelSize: 9
+                    color: SettingsPalette.secondaryText
+                }
                 PullButton {
+                    id: exactControl
+
                     objectName: "pullControl"
                     pulls: view.pulls
                     tag: setup.search.exactTag
