@@ -134,10 +134,12 @@ ColumnLayout {
                 displayText: currentIndex >= 0 ? currentText : ""
                 onActivated: index => view.settingsStore.ollamaModel = view.settingsStore.ollamaAvailableModels[index]
             }
-            RowButton {
+            SettingsButton {
                 objectName: "refreshModels"
+                small: true
                 iconName: "rotate-cw"
                 toolTip: "Check the server again"
+                Accessible.name: "Check the server again"
                 onClicked: setup.checkInstall()
             }
         }
