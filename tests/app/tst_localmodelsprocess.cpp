@@ -309,20 +309,29 @@ private:
         return click(item("sidebar.AI")) && QTest::qWaitFor([this] { return item("providerCard"); }, 15000);
     }
 
-    // Scrolls the page so that `target` stands `margin` below its top.
+    // Scrolls the page so that `target` stands `margin` below its top, once the page's layout
+    // has taken in what just appeared.
     bool reveal(QQuickItem *target, qreal margin = 80)
     {
         if (!target)
             return false;
-        for (QQuickItem *up = target->parentItem(); up; up = up->parentItem()) {
-            if (!up->inherits("QQuickFlickable"))
-                continue;
-            const qreal inContent = target->mapToItem(up->property("contentItem").value<QQuickItem *>(), QPointF()).y();
-            const qreal most = std::max<qreal>(0, up->property("contentHeight").toReal() - up->height());
-            up->setProperty("contentY", std::clamp<qreal>(inContent - margin, 0, most));
-            return QQuickTest::qWaitForPolish(&panel());
-        }
-        return true;
+        QQuickItem *page = target->parentItem();
+        while (page && !page->inherits("QQuickFlickable"))
+            page = page->parentItem();
+        if (!page)
+            return true;
+        return QTest::qWaitFor(
+            [&] {
+                if (!QQuickTest::qWaitForPolish(&panel()))
+                    return false;
+                auto *content = page->property("contentItem").value<QQuickItem *>();
+                const qreal inContent = target->mapToItem(content, QPointF()).y();
+                const qreal most = std::max<qreal>(0, page->property("contentHeight").toReal() - page->height());
+                page->setProperty("contentY", std::clamp<qreal>(inContent - margin, 0, most));
+                const qreal top = target->mapToItem(page, QPointF()).y();
+                return top >= 0 && top + target->height() <= page->height();
+            },
+            5000);
     }
     bool click(QQuickItem *target)
     {
