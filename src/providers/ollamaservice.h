@@ -2,9 +2,13 @@
 
 #include "aiservice.h"
 #include "aitooldefinition.h"
+#include "hfmodel.h"
+#include "modelhubsearch.h"
 #include "ollamaerror.h"
+#include "ollamamodelstore.h"
 #include "ollamaprobes.h"
 #include "ollamaprobetimeouts.h"
+#include "ollamapull.h"
 #include "providertimeouts.h"
 
 #include <QCoroTask>
@@ -17,6 +21,8 @@
 class OllamaService : public AIService {
 public:
     using OllamaError = ::OllamaError;
+    using PullProgress = OllamaPullProgress;
+    using HFModel = ::HFModel;
 
     // Paths are appended to `baseURL` unchanged.
     OllamaService(QString baseURL, QString model, QString modelName, ProviderTimeouts timeouts = {},
@@ -56,6 +62,25 @@ public:
     static QCoro::Task<bool> isServerRunning(QString baseURL, OllamaProbeTimeouts timeouts = {})
     {
         return OllamaProbes::isServerRunning(std::move(baseURL), timeouts);
+    }
+
+    // The server's management (see OllamaPull, ModelHubSearch and OllamaModelStore).
+    static channel::Receiver<PullProgress> pull(const QString &model, const QString &baseURL,
+                                                OllamaPull::Limits limits = {})
+    {
+        return OllamaPull::start(model, baseURL, limits);
+    }
+    static QCoro::Task<QList<HFModel>> searchHuggingFace(QString query, QString hubBaseURL)
+    {
+        return ModelHubSearch::search(std::move(query), std::move(hubBaseURL));
+    }
+    static LeftoverScan scanLeftoverDownloads(const QString &store)
+    {
+        return OllamaModelStore::scanLeftoverDownloads(store);
+    }
+    static void deleteFiles(const QStringList &files)
+    {
+        OllamaModelStore::deleteFiles(files);
     }
 
 private:

@@ -158,6 +158,7 @@ bool writeReturningUserSettings()
 {
     QSettings settings(settingsFile(), QSettings::IniFormat);
     settings.setValue(QStringLiteral("Velnora.hasCompletedOnboarding"), true);
+    settings.setValue(QStringLiteral("modelHubBaseURL"), QString());
     for (const char *backend : {"Claude", "OpenAI", "Gemini", "Grok", "Groq"})
         settings.setValue(QStringLiteral("modelListBaseURL.") + QLatin1String(backend), QString());
     settings.sync();

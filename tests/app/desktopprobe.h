@@ -47,7 +47,8 @@ bool trayIconDocked();
 bool startedUp();
 // The program's defaults file in the test's home.
 QString settingsFile();
-// Marks the onboarding done and keeps every outside host (prices, model lists, updates) unasked.
+// Marks the onboarding done and keeps every outside host (prices, model lists, updates, the model
+// hub) unasked.
 bool writeReturningUserSettings();
 // Makes the local model server at `baseUrl` the backend, with the model "llama3.2".
 bool writeLocalModelSettings(const QString &baseUrl);

@@ -128,6 +128,7 @@ const QByteArray onboardingPicker = "import QtQuick\n"
                                     "        settingsStore: parent.environment.settingsStore\n"
                                     "        workspace: parent.environment.workspace\n"
                                     "        refusals: parent.environment.credentialRefusals\n"
+                                    "        localModelPulls: parent.environment.localModelPulls\n"
                                     "    }\n"
                                     "}\n";
 

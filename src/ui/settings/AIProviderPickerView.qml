@@ -12,6 +12,7 @@ ColumnLayout {
     required property SettingsStore settingsStore
     required property WorkspaceProvisioner workspace
     required property CredentialRefusals refusals
+    required property LocalModelPulls localModelPulls
     property bool flat: false
     readonly property alias choice: choice
 
@@ -52,6 +53,7 @@ ColumnLayout {
         choice: choice
         settingsStore: view.settingsStore
         refusals: view.refusals
+        localModelPulls: view.localModelPulls
         spacingBetween: view.spacing
     }
 }

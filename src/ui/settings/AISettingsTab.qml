@@ -12,6 +12,7 @@ SettingsPage {
     required property SettingsStore settingsStore
     required property WorkspaceProvisioner workspace
     required property CredentialRefusals refusals
+    required property LocalModelPulls localModelPulls
 
     AIProviderPicker {
         id: choice
@@ -66,6 +67,7 @@ SettingsPage {
             choice: choice
             settingsStore: page.settingsStore
             refusals: page.refusals
+            localModelPulls: page.localModelPulls
         }
     }
 

@@ -10,13 +10,16 @@ ColumnLayout {
     id: fields
 
     required property SettingsStore settingsStore
+    required property LocalModelPulls pulls
     property bool showAdvanced: false
     property real spacingBetween: 10
 
     spacing: spacingBetween
 
-    LocalModelSetupPlaceholder {
+    OllamaSetupView {
         Layout.fillWidth: true
+        settingsStore: fields.settingsStore
+        pulls: fields.pulls
     }
 
     ColumnLayout {

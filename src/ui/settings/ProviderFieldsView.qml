@@ -11,6 +11,7 @@ ColumnLayout {
     required property AIProviderPicker choice
     required property SettingsStore settingsStore
     required property CredentialRefusals refusals
+    required property LocalModelPulls localModelPulls
     property real spacingBetween: 10
 
     spacing: 0
@@ -26,6 +27,7 @@ ColumnLayout {
         visible: view.choice.selectedBackend === Backend.Ollama
         Layout.fillWidth: true
         settingsStore: view.settingsStore
+        pulls: view.localModelPulls
         spacingBetween: view.spacingBetween
         onVisibleChanged: {
             if (!visible)

@@ -34,7 +34,8 @@ Item {
             detail.setSource("AISettingsTab.qml", {
                 settingsStore: env.settingsStore,
                 workspace: env.workspace,
-                refusals: env.credentialRefusals
+                refusals: env.credentialRefusals,
+                localModelPulls: env.localModelPulls
             })
             break
         case SettingsSection.Memory:

@@ -20,7 +20,8 @@ SettingsEnvironment::SettingsEnvironment(SettingsStore &settingsStore, MemorySto
       m_knowledge(new KnowledgeSettingsModel(knowledgeStore, settingsStore, this)),
       m_skills(new SkillsSettingsModel(skillStore, std::move(pickSkillFolder), this)),
       m_updates(updates),
-      m_shortcuts(shortcuts)
+      m_shortcuts(shortcuts),
+      m_localModelPulls(new LocalModelPulls(settingsStore, this))
 {}
 
 SettingsEnvironment::~SettingsEnvironment() = default;

@@ -3,6 +3,7 @@
 #include "credentialrefusals.h"
 #include "knowledgesettingsmodel.h"
 #include "labs.h"
+#include "localmodelpulls.h"
 #include "memorystore.h"
 #include "selectionaccess.h"
 #include "settingsstore.h"
@@ -36,6 +37,7 @@ class SettingsEnvironment : public QObject {
     Q_PROPERTY(CredentialRefusals *credentialRefusals READ credentialRefusals CONSTANT)
     Q_PROPERTY(ShortcutGuide *shortcuts READ shortcuts CONSTANT)
     Q_PROPERTY(WorkspaceProvisioner *workspace READ workspace CONSTANT)
+    Q_PROPERTY(LocalModelPulls *localModelPulls READ localModelPulls CONSTANT)
     Q_PROPERTY(QString version READ version CONSTANT)
     // None when the application checks for no updates.
     Q_PROPERTY(UpdateChecker *updates READ updates CONSTANT)
@@ -87,6 +89,11 @@ public:
     {
         return m_updates;
     }
+    // The local server's pulls, which outlive every pane that shows them.
+    LocalModelPulls *localModelPulls() const
+    {
+        return m_localModelPulls;
+    }
     // The application's one team workspace.
     static WorkspaceProvisioner *workspace()
     {
@@ -117,4 +124,5 @@ private:
     SkillsSettingsModel *m_skills = nullptr;  // a child
     UpdateChecker *m_updates = nullptr;
     ShortcutGuide *m_shortcuts = nullptr;
+    LocalModelPulls *m_localModelPulls = nullptr;  // a child
 };
