@@ -61,6 +61,7 @@ FocusScope {
                 settingsStore: step.environment.settingsStore
                 workspace: step.environment.workspace
                 refusals: step.environment.credentialRefusals
+                localModelPulls: step.environment.localModelPulls
             }
         }
         RowLayout {
