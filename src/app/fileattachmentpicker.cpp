@@ -1,5 +1,7 @@
 #include "fileattachmentpicker.h"
 
+#include "paneldialog.h"
+
 #include <QCoroSignal>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -7,18 +9,10 @@
 #include <QSet>
 
 #include <chrono>
-#include <memory>
 
 namespace {
 
 const QString textRoot = QStringLiteral("text/plain");
-
-struct DeleteLater {
-    void operator()(QObject *object) const
-    {
-        object->deleteLater();
-    }
-};
 
 }  // namespace
 
@@ -60,9 +54,9 @@ bool FileAttachmentPicker::isAllowed(const QString &path)
     return db.mimeTypeForFile(info, QMimeDatabase::MatchContent).inherits(textRoot);
 }
 
-QCoro::Task<FileAttachment::LoadResult> FileAttachmentPicker::pickFile()
+QCoro::Task<FileAttachment::LoadResult> FileAttachmentPicker::pickFile(QPointer<QWindow> owner)
 {
-    std::unique_ptr<QFileDialog, DeleteLater> dialog(new QFileDialog);
+    const PanelDialog::FileDialog dialog = PanelDialog::fileDialog(owner);
     dialog->setWindowTitle(QStringLiteral("Choose a file to attach"));
     dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Attach"));
     dialog->setAcceptMode(QFileDialog::AcceptOpen);

@@ -1,24 +1,14 @@
 #include "knowledgeitempicker.h"
 
+#include "paneldialog.h"
+
 #include <QCoroSignal>
 #include <QFileDialog>
 #include <chrono>
-#include <memory>
 
-namespace {
-
-struct DeleteLater {
-    void operator()(QObject *object) const
-    {
-        object->deleteLater();
-    }
-};
-
-}  // namespace
-
-QCoro::Task<std::optional<QString>> KnowledgeItemPicker::pick(KnowledgeStore::Pick kind)
+QCoro::Task<std::optional<QString>> KnowledgeItemPicker::pick(KnowledgeStore::Pick kind, QPointer<QWindow> owner)
 {
-    std::unique_ptr<QFileDialog, DeleteLater> dialog(new QFileDialog);
+    const PanelDialog::FileDialog dialog = PanelDialog::fileDialog(owner);
     dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Add"));
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     if (kind == KnowledgeStore::Pick::Folder) {

@@ -12,6 +12,10 @@ UserDefaults &withoutPriceFeed(UserDefaults &defaults)
 
 }  // namespace
 
-PanelStores::PanelStores(UserDefaults &defaults)
-    : settings(withoutPriceFeed(defaults)), todos(defaults), skills(defaults), labs(defaults)
+PanelStores::PanelStores(UserDefaults &defaults, KnowledgeStore::Environment knowledge)
+    : settings(withoutPriceFeed(defaults)),
+      todos(defaults),
+      knowledge(std::move(knowledge)),
+      skills(defaults),
+      labs(defaults)
 {}

@@ -11,9 +11,9 @@
 #include "userdefaults.h"
 
 // The real stores a panel runs over, in the test's own home, made over `defaults` as they stand
-// once the price feed is blanked.
+// once the price feed is blanked; the knowledge store asks the user through `knowledge`.
 struct PanelStores {
-    explicit PanelStores(UserDefaults &defaults);
+    explicit PanelStores(UserDefaults &defaults, KnowledgeStore::Environment knowledge = {});
 
     CommandBarStores stores()
     {

@@ -224,7 +224,7 @@ Item {
                     objectName: "chatScrollView"
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    Layout.minimumHeight: slashPalette.visible ? 0 : implicitHeight
+                    Layout.minimumHeight: 0
                     Layout.preferredHeight: slashPalette.visible ? 0 : implicitHeight
                     threadStore: root.threadStore
                     viewModel: root.viewModel
