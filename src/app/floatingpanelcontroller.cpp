@@ -351,6 +351,7 @@ bool FloatingPanelController::eventFilter(QObject *watched, QEvent *event)
     state.screen = screen();
     state.inPanel = watched == m_panel.get();
     state.showCheatSheet = m_viewModel->showCheatSheet();
+    state.showPalette = m_viewModel->inputText().startsWith(QLatin1Char('/')) && m_slashCommands->rowCount() > 0;
     state.showSwitcher = m_viewModel->showSwitcher();
     state.showPreview = m_viewModel->previewCitation().has_value();
     state.showFollowUps = m_viewModel->showFollowUps();
@@ -376,6 +377,9 @@ void FloatingPanelController::apply(const PanelKeys::Decision &decision)
         break;
     case Action::CloseCheatSheet:
         m_viewModel->setShowCheatSheet(false);
+        break;
+    case Action::ClosePalette:
+        m_viewModel->setInputText(QString());
         break;
     case Action::CloseSwitcher:
         m_viewModel->setShowSwitcher(false);

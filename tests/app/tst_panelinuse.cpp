@@ -225,6 +225,90 @@ private Q_SLOTS:
         resizePanel(580, 520);
     }
 
+    // After each popup of the input row closes, by a choice or by Escape, and after a click on the
+    // row's empty room, what is typed goes into the question.
+    void typingAfterEachPopupLandsInTheInput()
+    {
+        QQuickItem *picker = item("modelPickerButton");
+        auto *popover = qobject_cast<QQuickWindow *>(picker->property("popover").value<QObject *>());
+        QVERIFY(popover);
+        clickItem(picker);
+        QTRY_VERIFY(popover->isExposed());
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+        QTRY_VERIFY(!popover->isVisible());
+        QVERIFY(panel().isVisible());
+        typeAndExpect(QStringLiteral("after escape"));
+
+        clickItem(picker);
+        QTRY_VERIFY(popover->isExposed());
+        QList<QQuickItem *> rows;
+        QTRY_VERIFY((rows = modelRows(popover)).size() > 0);
+        QTest::mouseClick(popover, Qt::LeftButton, {}, center(rows.constFirst()));
+        QTRY_VERIFY(!popover->isVisible());
+        typeAndExpect(QStringLiteral("after a choice"));
+
+        auto *menu = qobject_cast<QQuickWindow *>(item("knowledgeButton")->property("menu").value<QObject *>());
+        clickItem(item("knowledgeButton"));
+        QTRY_VERIFY(menu->isExposed());
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+        QTRY_VERIFY(!menu->isVisible());
+        typeAndExpect(QStringLiteral("after the menu"));
+
+        // The room between the knowledge button and the microphone.
+        const QRectF knowledge = sceneRect(item("knowledgeButton"));
+        const QRectF mic = sceneRect(item("micButton"));
+        QVERIFY(mic.left() - knowledge.right() > 40);
+        // With the real pointer: a window manager's move would keep the keyboard until the real
+        // button comes up.
+        const QPoint room
+            = panel().mapToGlobal(QPoint(int((knowledge.right() + mic.left()) / 2), int(mic.center().y())));
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(room.x()), QString::number(room.y())}));
+        QVERIFY(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
+        typeAndExpect(QStringLiteral("after a click"));
+    }
+
+    // Escape with the "/" list open closes the list, not the panel; Tab moves on instead of typing
+    // a tab into the question.
+    void escapeClosesOnlyThePaletteAndTabMovesOn()
+    {
+        QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("/")}));
+        QTRY_VERIFY(item("slashCommandPalette")->isVisible());
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+        QTRY_VERIFY(!item("slashCommandPalette")->isVisible());
+        QTest::qWait(300);
+        QVERIFY(panel().isVisible());
+        QCOMPARE(m_controller->viewModel().inputText(), QString());
+
+        QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("a")}));
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Tab")}));
+        QTRY_VERIFY(!item("inputEditor")->hasActiveFocus());
+        QCOMPARE(m_controller->viewModel().inputText(), QStringLiteral("a"));
+        // The control Tab reached shows it.
+        QQuickItem *focused = panel().activeFocusItem();
+        QVERIFY(focused);
+        QVERIFY2(focused->property("visualFocus").toBool(), focused->metaObject()->className());
+        QVERIFY(panel().grabWindow().save(QStringLiteral(VELNORA_SHOT_DIR "/focus-ring.png")));
+        m_controller->viewModel().setInputText(QString());
+    }
+
+    // The first start's one button has the keyboard: Return moves on to the chat.
+    void returnOnGetStartedMovesOn()
+    {
+        m_controller->hide();
+        m_defaults->setBoolean(OnboardingViewModel::completedKey, false);
+        m_controller->showOnboardingIfNeeded();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel(), 15000));
+        QTRY_VERIFY(m_controller->router().onboarding() != nullptr);
+        QTRY_VERIFY(item("finishOnboarding") && item("finishOnboarding")->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(xFocus() == panel().winId(), 10000);
+        QTRY_VERIFY(item("finishOnboarding")->hasActiveFocus());
+        QVERIFY(panel().grabWindow().save(QStringLiteral(VELNORA_SHOT_DIR "/get-started.png")));
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+        QTRY_VERIFY(m_controller->router().onboarding() == nullptr);
+        QTRY_COMPARE(m_controller->router().screen(), PanelScreen::Chat);
+        QVERIFY(OnboardingViewModel::isCompleted(*m_defaults));
+    }
+
 private:
     static QString tableAnswer()
     {
@@ -237,6 +321,19 @@ private:
             "| Neovim | 8000 | 0.1 s | Lua configuration, terminal first |\n\n"
             "```\nfor plugin in $(list-installed-plugins --all --with-versions); do check-update \"$plugin\"; "
             "done\n```\n");
+    }
+    // The models the picker offers, in the visual tree (delegates are not QObject children).
+    static QList<QQuickItem *> modelRows(QQuickWindow *popover)
+    {
+        QList<QQuickItem *> rows;
+        QList<QQuickItem *> pending{popover->contentItem()};
+        while (!pending.isEmpty()) {
+            QQuickItem *i = pending.takeFirst();
+            if (i->objectName().startsWith(QLatin1String("modelRow.")) && i->isVisible() && i->isEnabled())
+                rows.append(i);
+            pending.append(i->childItems());
+        }
+        return rows;
     }
     FloatingPanel &panel() const
     {

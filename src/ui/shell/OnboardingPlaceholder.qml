@@ -40,6 +40,8 @@ PanelSurface {
             prominent: true
             text: "Get Started"
             onClicked: root.onboarding.finish()
+            // The default button: it has the keyboard from the start.
+            Component.onCompleted: forceActiveFocus()
         }
     }
 }
