@@ -111,6 +111,8 @@ void FloatingPanel::applyScreen(PanelScreen screen)
     if (isVisible()) {
         raise();
         requestActivate();
+        // A screen shown at once keeps the keyboard, as the summons that showed it had.
+        X11WindowHints::activate(this, m_userTime);
     }
 }
 

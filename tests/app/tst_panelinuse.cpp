@@ -291,6 +291,46 @@ private Q_SLOTS:
         m_controller->viewModel().setInputText(QString());
     }
 
+    // Escape stops an answer half-way: the text streamed so far stays as the answer, marked as
+    // stopped, with "Try again", and is stored so.
+    void aStoppedAnswerKeepsItsText()
+    {
+        FakeResponse reply
+            = FakeResponse::stream({deltaLine(QStringLiteral("The Orbit launch moves to March 14, ")),
+                                    deltaLine(QStringLiteral("after the review with Dana and the budget meeting."))},
+                                   50);
+        reply.ending = FakeResponse::Ending::Stall;
+        m_server.enqueue(reply);
+        QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
+                         QStringLiteral("When does Orbit launch?")}));
+        QTRY_COMPARE(m_controller->viewModel().inputText(), QStringLiteral("When does Orbit launch?"));
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_controller->viewModel().state().text().endsWith(QStringLiteral("the budget meeting.")), 10000);
+        QTest::qWait(200);
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+        QTRY_VERIFY(!m_controller->viewModel().isStreaming());
+        QVERIFY(panel().isVisible());
+
+        const QString streamed
+            = QStringLiteral("The Orbit launch moves to March 14, after the review with Dana and the budget meeting.");
+        const std::optional<ChatThread> &chat = m_stores->threads.activeThread();
+        QVERIFY(chat.has_value());
+        QTRY_COMPARE(chat->messages.size(), 2);
+        QCOMPARE(chat->messages.constLast().content, streamed);
+        QVERIFY(chat->messages.constLast().stopped);
+        QTRY_VERIFY(item("stoppedLabel") && item("stoppedLabel")->isVisible());
+        QVERIFY(item("tryAgainButton")->isVisible());
+        QTest::qWait(300);
+        QVERIFY(panel().grabWindow().save(QStringLiteral(VELNORA_SHOT_DIR "/stopped-answer.png")));
+        // Stored so: the chat read back from disk has it too.
+        ThreadStore reread;
+        reread.loadThread(chat->id);
+        QTRY_VERIFY(reread.activeThread().has_value());
+        QCOMPARE(reread.activeThread()->messages.constLast().content, streamed);
+        QVERIFY(reread.activeThread()->messages.constLast().stopped);
+    }
+
     // The first start's one button has the keyboard: Return moves on to the chat.
     void returnOnGetStartedMovesOn()
     {
