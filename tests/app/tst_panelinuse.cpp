@@ -17,6 +17,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -331,14 +333,52 @@ private Q_SLOTS:
         QVERIFY(reread.activeThread()->messages.constLast().stopped);
     }
 
+    // In the narrow column beside the chat list a table's columns give room, and no word of the
+    // fixture is broken inside.
+    void aTableBreaksNoWord()
+    {
+        ChatThread chat = ChatThread::make();
+        chat.title = QStringLiteral("Editors");
+        chat.updatedAt = QDateTime::currentDateTimeUtc();
+        chat.messages = {StoredMessage::make(StoredMessage::Role::User, QStringLiteral("Compare the editors")),
+                         StoredMessage::make(StoredMessage::Role::Assistant, tableAnswer())};
+        m_stores->threads.save(chat);
+        m_controller->viewModel().switchToThread(chat.id);
+        resizePanel(580, 520);
+        clickItem(item("sidebarButton"));
+        QTRY_VERIFY(m_controller->viewModel().showThreads());
+        QList<QQuickItem *> cells;
+        QTRY_VERIFY_WITH_TIMEOUT((cells = visibleItems("tableCell")).size() == 12, 10000);
+        QTest::qWait(400);
+        cells.append(visibleItems("tableHeader"));
+        QCOMPARE(cells.size(), 16);
+        QVERIFY(panel().grabWindow().save(QStringLiteral(VELNORA_SHOT_DIR "/table-words.png")));
+        for (QQuickItem *cell : std::as_const(cells)) {
+            const bool header = cell->objectName() == QLatin1String("tableHeader");
+            const QString text = cell->property(header ? "text" : "markdown").toString();
+            QFont font = QGuiApplication::font();
+            font.setPixelSize(12);
+            if (header)
+                font.setWeight(QFont::DemiBold);
+            const QFontMetricsF metrics(font);
+            for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                QVERIFY2(metrics.horizontalAdvance(word) <= cell->width(),
+                         qPrintable(QStringLiteral("\"%1\" in a cell %2 wide").arg(word).arg(cell->width())));
+            }
+        }
+    }
+
     // The first start's one button has the keyboard: Return moves on to the chat.
     void returnOnGetStartedMovesOn()
     {
         m_controller->hide();
+        QTRY_VERIFY(!panel().isVisible());
+        QTest::qWait(300);
         m_defaults->setBoolean(OnboardingViewModel::completedKey, false);
         m_controller->showOnboardingIfNeeded();
         QVERIFY(QTest::qWaitForWindowExposed(&panel(), 15000));
         QTRY_VERIFY(m_controller->router().onboarding() != nullptr);
+        QTRY_COMPARE(panel().panelScreen(), PanelScreen::Onboarding);
         QTRY_VERIFY(item("finishOnboarding") && item("finishOnboarding")->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(xFocus() == panel().winId(), 10000);
         QTRY_VERIFY(item("finishOnboarding")->hasActiveFocus());
@@ -346,6 +386,7 @@ private Q_SLOTS:
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
         QTRY_VERIFY(m_controller->router().onboarding() == nullptr);
         QTRY_COMPARE(m_controller->router().screen(), PanelScreen::Chat);
+        QTRY_COMPARE(panel().panelScreen(), PanelScreen::Chat);
         QVERIFY(OnboardingViewModel::isCompleted(*m_defaults));
     }
 
@@ -388,6 +429,17 @@ private:
         QQuickItem *found = findItem(rootObject(), QLatin1String(name));
         if (!found)
             qWarning("No item %s", name);
+        return found;
+    }
+    // The visible items of that name, top to bottom.
+    QList<QQuickItem *> visibleItems(const char *name) const
+    {
+        QList<QQuickItem *> found;
+        findItems(rootObject(), QLatin1String(name), found);
+        found.removeIf([](QQuickItem *i) { return !i->isVisible(); });
+        std::sort(found.begin(), found.end(), [](QQuickItem *a, QQuickItem *b) {
+            return a->mapToScene(QPointF()).y() < b->mapToScene(QPointF()).y();
+        });
         return found;
     }
     static QPoint center(QQuickItem *item)
