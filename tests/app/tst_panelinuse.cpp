@@ -368,6 +368,27 @@ private Q_SLOTS:
         }
     }
 
+    // The chat switcher's backdrop follows the panel's rounded corners, and its card hides the
+    // transcript under it.
+    void theSwitcherFollowsThePanelsCorners()
+    {
+        QVERIFY(panel().isCompositing());
+        m_controller->viewModel().setShowSwitcher(true);
+        QTRY_VERIFY(item("switcherCard") && item("switcherCard")->isVisible());
+        QTest::qWait(300);
+        const QImage shot = panel().grabWindow();
+        QVERIFY(shot.save(QStringLiteral(VELNORA_SHOT_DIR "/switcher-corners.png")));
+        const qreal scale = shot.devicePixelRatio();
+        for (const QPoint corner : {QPoint(1, 1), QPoint(panel().width() - 2, 1), QPoint(1, panel().height() - 2),
+                                    QPoint(panel().width() - 2, panel().height() - 2)}) {
+            QCOMPARE(shot.pixelColor((QPointF(corner) * scale).toPoint()).alpha(), 0);
+        }
+        const QRectF card = sceneRect(item("switcherCard"));
+        QCOMPARE(shot.pixelColor((card.center() * scale).toPoint()).alpha(), 255);
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+        QTRY_VERIFY(!m_controller->viewModel().showSwitcher());
+    }
+
     // The first start's one button has the keyboard: Return moves on to the chat.
     void returnOnGetStartedMovesOn()
     {

@@ -48,6 +48,7 @@ Item {
     property Component chatSwitcher: Component {
         ChatSwitcherView {
             threadStore: root.threadStore
+            radius: root.cornerRadius
             // Closed first, then the chat changes.
             onOpenChat: chatId => {
                 root.viewModel.showSwitcher = false
