@@ -5,6 +5,7 @@
 #include "commandbarviewmodel.h"
 #include "connectorschemastore.h"
 #include "fileattachmentpicker.h"
+#include "floatingpanel.h"
 #include "floatingpanelcontroller.h"
 #include "globalshortcutservice.h"
 #include "knowledgeitempicker.h"
@@ -27,11 +28,12 @@
 
 namespace {
 
-// The knowledge menu asks the user through the desktop's open dialogs.
-KnowledgeStore::Environment knowledgeEnvironment()
+// The knowledge menu asks the user through open dialogs above the panel, made once it is there.
+KnowledgeStore::Environment knowledgeEnvironment(const AppDelegate *delegate)
 {
     KnowledgeStore::Environment environment;
-    environment.pick = &KnowledgeItemPicker::pick;
+    environment.pick
+        = [delegate](KnowledgeStore::Pick kind) { return KnowledgeItemPicker::pick(kind, delegate->panelWindow()); };
     return environment;
 }
 
@@ -45,7 +47,7 @@ AppDelegate::AppDelegate(AppBusService *bus, std::unique_ptr<ResponseNotificatio
       m_bus(bus),
       m_settingsStore(m_defaults),
       m_todoStore(m_defaults),
-      m_knowledgeStore(knowledgeEnvironment()),
+      m_knowledgeStore(knowledgeEnvironment(this)),
       m_skillStore(m_defaults),
       m_updaterController(m_defaults, QCoreApplication::applicationVersion()),
       m_renderWarmUp(m_settingsStore),
@@ -84,6 +86,11 @@ void AppDelegate::applicationDidBecomeActive()
         m_panelController->showOnboardingIfNeeded();
 }
 
+QWindow *AppDelegate::panelWindow() const
+{
+    return m_panelController ? &m_panelController->panel() : nullptr;
+}
+
 void AppDelegate::setupStatusItem()
 {
     m_statusItem = std::make_unique<StatusItem>();
@@ -104,7 +111,7 @@ void AppDelegate::setupPanel()
     CustomToolStore *customTools = &m_customToolStore;
     services.customToolDefinitions = [customTools] { return customTools->toolDefinitions(); };
     services.builtinTools.customTools = customTools;
-    services.pickFile = &FileAttachmentPicker::pickFile;
+    services.pickFile = [this] { return FileAttachmentPicker::pickFile(panelWindow()); };
     const CommandBarStores stores{m_settingsStore, m_threadStore, m_memoryStore, m_knowledgeStore,
                                   m_skillStore,    m_todoStore,   Labs::shared()};
     PanelDesktop desktop;

@@ -16,6 +16,7 @@
 #include <memory>
 
 class AppBusService;
+class QWindow;
 class FloatingPanelController;
 class GlobalShortcutService;
 class ResponseNotifications;
@@ -52,6 +53,8 @@ public:
     {
         return m_panelController.get();
     }
+    // The panel's window, which every dialog of the application opens above; none before it exists.
+    QWindow *panelWindow() const;
     GlobalShortcutService *shortcuts() const
     {
         return m_shortcuts.get();

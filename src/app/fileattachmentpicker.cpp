@@ -50,10 +50,10 @@ bool FileAttachmentPicker::isAllowed(const QString &path)
     return db.mimeTypeForFile(info, QMimeDatabase::MatchContent).inherits(textRoot);
 }
 
-QCoro::Task<FileAttachment::LoadResult> FileAttachmentPicker::pickFile()
+QCoro::Task<FileAttachment::LoadResult> FileAttachmentPicker::pickFile(QPointer<QWindow> owner)
 {
     const OpenDialog::Owned dialog
-        = OpenDialog::make(QStringLiteral("Choose a file to attach"), QStringLiteral("Attach"));
+        = OpenDialog::make(QStringLiteral("Choose a file to attach"), QStringLiteral("Attach"), owner);
     dialog->setFileMode(QFileDialog::ExistingFile);  // one file, never a folder
     dialog->setOption(QFileDialog::HideNameFilterDetails);
     dialog->setNameFilter(QStringLiteral("Supported files (%1)").arg(namePatterns().join(QLatin1Char(' '))));

@@ -3,15 +3,18 @@
 #include "fileattachment.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QWindow>
 
 // The open dialog behind the attach button.
 class FileAttachmentPicker {
 public:
-    // Shows a non-modal open dialog for one file and loads the chosen file off the GUI thread.
-    // Cancelling gives no attachment and no refusal. Call on the GUI thread of a QApplication.
-    static QCoro::Task<FileAttachment::LoadResult> pickFile();
+    // Shows a non-modal open dialog for one file above `owner` (the panel) and loads the chosen
+    // file off the GUI thread. Cancelling gives no attachment and no refusal. Call on the GUI
+    // thread of a QApplication.
+    static QCoro::Task<FileAttachment::LoadResult> pickFile(QPointer<QWindow> owner);
 
     // The file name patterns the dialog offers: plain text and everything the MIME database
     // derives from it (source code, JSON, XML, HTML, RTF, CSV), PDF, and the image extensions.

@@ -13,6 +13,7 @@
 #include <QSurfaceFormat>
 
 #include <algorithm>
+#include <utility>
 
 FloatingPanel::FloatingPanel(UserDefaults &defaults, QQmlEngine *engine, QWindow *parent)
     : QQuickView(engine, parent), m_layout(defaults), m_clicks(GlobalClickMonitor::create())
@@ -33,6 +34,7 @@ FloatingPanel::FloatingPanel(UserDefaults &defaults, QQmlEngine *engine, QWindow
     applyScreen(PanelScreen::Chat);
 
     connect(m_clicks.get(), &GlobalClickMonitor::leftButtonPressed, this, &FloatingPanel::handleGlobalClick);
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &FloatingPanel::noteFocusWindow);
 }
 
 FloatingPanel::~FloatingPanel() = default;
@@ -109,6 +111,8 @@ void FloatingPanel::applyScreen(PanelScreen screen)
     if (isVisible()) {
         raise();
         requestActivate();
+        // A screen shown at once keeps the keyboard, as the summons that showed it had.
+        X11WindowHints::activate(this, m_userTime);
     }
 }
 
@@ -125,6 +129,49 @@ void FloatingPanel::setPinned(bool pinned)
         return;
     m_pinned = pinned;
     Q_EMIT pinnedChanged();
+}
+
+bool FloatingPanel::isOwnWindow(const QWindow *window) const
+{
+    for (const QWindow *w = window ? window->transientParent() : nullptr; w; w = w->transientParent()) {
+        if (w == this)
+            return true;
+    }
+    return false;
+}
+
+void FloatingPanel::noteFocusWindow(QWindow *focus)
+{
+    const QPointer<QWindow> previous = std::exchange(m_ownWindowWithKeyboard, nullptr);
+    disconnect(m_ownWindowClosing);
+    if (focus) {
+        if (!isOwnWindow(focus))
+            return;
+        // The window manager need not tell a window that closes that it lost the keyboard: its
+        // closing is watched too.
+        m_ownWindowWithKeyboard = focus;
+        m_ownWindowClosing = connect(focus, &QWindow::visibleChanged, this, [this](bool visible) {
+            if (!visible && m_ownWindowWithKeyboard) {
+                m_ownWindowWithKeyboard = nullptr;
+                disconnect(m_ownWindowClosing);
+                takeKeyboardBack();
+            }
+        });
+        return;
+    }
+    // Nothing of ours has the keyboard now. A window of ours that closed first (a choice, a dialog's
+    // button, Escape) gives it back; one that lost it to another application while still open (and
+    // closes because of that) leaves it there.
+    if (previous && !previous->isVisible())
+        takeKeyboardBack();
+}
+
+void FloatingPanel::takeKeyboardBack()
+{
+    if (!isVisible())
+        return;
+    requestActivate();
+    X11WindowHints::activate(this, 0);
 }
 
 void FloatingPanel::handleGlobalClick()

@@ -4,6 +4,7 @@
 #include "panelscreen.h"
 
 #include <QPointF>
+#include <QPointer>
 #include <QQuickView>
 #include <QRect>
 
@@ -19,6 +20,8 @@ class UserDefaults;
 // anywhere outside the application's windows while it shows the chat unpinned emits outsideClicked().
 // It never closes itself: a close asked for by the window manager (Alt+F4, say) is handed on as
 // closeRequested(), and a window taken off the screen by someone else emits hiddenElsewhere().
+// Its own windows (dialogs, popups, menus: windows whose transient parent it is) hand the keyboard
+// back to it when they close while they had it.
 class FloatingPanel : public QQuickView {
     Q_OBJECT
     Q_PROPERTY(bool pinned READ isPinned WRITE setPinned NOTIFY pinnedChanged)
@@ -88,6 +91,9 @@ private:
     };
 
     void handleGlobalClick();
+    void noteFocusWindow(QWindow *focus);
+    bool isOwnWindow(const QWindow *window) const;
+    void takeKeyboardBack();
     bool handleEdgePress(QMouseEvent *event);
     bool handleEdgeMove(QMouseEvent *event);
     Qt::Edges edgesAt(const QPointF &point) const;
@@ -109,4 +115,6 @@ private:
     bool m_edgeCursor = false;
     std::optional<ManualResize> m_manualResize;
     std::optional<QRect> m_pendingFrame;
+    QPointer<QWindow> m_ownWindowWithKeyboard;
+    QMetaObject::Connection m_ownWindowClosing;
 };

@@ -102,9 +102,10 @@ FloatingPanelController::FloatingPanelController(CommandBarStores stores, UserDe
     m_slashCommands = new SlashCommandListModel(this);
     m_slashCommands->follow(*m_viewModel, stores.skills);
     m_shortcutGuide = new ShortcutGuide(this);
-    m_settingsEnvironment = new SettingsEnvironment(stores.settings, stores.memories, stores.knowledge, stores.skills,
-                                                    stores.labs, defaults, SelectionAccess::create(), desktop.updates,
-                                                    this, m_shortcutGuide, &SkillFolderPicker::pick);
+    m_settingsEnvironment
+        = new SettingsEnvironment(stores.settings, stores.memories, stores.knowledge, stores.skills, stores.labs,
+                                  defaults, SelectionAccess::create(), desktop.updates, this, m_shortcutGuide,
+                                  [this] { return SkillFolderPicker::pick(m_panel.get()); });
     connect(m_settingsEnvironment, &SettingsEnvironment::setupWizardRequested, this, [this] {
         m_router->startOnboarding(&m_stores.settings, &m_stores.knowledge, m_defaults);
         show();
@@ -354,6 +355,7 @@ bool FloatingPanelController::eventFilter(QObject *watched, QEvent *event)
     state.screen = screen();
     state.inPanel = watched == m_panel.get();
     state.showCheatSheet = m_viewModel->showCheatSheet();
+    state.showPalette = m_viewModel->inputText().startsWith(QLatin1Char('/')) && m_slashCommands->rowCount() > 0;
     state.showSwitcher = m_viewModel->showSwitcher();
     state.showPreview = m_viewModel->previewCitation().has_value();
     state.showFollowUps = m_viewModel->showFollowUps();
@@ -379,6 +381,9 @@ void FloatingPanelController::apply(const PanelKeys::Decision &decision)
         break;
     case Action::CloseCheatSheet:
         m_viewModel->setShowCheatSheet(false);
+        break;
+    case Action::ClosePalette:
+        m_viewModel->setInputText(QString());
         break;
     case Action::CloseSwitcher:
         m_viewModel->setShowSwitcher(false);

@@ -2,13 +2,13 @@
 
 #include "opendialog.h"
 
-QCoro::Task<std::optional<QString>> KnowledgeItemPicker::pick(KnowledgeStore::Pick kind)
+QCoro::Task<std::optional<QString>> KnowledgeItemPicker::pick(KnowledgeStore::Pick kind, QPointer<QWindow> owner)
 {
     const bool folder = kind == KnowledgeStore::Pick::Folder;
     const OpenDialog::Owned dialog
         = OpenDialog::make(folder ? QStringLiteral("Choose a folder to use as a knowledge base")
                                   : QStringLiteral("Choose a ZIP archive to use as a knowledge base"),
-                           QStringLiteral("Add"));
+                           QStringLiteral("Add"), owner);
     if (folder) {
         dialog->setFileMode(QFileDialog::Directory);
         dialog->setOption(QFileDialog::ShowDirsOnly);

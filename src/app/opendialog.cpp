@@ -3,9 +3,9 @@
 #include <QCoroSignal>
 #include <chrono>
 
-OpenDialog::Owned OpenDialog::make(const QString &title, const QString &acceptLabel)
+OpenDialog::Owned OpenDialog::make(const QString &title, const QString &acceptLabel, const QPointer<QWindow> &owner)
 {
-    Owned dialog(new QFileDialog);
+    Owned dialog = PanelDialog::fileDialog(owner);
     dialog->setWindowTitle(title);
     dialog->setLabelText(QFileDialog::Accept, acceptLabel);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);

@@ -13,6 +13,8 @@ PanelKeys::Decision escapeOnChat(const PanelKeys::State &s)
         return {};
     if (s.showCheatSheet)
         return consume(Action::CloseCheatSheet);
+    if (s.showPalette)
+        return consume(Action::ClosePalette);
     if (s.showSwitcher)
         return consume(Action::CloseSwitcher);
     if (s.showPreview)

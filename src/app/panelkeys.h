@@ -5,8 +5,9 @@
 #include <Qt>
 
 // The panel's own keys. Escape goes through one fixed order, the first rule that applies winning:
-// a control that takes Escape itself (a rename field), the cheat sheet, the chat switcher, the
-// source preview, the follow-up questions, a running answer, the pin, and last the panel itself.
+// a control that takes Escape itself (a rename field), the cheat sheet, the command palette (the
+// input's "/" list, closed by taking back the command being typed), the chat switcher, the source
+// preview, the follow-up questions, a running answer, the pin, and last the panel itself.
 // Popovers and menus are windows of their own and close on their own Escape. On the settings a
 // control that takes Escape itself (a text field undoing its edit, an open list) goes first, and
 // then Escape goes back to the chat. Ctrl with a digit 1-9 opens one of the nine newest chats; the
@@ -18,6 +19,7 @@ public:
         PanelScreen screen = PanelScreen::Chat;
         bool inPanel = false;  // the key went to the panel's window
         bool showCheatSheet = false;
+        bool showPalette = false;
         bool showSwitcher = false;
         bool showPreview = false;
         bool showFollowUps = false;
@@ -32,6 +34,7 @@ public:
         PassOn,
         OpenThread,
         CloseCheatSheet,
+        ClosePalette,
         CloseSwitcher,
         ClosePreview,
         CloseFollowUps,

@@ -44,5 +44,7 @@ void StatusItem::rebuildMenu()
     m_menu->addAction(tr("Open Velnora"), this, &StatusItem::openRequested);
     m_menu->addAction(tr("Settings…"), QKeySequence(Qt::CTRL | Qt::Key_Comma), this, &StatusItem::settingsRequested);
     m_menu->addSeparator();
-    m_menu->addAction(tr("Quit Velnora"), QKeySequence(Qt::CTRL | Qt::Key_Q), this, &StatusItem::quitRequested);
+    // No key shown: a tray menu's keys reach nothing while it is closed, and no shortcut of the
+    // application quits it.
+    m_menu->addAction(tr("Quit Velnora"), this, &StatusItem::quitRequested);
 }

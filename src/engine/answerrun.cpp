@@ -85,7 +85,11 @@ bool isWorthStoring(const Grounding &grounding)
 AnswerRun::AnswerRun(ThreadStore &threads, KnowledgeStore &knowledge, std::shared_ptr<Clock> clock,
                      std::shared_ptr<ToolExecutor> tools, QObject *parent)
     : QObject(parent), m_threads(threads), m_knowledge(knowledge), m_clock(std::move(clock)), m_tools(std::move(tools))
-{}
+{
+    // A question that ended has nothing left to keep when it is stopped later.
+    connect(this, &AnswerRun::answered, this, [this] { m_streamed.reset(); });
+    connect(this, &AnswerRun::failed, this, [this] { m_streamed.reset(); });
+}
 
 AnswerRun::~AnswerRun()
 {
@@ -106,9 +110,19 @@ void AnswerRun::start(QList<ChatMessage> messages, AIServicePtr service, QList<A
 void AnswerRun::stop()
 {
     const std::optional<CancelToken> task = std::exchange(m_task, std::nullopt);
-    m_chatId.reset();
-    if (task)
-        task->cancel();
+    const std::optional<QUuid> chat = std::exchange(m_chatId, std::nullopt);
+    const std::optional<Streamed> streamed = std::exchange(m_streamed, std::nullopt);
+    if (!task)
+        return;
+    // What the user was reading stays, as the answer, marked as stopped.
+    if (streamed && !streamed->text.trimmed().isEmpty() && chat && m_threads.activeThread()
+        && m_threads.activeThread()->id == *chat) {
+        StoredMessage record = StoredMessage::make(StoredMessage::Role::Assistant, streamed->text);
+        record.model = streamed->model;
+        record.stopped = true;
+        m_threads.append(record);
+    }
+    task->cancel();
 }
 
 QString AnswerRun::toolCallSignature(const AIToolCall &call)
@@ -197,16 +211,20 @@ QCoro::Task<> AnswerRun::loop(QList<ChatMessage> messages, AIServicePtr service,
     bool answerReminderSent = false;
 
     // The bar follows the answer as it grows, and the token counts as they come.
-    const ModelTurn::Observer observe = [this](const ModelTurn &turn, const AIServiceEvent &event) {
-        if (std::holds_alternative<AIServiceEvents::TextDelta>(event))
+    const QString model = service->modelName();
+    const ModelTurn::Observer observe = [this, token, model](const ModelTurn &turn, const AIServiceEvent &event) {
+        if (std::holds_alternative<AIServiceEvents::TextDelta>(event)) {
+            if (!token.isCancelled())
+                m_streamed = Streamed{turn.text, model};
             Q_EMIT progressed(BarState::loading(turn.text));
-        else if (std::holds_alternative<AIServiceEvents::UsageUpdate>(event)
-                 && (turn.inputTokens > 0 || turn.outputTokens > 0))
+        } else if (std::holds_alternative<AIServiceEvents::UsageUpdate>(event)
+                   && (turn.inputTokens > 0 || turn.outputTokens > 0))
             Q_EMIT tokenUsageChanged(TokenUsage{turn.inputTokens, turn.outputTokens});
     };
 
     for (;;) {
         ModelTurn turn;
+        m_streamed.reset();
         Q_EMIT progressed(BarState::loading());
 
         for (int attempt = 1;; ++attempt) {
@@ -237,6 +255,8 @@ QCoro::Task<> AnswerRun::loop(QList<ChatMessage> messages, AIServicePtr service,
         }
 
         if (!calls.isEmpty()) {
+            // Its text is stored with the calls.
+            m_streamed.reset();
             StoredMessage callRecord = StoredMessage::make(StoredMessage::Role::Assistant, answer);
             for (const AIToolCall &call : std::as_const(calls))
                 callRecord.toolCalls.append(storedToolCall(call));

@@ -39,7 +39,8 @@ public:
     // Starts answering `messages` in the active chat, offering `tools`. Stop the run before.
     void start(QList<ChatMessage> messages, AIServicePtr service, QList<AIToolDefinition> tools,
                QList<SearchIndex::Source> sources);
-    // Stops the answer under way, if any; it publishes nothing more. The chat is forgotten before
+    // Stops the answer under way, if any; it publishes nothing more. The text streamed so far is
+    // stored in the answer's chat as its answer, marked as stopped. The chat is forgotten before
     // the answer is cancelled, so what the cancelled answer still writes to its chat does not
     // look like a switch away from it.
     void stop();
@@ -85,4 +86,10 @@ private:
     std::shared_ptr<ToolExecutor> m_tools;
     std::optional<CancelToken> m_task;
     std::optional<QUuid> m_chatId;
+    // The answer text of the model call under way, kept if the question is stopped.
+    struct Streamed {
+        QString text;
+        QString model;
+    };
+    std::optional<Streamed> m_streamed;
 };

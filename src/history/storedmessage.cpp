@@ -88,6 +88,7 @@ std::optional<StoredMessage> StoredMessage::fromJson(const QJsonValue &value)
     }
     message.followUpSuggestions = reader.optionalStringList(QStringLiteral("followUpSuggestions"));
     message.contextText = reader.optionalString(QStringLiteral("contextText"));
+    message.stopped = value.toObject().value(QStringLiteral("stopped")).toBool(false);
     if (!reader.ok() || !role || !calls || !results)
         return std::nullopt;
     message.role = *role;
@@ -118,5 +119,8 @@ QJsonObject toJson(const StoredMessage &message)
         object.insert(QStringLiteral("followUpSuggestions"), QJsonArray::fromStringList(*message.followUpSuggestions));
     if (message.contextText)
         object.insert(QStringLiteral("contextText"), *message.contextText);
+    // Written only when set, so that every other message keeps its keys.
+    if (message.stopped)
+        object.insert(QStringLiteral("stopped"), true);
     return object;
 }

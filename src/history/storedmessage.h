@@ -30,6 +30,7 @@ struct StoredMessage {
     std::optional<Grounding> grounding;
     std::optional<QStringList> followUpSuggestions;  // none differs from an empty list
     std::optional<QString> contextText;
+    bool stopped = false;  // an answer the user stopped: the text streamed until then
 
     // A message with a fresh id, stamped now.
     static StoredMessage make(Role role, const QString &content);

@@ -75,7 +75,7 @@ private Q_SLOTS:
 
     void pickerOffersOneFileOfTheAllowedKinds()
     {
-        auto task = FileAttachmentPicker::pickFile();
+        auto task = FileAttachmentPicker::pickFile(nullptr);
         QFileDialog *dialog = openDialog();
         QVERIFY(dialog);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Choose a file to attach"));
@@ -102,7 +102,7 @@ private Q_SLOTS:
     void pickedFileIsLoaded()
     {
         const QString path = write(QStringLiteral("picked.md"), "# Title\n");
-        auto task = FileAttachmentPicker::pickFile();
+        auto task = FileAttachmentPicker::pickFile(nullptr);
         QFileDialog *dialog = openDialog();
         QVERIFY(dialog);
         dialog->selectFile(path);
@@ -117,7 +117,7 @@ private Q_SLOTS:
     {
         // A name typed into the dialog is not held to its filter.
         const QString path = write(QStringLiteral("bundle.zip"), QByteArray("PK\x03\x04\0\0", 6));
-        auto task = FileAttachmentPicker::pickFile();
+        auto task = FileAttachmentPicker::pickFile(nullptr);
         QFileDialog *dialog = openDialog();
         QVERIFY(dialog);
         dialog->selectFile(path);

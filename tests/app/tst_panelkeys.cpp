@@ -53,12 +53,14 @@ private Q_SLOTS:
 
         // Escape on the chat: the first open thing closes, in a fixed order.
         PanelKeys::State everything = chat();
-        everything.controlTakesEscape = everything.showCheatSheet = everything.showSwitcher = everything.showPreview
-            = everything.showFollowUps = everything.isStreaming = everything.isPinned = true;
+        everything.controlTakesEscape = everything.showCheatSheet = everything.showPalette = everything.showSwitcher
+            = everything.showPreview = everything.showFollowUps = everything.isStreaming = everything.isPinned = true;
         QTest::newRow("a rename field first") << esc << none << everything << passOn;
         everything.controlTakesEscape = false;
         QTest::newRow("then the cheat sheet") << esc << none << everything << consumed(Action::CloseCheatSheet);
         everything.showCheatSheet = false;
+        QTest::newRow("then the command palette") << esc << none << everything << consumed(Action::ClosePalette);
+        everything.showPalette = false;
         QTest::newRow("then the switcher") << esc << none << everything << consumed(Action::CloseSwitcher);
         everything.showSwitcher = false;
         QTest::newRow("then the preview") << esc << none << everything << consumed(Action::ClosePreview);
@@ -70,6 +72,8 @@ private Q_SLOTS:
         QTest::newRow("pinned: unpins and passes the key on")
             << esc << none << everything << PanelKeys::Decision{Action::Unpin, false, 0};
         QTest::newRow("nothing open, unpinned: hides") << esc << none << chat() << consumed(Action::Hide);
+        QTest::newRow("the palette open while streaming: only the palette")
+            << esc << none << with(with(chat(), &S::showPalette), &S::isStreaming) << consumed(Action::ClosePalette);
         QTest::newRow("switcher open while streaming: only the switcher")
             << esc << none << with(with(chat(), &S::showSwitcher), &S::isStreaming) << consumed(Action::CloseSwitcher);
 

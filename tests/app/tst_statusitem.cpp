@@ -110,7 +110,7 @@ private Q_SLOTS:
         StatusItem item;
         item.show();
         const QStringList expected{QStringLiteral("Open Velnora|"), QStringLiteral("Settings…|Ctrl+,"),
-                                   QStringLiteral("---"), QStringLiteral("Quit Velnora|Ctrl+Q")};
+                                   QStringLiteral("---"), QStringLiteral("Quit Velnora|")};
         QList<QPointer<QAction>> previous;
         for (int opening = 0; opening < 2; ++opening) {
             item.menu()->popup(QPoint(200, 200));

@@ -318,7 +318,10 @@ private Q_SLOTS:
         QTRY_COMPARE(engine.service->holdingCount(), 1);
         model.stopGeneration();
         QVERIFY(!model.isStreaming());
-        QCOMPARE(model.state(), BarState::empty());
+        // The half streamed is kept as the answer, marked as stopped.
+        QCOMPARE(model.state(), BarState::done());
+        QCOMPARE(engine.threads.activeThread()->messages.constLast().content, QStringLiteral("Half"));
+        QVERIFY(engine.threads.activeThread()->messages.constLast().stopped);
 
         engine.service->enqueue(ScriptedReply().text(QStringLiteral("Whole.")));
         engine.ask(QStringLiteral("second"));

@@ -447,7 +447,8 @@ private Q_SLOTS:
         }
         QVERIFY(!engine.viewModel->isStreaming());
 
-        // What was still under way ends without writing anywhere.
+        // The text streamed so far stays in its chat, as a stopped answer; what was still under way
+        // ends without writing anywhere.
         engine.service->release();
         engine.clock->advance();
         QTest::qWait(50);
@@ -458,8 +459,13 @@ private Q_SLOTS:
         if (duringTool) {
             secondChat << QStringLiteral("assistant:  call f")
                        << QStringLiteral("assistant: [web_fetch] result f=[cancelled]");
+        } else if (how == QLatin1String("new") || how == QLatin1String("switch")) {
+            // Stopped while its chat is still open; a chat opened from elsewhere replaced it first.
+            secondChat << QStringLiteral("assistant: Half an ");
         }
         QCOMPARE(roles(*engine.savedChat(second)), secondChat);
+        if (secondChat.size() == 2)
+            QVERIFY(engine.savedChat(second)->messages.constLast().stopped);
         QCOMPARE(engine.threads.activeThread()->messages.size(), how == QLatin1String("new") ? 0 : 2);
     }
 
@@ -630,8 +636,8 @@ private Q_SLOTS:
         engine.service->release();
         QTest::qWait(50);
         QCOMPARE(roles(*engine.savedChat(engine.activeChatId())),
-                 (QStringList{QStringLiteral("user: old question"), QStringLiteral("user: new question"),
-                              QStringLiteral("assistant: new answer")}));
+                 (QStringList{QStringLiteral("user: old question"), QStringLiteral("assistant: old"),
+                              QStringLiteral("user: new question"), QStringLiteral("assistant: new answer")}));
         QCOMPARE(engine.viewModel->state(), BarState::done());
     }
 

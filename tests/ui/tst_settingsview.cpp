@@ -302,7 +302,7 @@ private Q_SLOTS:
         QCOMPARE(screen.memories.memories().size(), 1);
         QCOMPARE(screen.memories.memories().first().content, QStringLiteral("I prefer bullet points"));
         QCOMPARE(screen.memories.memories().first().category, MemoryCategory::Preference);
-        QTRY_COMPARE(screen.item("memoryCount")->property("text").toString(), QStringLiteral("1 memories stored"));
+        QTRY_COMPARE(screen.item("memoryCount")->property("text").toString(), QStringLiteral("1 memory stored"));
         QVERIFY(!screen.item("memoryEmptyState")->isVisible());
 
         screen.click(screen.item("addMemory"));

@@ -5,7 +5,8 @@ import Velnora.Conversation
 
 // The question being written. It grows from one to eight lines and scrolls beyond. Return sends,
 // Shift+Return adds a line at the end, Up recalls the last question into an empty field, and
-// Backspace in an empty field takes back the last attachment, then the context. Whatever fills the
+// Backspace in an empty field takes back the last attachment, then the context; Tab moves on to the
+// next control. Whatever fills the
 // field from outside (a command of the palette, a dropped file, a recalled question, a text handed
 // to the panel) leaves the caret at the end, so that typing goes on after it.
 Item {
@@ -106,6 +107,15 @@ Item {
                     }
                     field.actions.submit()
                     field.submitted()
+                    return
+                }
+                // Tab moves on to the panel's controls; a question has no use for tab characters.
+                if (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab) {
+                    event.accepted = true
+                    const forward = event.key === Qt.Key_Tab && !(event.modifiers & Qt.ShiftModifier)
+                    const next = editor.nextItemInFocusChain(forward)
+                    if (next && next !== editor)
+                        next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
                     return
                 }
                 if (event.key === Qt.Key_Up && event.modifiers === Qt.NoModifier) {

@@ -48,6 +48,7 @@ Item {
     property Component chatSwitcher: Component {
         ChatSwitcherView {
             threadStore: root.threadStore
+            radius: root.cornerRadius
             // Closed first, then the chat changes.
             onOpenChat: chatId => {
                 root.viewModel.showSwitcher = false
@@ -224,7 +225,7 @@ Item {
                     objectName: "chatScrollView"
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    Layout.minimumHeight: slashPalette.visible ? 0 : implicitHeight
+                    Layout.minimumHeight: 0
                     Layout.preferredHeight: slashPalette.visible ? 0 : implicitHeight
                     threadStore: root.threadStore
                     viewModel: root.viewModel

@@ -25,8 +25,11 @@ RowLayout {
     spacing: 12
 
     AbstractButton {
-        // Pressing a control leaves the keyboard focus in the input.
-        focusPolicy: Qt.NoFocus
+        // A click leaves the keyboard in the input; Tab reaches it, and Space presses it.
+        focusPolicy: Qt.TabFocus
+        FocusRing {
+            shown: attach.visualFocus
+        }
         id: attach
         objectName: "attachButton"
         implicitWidth: 20

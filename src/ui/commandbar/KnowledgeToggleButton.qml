@@ -30,8 +30,11 @@ AbstractButton {
         menu.openAt(Qt.point(place.x, place.y))
     }
 
-    // Pressing a control leaves the keyboard focus in the input.
-    focusPolicy: Qt.NoFocus
+    // A click leaves the keyboard in the input; Tab reaches it, and Space presses it.
+    focusPolicy: Qt.TabFocus
+    FocusRing {
+        shown: button.visualFocus
+    }
     hoverEnabled: true
     padding: 0
     implicitHeight: 20

@@ -16,8 +16,11 @@ AbstractButton {
 
     visible: voice !== null
 
-    // Pressing a control leaves the keyboard focus in the input.
-    focusPolicy: Qt.NoFocus
+    // A click leaves the keyboard in the input; Tab reaches it, and Space presses it.
+    focusPolicy: Qt.TabFocus
+    FocusRing {
+        shown: button.visualFocus
+    }
     implicitWidth: 20
     implicitHeight: 20
     hoverEnabled: true

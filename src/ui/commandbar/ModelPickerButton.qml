@@ -15,8 +15,11 @@ AbstractButton {
     required property SettingsStore settingsStore
     readonly property alias popover: popover
 
-    // Pressing it leaves the keyboard focus in the input.
-    focusPolicy: Qt.NoFocus
+    // A click leaves the keyboard in the input; Tab reaches it, and Space presses it.
+    focusPolicy: Qt.TabFocus
+    FocusRing {
+        shown: button.visualFocus
+    }
     hoverEnabled: true
     ToolTip.visible: hovered && !popover.visible
     ToolTip.delay: 600

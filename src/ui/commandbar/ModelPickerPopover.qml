@@ -5,6 +5,8 @@ import Velnora.CommandBar
 
 // The model picker's list in a pop-up window of its own, so that it fits however small the
 // panel is: each section's title, then its models. A choice, Escape or a click elsewhere closes it.
+// It is a window the window manager activates, not a grabbing pop-up, so that the keyboard goes
+// back to the panel, with its input, when it closes.
 Window {
     id: popover
 
@@ -13,7 +15,7 @@ Window {
     // A model was chosen.
     signal chosen()
 
-    flags: Qt.Popup | Qt.FramelessWindowHint
+    flags: Qt.Tool | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint | Qt.NoDropShadowWindowHint
     width: 280
     height: models.listHeight
     color: Qt.rgba(0.12, 0.13, 0.16, 1)

@@ -1,11 +1,15 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Velnora.Conversation
+import Velnora.Shell
 
 // The round send button in the colour of the query mode; dim and disabled while the input is empty.
 AbstractButton {
-    // Pressing a control leaves the keyboard focus in the input.
-    focusPolicy: Qt.NoFocus
+    // A click leaves the keyboard in the input; Tab reaches it, and Space presses it.
+    focusPolicy: Qt.TabFocus
+    FocusRing {
+        shown: button.visualFocus
+    }
     id: button
 
     property color modeColor: ChatPalette.accentColor

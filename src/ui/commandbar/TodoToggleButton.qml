@@ -3,6 +3,7 @@ import QtQuick.Controls.Basic
 import Velnora.CommandBar
 import Velnora.Conversation
 import Velnora.Answer
+import Velnora.Shell
 
 // The input row's to-do button: a checkbox with a badge counting the open to-dos; it opens and
 // closes the to-do panel.
@@ -20,8 +21,11 @@ AbstractButton {
     // Only while the to-do list is among the features switched on.
     visible: todos.featureEnabled
 
-    // Pressing a control leaves the keyboard focus in the input.
-    focusPolicy: Qt.NoFocus
+    // A click leaves the keyboard in the input; Tab reaches it, and Space presses it.
+    focusPolicy: Qt.TabFocus
+    FocusRing {
+        shown: button.visualFocus
+    }
     implicitWidth: 20
     implicitHeight: 20
     hoverEnabled: true

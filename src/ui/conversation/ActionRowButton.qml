@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Velnora.Answer
 import Velnora.Conversation
+import Velnora.Shell
 
 // A button of an answer's action row: an icon and a short label, a highlight under the pointer,
 // a press that shrinks and dims it, and, when it has a confirmation label, the confirmation in
@@ -21,8 +22,11 @@ AbstractButton {
 
     readonly property color foregroundColor: confirming ? ChatPalette.green : color
 
-    // Pressing a control leaves the keyboard focus where it was.
-    focusPolicy: Qt.NoFocus
+    // A click leaves the keyboard in the input; Tab reaches it, and Space presses it.
+    focusPolicy: Qt.TabFocus
+    FocusRing {
+        shown: button.visualFocus
+    }
     hoverEnabled: true
     leftPadding: 7
     rightPadding: 7

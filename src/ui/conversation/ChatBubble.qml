@@ -23,6 +23,8 @@ Item {
     required property bool hasGrounding
     required property groundingValue grounding
     required property AnswerActions actions
+    // An answer the user stopped: its text so far, marked, with a way to ask again.
+    property bool stopped: false
     // Whether "Reply" is offered over a selection.
     property bool canReply: true
     // Whether the answer is being read aloud.
@@ -35,6 +37,8 @@ Item {
 
     // "Reply" handed the selected text on.
     signal replied()
+    // "Try again" under a stopped answer.
+    signal retry()
 
     implicitHeight: column.implicitHeight + 4
 
@@ -208,6 +212,28 @@ Item {
                                 objectName: "sourcePills"
                                 width: answerColumn.width
                                 sources: bubble.kbSources
+                            }
+                        }
+                        Repeater {
+                            model: bubble.stopped && bubble.isAssistant ? 1 : 0
+                            RowLayout {
+                                objectName: "stoppedNote"
+                                spacing: 8
+                                Text {
+                                    objectName: "stoppedLabel"
+                                    text: qsTr("Stopped")
+                                    textFormat: Text.PlainText
+                                    font.pixelSize: 11
+                                    font.italic: true
+                                    color: Qt.rgba(1, 1, 1, 0.45)
+                                }
+                                ActionRowButton {
+                                    objectName: "tryAgainButton"
+                                    symbol: "arrow.clockwise"
+                                    label: qsTr("Try again")
+                                    help: qsTr("Ask the question again")
+                                    onClicked: bubble.retry()
+                                }
                             }
                         }
                     }

@@ -163,7 +163,8 @@ Item {
                 ChatTitleControl {
                     id: titleControl
                     Layout.fillWidth: false
-                    Layout.maximumWidth: row.width - toolbar.implicitWidth - 8
+                    // The room the toolbar and the row's two gaps leave.
+                    Layout.maximumWidth: row.width - toolbar.implicitWidth - 2 * row.spacing
                     title: chat.displayTitle
                     isPickerOpen: picker.visible
                     canRename: chat.hasActiveThread

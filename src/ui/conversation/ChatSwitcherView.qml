@@ -13,6 +13,8 @@ Item {
 
     required property ThreadStore threadStore
     property alias query: results.query
+    // The panel's corners, which the backdrop follows.
+    property real radius: 0
 
     signal openChat(string chatId)
     signal closeRequested()
@@ -37,6 +39,7 @@ Item {
     Rectangle {
         objectName: "switcherBackdrop"
         anchors.fill: parent
+        radius: switcher.radius
         color: Qt.rgba(0, 0, 0, 0.5)
 
         // Takes every click, so that none reaches the chat beneath.
@@ -66,7 +69,8 @@ Item {
         Rectangle {
             anchors.fill: parent
             radius: 12
-            color: Qt.rgba(0, 0, 0, 0.82)
+            // Opaque: the transcript does not show through the list.
+            color: Qt.rgba(0.07, 0.07, 0.08, 1)
             border.width: 1
             border.color: Qt.rgba(1, 1, 1, 0.1)
         }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import Velnora.Shell
 
 // The hand-off to the next query mode under an answer: its label on a capsule of its colour.
 AbstractButton {
@@ -8,7 +9,10 @@ AbstractButton {
     property string label
     property color tint: "white"
 
-    focusPolicy: Qt.NoFocus
+    focusPolicy: Qt.TabFocus
+    FocusRing {
+        shown: button.visualFocus
+    }
     leftPadding: 8
     rightPadding: 8
     topPadding: 3

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Velnora.Answer
+import Velnora.Shell
 
 // A button of the chat header's toolbar: a symbol, white under the pointer and dimmed otherwise,
 // or in its active colour while it is active.
@@ -15,7 +16,10 @@ AbstractButton {
     property color activeColor: "white"
     property string help
 
-    focusPolicy: Qt.NoFocus
+    focusPolicy: Qt.TabFocus
+    FocusRing {
+        shown: button.visualFocus
+    }
     hoverEnabled: true
     leftPadding: 5
     rightPadding: 5

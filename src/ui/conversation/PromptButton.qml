@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import Velnora.Shell
 
 // A starter prompt of the empty chat: its text, wrapped, on a faint rounded ground across the
 // width. Pressing it leaves the keyboard focus in the input.
@@ -10,7 +11,10 @@ AbstractButton {
     property real textOpacity: 0.65
     property real groundOpacity: 0.06
 
-    focusPolicy: Qt.NoFocus
+    focusPolicy: Qt.TabFocus
+    FocusRing {
+        shown: button.visualFocus
+    }
     hoverEnabled: true
     implicitHeight: contentItem.implicitHeight
     text: prompt

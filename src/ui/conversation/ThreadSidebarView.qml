@@ -47,7 +47,10 @@ Item {
             anchors.right: parent.right
             anchors.rightMargin: 16
             anchors.verticalCenter: title.verticalCenter
-            focusPolicy: Qt.NoFocus
+            focusPolicy: Qt.TabFocus
+            FocusRing {
+                shown: newChat.visualFocus
+            }
             hoverEnabled: true
             padding: 2
             ToolTip.visible: hovered

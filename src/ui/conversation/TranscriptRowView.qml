@@ -23,6 +23,7 @@ Item {
     required property var kbSources
     required property bool hasGrounding
     required property groundingValue grounding
+    required property bool stopped
     // The transcript the live bubble reads its text from.
     property ChatTranscriptModel transcript: null
     // What the last answer's action row offers and does.
@@ -117,7 +118,9 @@ Item {
             hasGrounding: row.hasGrounding
             grounding: row.grounding
             actions: row.actions
+            stopped: row.stopped
             onReplied: row.replied()
+            onRetry: row.retry()
         }
     }
     Component {

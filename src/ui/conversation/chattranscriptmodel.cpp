@@ -96,6 +96,7 @@ QVariant ChatTranscriptModel::data(const QModelIndex &index, int role) const
         case KBSourcesRole:
             return QStringList();
         case HasGroundingRole:
+        case StoppedRole:
             return false;
         case GroundingRole:
             return QVariant::fromValue(GroundingValue());
@@ -131,6 +132,8 @@ QVariant ChatTranscriptModel::data(const QModelIndex &index, int role) const
         return message.hasGrounding;
     case GroundingRole:
         return QVariant::fromValue(GroundingValue{message.grounding});
+    case StoppedRole:
+        return message.stopped;
     }
     return {};
 }
@@ -139,6 +142,7 @@ QHash<int, QByteArray> ChatTranscriptModel::roleNames() const
 {
     return {
         {KindRole, "kind"},
+        {StoppedRole, "stopped"},
         {MessageIdRole, "messageId"},
         {MessageRoleRole, "messageRole"},
         {TextRole, "text"},

@@ -40,6 +40,7 @@ public:
         KBSourcesRole,
         HasGroundingRole,
         GroundingRole,
+        StoppedRole,
     };
     Q_ENUM(Role)
 

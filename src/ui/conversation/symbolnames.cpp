@@ -71,6 +71,7 @@ QString SymbolNames::iconFor(const QString &symbol)
         {QStringLiteral("xmark.circle.fill"), QStringLiteral("circle-x")},
         {QStringLiteral("chevron.right"), QStringLiteral("chevron-right")},
         {QStringLiteral("arrow.down.circle"), QStringLiteral("circle-arrow-down")},
+        {QStringLiteral("arrow.clockwise"), QStringLiteral("rotate-cw")},
         {QStringLiteral("wrench.and.screwdriver"), QStringLiteral("wrench")},
         {QStringLiteral("key.fill"), QStringLiteral("key-round")},
         {QStringLiteral("gear"), QStringLiteral("settings")},

@@ -23,6 +23,7 @@ TranscriptRow TranscriptRow::from(const StoredMessage &message)
     row.text = message.content;
     row.attachmentNames = message.attachmentNames;
     row.contextText = message.contextText.value_or(QString());
+    row.stopped = message.stopped;
     row.usageText = ::usageText(message);
     row.kbSources = message.kbSources;
     row.hasGrounding = message.grounding.has_value();

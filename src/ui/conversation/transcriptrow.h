@@ -19,6 +19,7 @@ struct TranscriptRow {
     QString text;
     QStringList attachmentNames;
     QString contextText;
+    bool stopped = false;
     // Tool calls: one line per call, in words, and its tooltip.
     QStringList toolSummaries;
     QStringList toolDetails;

@@ -47,6 +47,7 @@ PanelRootView {
             cheatSheet: Component {
                 ShortcutsCheatSheet {
                     guide: root.shortcuts
+                    radius: root.cornerRadius
                     onCloseRequested: root.viewModel.showCheatSheet = false
                 }
             }

@@ -51,7 +51,7 @@ Item {
 
             Text {
                 objectName: "memoryCount"
-                text: memories.count + " memories stored"
+                text: memories.count === 1 ? "1 memory stored" : memories.count + " memories stored"
                 textFormat: Text.PlainText
                 font.pixelSize: 11
                 color: SettingsPalette.secondaryText

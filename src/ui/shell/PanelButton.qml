@@ -1,6 +1,7 @@
 import QtQuick
 
-// A plain text button for the panel's screens.
+// A plain text button for the panel's screens. Tab reaches it, its ring shows that it has the
+// keyboard, and Return, Enter or Space press it.
 Rectangle {
     id: button
 
@@ -8,6 +9,11 @@ Rectangle {
     property bool prominent: false
 
     signal clicked()
+
+    activeFocusOnTab: true
+    Keys.onReturnPressed: button.clicked()
+    Keys.onEnterPressed: button.clicked()
+    Keys.onSpacePressed: button.clicked()
 
     implicitWidth: label.implicitWidth + 28
     implicitHeight: 32
@@ -24,6 +30,11 @@ Rectangle {
         textFormat: Text.PlainText
         font.pixelSize: 13
         color: "white"
+    }
+
+    FocusRing {
+        shown: button.activeFocus
+        radius: button.radius + 2
     }
 
     HoverHandler {

@@ -14,6 +14,8 @@ Item {
     id: root
 
     required property ShortcutGuide guide
+    // The panel's corners, which the backdrop follows.
+    property real radius: 0
 
     signal closeRequested()
 
@@ -29,6 +31,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
+        radius: root.radius
         color: Qt.rgba(0, 0, 0, 0.35)
     }
 
