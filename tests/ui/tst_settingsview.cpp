@@ -169,7 +169,7 @@ private Q_SLOTS:
         screen.click(screen.item("sidebar.Knowledge"));
         QTRY_COMPARE(screen.page()->property("title").toString(), QStringLiteral("Knowledge"));
         screen.click(screen.item("sidebar.Tools"));
-        QTRY_COMPARE(screen.page()->property("title").toString(), QStringLiteral("Tools"));
+        QTRY_VERIFY(screen.item("webSearchCard"));
         screen.click(screen.item("sidebar.Usage"));
         QTRY_COMPARE(screen.page()->property("title").toString(), QStringLiteral("Usage"));
 

@@ -37,6 +37,14 @@ Item {
                 refusals: env.credentialRefusals
             })
             break
+        case SettingsSection.Tools:
+            detail.setSource("ToolsSettingsTab.qml", {
+                settingsStore: env.settingsStore,
+                labs: env.labs,
+                refusals: env.credentialRefusals,
+                environment: env
+            })
+            break
         case SettingsSection.Memory:
             detail.setSource("MemorySettingsTab.qml", {memoryStore: env.memoryStore})
             break

@@ -37,3 +37,8 @@ void SettingsEnvironment::rerunSetupWizard()
     m_defaults.setBoolean(QStringLiteral("Velnora.hasCompletedOnboarding"), false);
     Q_EMIT setupWizardRequested();
 }
+
+void SettingsEnvironment::fillChatInput(const QString &text)
+{
+    Q_EMIT fillChatInputRequested(text);
+}

@@ -85,6 +85,8 @@ public:
     // Marks the onboarding as not completed, so that a restart during the wizard shows it again,
     // then asks for it (setupWizardRequested).
     Q_INVOKABLE void rerunSetupWizard();
+    // Hands a starter prompt to the chat input (fillChatInputRequested); nothing is sent.
+    Q_INVOKABLE void fillChatInput(const QString &text);
 
 Q_SIGNALS:
     void setupWizardRequested();
