@@ -1,6 +1,7 @@
 #include "floatingpanelcontroller.h"
 
 #include "commandbarviewmodel.h"
+#include "customtoolstore.h"
 #include "digitrowkeys.h"
 #include "floatingpanel.h"
 #include "knowledgestore.h"
@@ -92,6 +93,7 @@ FloatingPanelController::FloatingPanelController(CommandBarStores stores, UserDe
                 recorder->stop();
         };
     }
+    const QPointer<CustomToolStore> customTools = services.builtinTools.customTools;
     m_viewModel = new CommandBarViewModel(stores, std::move(services), this);
     // Each recognised text replaces the input, once the recorder's own change is over.
     connect(
@@ -102,6 +104,7 @@ FloatingPanelController::FloatingPanelController(CommandBarStores stores, UserDe
     m_shortcutGuide = new ShortcutGuide(this);
     m_settingsEnvironment = new SettingsEnvironment(stores.settings, stores.memories, stores.labs, defaults,
                                                     SelectionAccess::create(), desktop.updates, this, m_shortcutGuide);
+    m_settingsEnvironment->setCustomTools(customTools);
     connect(m_settingsEnvironment, &SettingsEnvironment::setupWizardRequested, this, [this] {
         m_router->startOnboarding(&m_stores.settings, &m_stores.knowledge, m_defaults);
         show();

@@ -23,6 +23,11 @@ enum class TemplateTarget {
 using SecretLookup = std::function<QString(const QString &name)>;
 // The keyring item "customtool.secret." + NAME, read on every call.
 QString customToolSecret(const QString &name);
+// The keyring account that holds the secret NAME.
+QString customToolSecretAccount(const QString &name);
+// Whether a reference "{{secret:NAME}}" can reach NAME: one or more ASCII letters, digits, "_",
+// "." or "-".
+bool isSecretName(const QString &name);
 
 // The text of one argument: a string as it is, "true" or "false", a number in its shortest
 // decimal form (3, 2.5), an array or object as compact JSON, "null" for null.

@@ -29,6 +29,12 @@ SettingsPage {
         target: page
     }
 
+    CustomToolsSection {
+        objectName: "customToolsSection"
+        visible: tools.customToolsEnabled && page.environment.customTools !== null
+        store: page.environment.customTools
+    }
+
     SettingsCard {
         objectName: "webSearchCard"
         title: "Web Search"

@@ -42,3 +42,11 @@ void SettingsEnvironment::fillChatInput(const QString &text)
 {
     Q_EMIT fillChatInputRequested(text);
 }
+
+void SettingsEnvironment::setCustomTools(CustomToolStore *store)
+{
+    if (m_customTools == store)
+        return;
+    m_customTools = store;
+    Q_EMIT customToolsChanged();
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "credentialrefusals.h"
+#include "customtoolstore.h"
 #include "labs.h"
 #include "memorystore.h"
 #include "selectionaccess.h"
@@ -35,6 +36,8 @@ class SettingsEnvironment : public QObject {
     Q_PROPERTY(QString version READ version CONSTANT)
     // None when the application checks for no updates.
     Q_PROPERTY(UpdateChecker *updates READ updates CONSTANT)
+    // None when the panel was made without the custom tools.
+    Q_PROPERTY(CustomToolStore *customTools READ customTools NOTIFY customToolsChanged)
 
 public:
     // The stores, the defaults, the updater and `shortcuts` must outlive the environment; it owns
@@ -72,6 +75,12 @@ public:
     {
         return m_updates;
     }
+    CustomToolStore *customTools() const
+    {
+        return m_customTools;
+    }
+    // The store must outlive the environment.
+    void setCustomTools(CustomToolStore *store);
     // The application's one team workspace.
     static WorkspaceProvisioner *workspace()
     {
@@ -92,6 +101,7 @@ Q_SIGNALS:
     void setupWizardRequested();
     // A starter prompt for the chat input; the panel shows the chat with it. Inside the process only.
     void fillChatInputRequested(const QString &text);
+    void customToolsChanged();
 
 private:
     SettingsStore &m_settingsStore;
@@ -102,4 +112,5 @@ private:
     CredentialRefusals *m_refusals = nullptr;  // a child
     UpdateChecker *m_updates = nullptr;
     ShortcutGuide *m_shortcuts = nullptr;
+    CustomToolStore *m_customTools = nullptr;
 };
