@@ -71,6 +71,10 @@ public:
     {
         return m_threadStore;
     }
+    CustomToolStore &customToolStore()
+    {
+        return m_customToolStore;
+    }
     UpdaterController &updaterController()
     {
         return m_updaterController;

@@ -1,6 +1,7 @@
 #include "floatingpanelcontroller.h"
 
 #include "commandbarviewmodel.h"
+#include "customtoolstore.h"
 #include "digitrowkeys.h"
 #include "floatingpanel.h"
 #include "knowledgestore.h"
@@ -94,6 +95,7 @@ FloatingPanelController::FloatingPanelController(CommandBarStores stores, UserDe
                 recorder->stop();
         };
     }
+    const QPointer<CustomToolStore> customTools = services.builtinTools.customTools;
     m_viewModel = new CommandBarViewModel(stores, std::move(services), this);
     // Each recognised text replaces the input, once the recorder's own change is over.
     connect(
@@ -106,6 +108,7 @@ FloatingPanelController::FloatingPanelController(CommandBarStores stores, UserDe
         = new SettingsEnvironment(stores.settings, stores.memories, stores.knowledge, stores.skills, stores.labs,
                                   defaults, SelectionAccess::create(), desktop.updates, this, m_shortcutGuide,
                                   [this] { return SkillFolderPicker::pick(m_panel.get()); });
+    m_settingsEnvironment->setCustomTools(customTools);
     connect(m_settingsEnvironment, &SettingsEnvironment::setupWizardRequested, this, [this] {
         m_router->startOnboarding(&m_stores.settings, &m_stores.knowledge, m_defaults);
         show();

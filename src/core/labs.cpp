@@ -111,7 +111,7 @@ QString Labs::description(Feature feature)
     case Feature::connectors:
         return QStringLiteral("Lets the AI read and update records in these tools.");
     case Feature::customTools:
-        return QStringLiteral("Your own HTTP or shell tools the AI can call.");
+        return QStringLiteral("Your own HTTP tools the AI can call.");
     case Feature::skills:
         return QStringLiteral("Instruction folders you can activate with a slash command.");
     case Feature::todos:

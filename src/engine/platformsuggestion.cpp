@@ -4,7 +4,7 @@
 
 namespace {
 
-// In the order the empty chat shows them.
+// In the order the empty chat shows them, which is that of ConnectorPlatform.
 const std::array<PlatformSuggestion, 4> &cards()
 {
     static const std::array<PlatformSuggestion, 4> table{{
@@ -43,6 +43,11 @@ QList<PlatformSuggestion> PlatformSuggestion::configured(bool frappe, bool notio
             shown.append(cards()[i]);
     }
     return shown;
+}
+
+const PlatformSuggestion &PlatformSuggestion::of(ConnectorPlatform platform)
+{
+    return cards()[std::size_t(platform)];
 }
 
 size_t qHash(const PlatformSuggestion &card, size_t seed) noexcept

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "connectorplatform.h"
+
 #include <QHashFunctions>
 #include <QList>
 #include <QString>
@@ -19,6 +21,8 @@ struct PlatformSuggestion {
     // The cards of the connectors that are set up, in a fixed order: Frappe, Notion, Airtable,
     // Linear.
     static QList<PlatformSuggestion> configured(bool frappe, bool notion, bool airtable, bool linear);
+    // The card of one connector, whether it is set up or not.
+    static const PlatformSuggestion &of(ConnectorPlatform platform);
 
     friend bool operator==(const PlatformSuggestion &, const PlatformSuggestion &) = default;
 };

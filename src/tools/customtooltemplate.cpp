@@ -14,9 +14,13 @@ namespace {
 // Integral values beyond this lose digits as doubles; below it QJsonValue keeps them exact.
 constexpr double kExactIntegerBound = 9.2e18;
 
+// What a secret's name may hold, so that a reference can reach it.
+const QString kSecretName = QStringLiteral(R"([A-Za-z0-9_.\-]+)");
+
 const QRegularExpression &secretReference()
 {
-    static const QRegularExpression expression(QStringLiteral(R"(\{\{secret:([A-Za-z0-9_.\-]+)\}\})"));
+    static const QRegularExpression expression(QStringLiteral(R"(\{\{secret:()") + kSecretName
+                                               + QStringLiteral(R"()\}\})"));
     return expression;
 }
 
@@ -99,7 +103,7 @@ bool isWebScheme(const QString &scheme)
 
 QString customToolSecret(const QString &name)
 {
-    return KeychainHelper::load(QStringLiteral("customtool.secret.") + name);
+    return KeychainHelper::load(customToolSecretAccount(name));
 }
 
 QCoro::Task<SecretLookup> keyringSecrets(QStringList names)
@@ -171,6 +175,17 @@ QString substituteTemplate(const QString &text, const QJsonObject &arguments, Te
         ++at;
     }
     return result;
+}
+
+QString customToolSecretAccount(const QString &name)
+{
+    return QStringLiteral("customtool.secret.") + name;
+}
+
+bool isSecretName(const QString &name)
+{
+    static const QRegularExpression expression(QRegularExpression::anchoredPattern(kSecretName));
+    return expression.match(name).hasMatch();
 }
 
 bool containsSecretReference(const QString &text)

@@ -29,6 +29,11 @@ QString customToolSecret(const QString &name);
 // The keyring items of these secrets, read without waiting on the calling thread, as a lookup
 // that answers from what was read (empty for any other name).
 QCoro::Task<SecretLookup> keyringSecrets(QStringList names);
+// The keyring account that holds the secret NAME.
+QString customToolSecretAccount(const QString &name);
+// Whether a reference "{{secret:NAME}}" can reach NAME: one or more ASCII letters, digits, "_",
+// "." or "-".
+bool isSecretName(const QString &name);
 
 // The text of one argument: a string as it is, "true" or "false", a number in its shortest
 // decimal form (3, 2.5), an array or object as compact JSON, "null" for null.

@@ -183,7 +183,7 @@ private Q_SLOTS:
         screen.click(screen.item("sidebar.Knowledge"));
         QTRY_VERIFY(QString::fromLatin1(screen.page()->metaObject()->className()).startsWith("KnowledgeSettingsView"));
         screen.click(screen.item("sidebar.Tools"));
-        QTRY_COMPARE(screen.page()->property("title").toString(), QStringLiteral("Tools"));
+        QTRY_VERIFY(screen.item("webSearchCard"));
         screen.click(screen.item("sidebar.Usage"));
         QTRY_VERIFY(isUsagePage(screen.page()));
 

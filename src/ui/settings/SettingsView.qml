@@ -38,6 +38,14 @@ Item {
                 localModelPulls: env.localModelPulls
             })
             break
+        case SettingsSection.Tools:
+            detail.setSource("ToolsSettingsTab.qml", {
+                settingsStore: env.settingsStore,
+                labs: env.labs,
+                refusals: env.credentialRefusals,
+                environment: env
+            })
+            break
         case SettingsSection.Memory:
             detail.setSource("MemorySettingsTab.qml", {memoryStore: env.memoryStore})
             break

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "customtoolstore.h"
 #include "labs.h"
 #include "memorystore.h"
 #include "selectionaccess.h"
@@ -37,4 +38,11 @@ struct ForeignSelectionAccess {
     QML_FOREIGN(SelectionAccess)
     QML_NAMED_ELEMENT(SelectionAccess)
     QML_UNCREATABLE("Made with the settings environment")
+};
+
+struct ForeignCustomToolStore {
+    Q_GADGET
+    QML_FOREIGN(CustomToolStore)
+    QML_NAMED_ELEMENT(CustomToolStore)
+    QML_UNCREATABLE("The application's one store of custom tools")
 };

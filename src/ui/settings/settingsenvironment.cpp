@@ -42,3 +42,16 @@ void SettingsEnvironment::rerunSetupWizard()
     m_defaults.setBoolean(QStringLiteral("Velnora.hasCompletedOnboarding"), false);
     Q_EMIT setupWizardRequested();
 }
+
+void SettingsEnvironment::fillChatInput(const QString &text)
+{
+    Q_EMIT fillChatInputRequested(text);
+}
+
+void SettingsEnvironment::setCustomTools(CustomToolStore *store)
+{
+    if (m_customTools == store)
+        return;
+    m_customTools = store;
+    Q_EMIT customToolsChanged();
+}

@@ -2,6 +2,7 @@
 
 #include "credentialrefusals.h"
 #include "knowledgesettingsmodel.h"
+#include "customtoolstore.h"
 #include "labs.h"
 #include "localmodelpulls.h"
 #include "memorystore.h"
@@ -41,6 +42,8 @@ class SettingsEnvironment : public QObject {
     Q_PROPERTY(QString version READ version CONSTANT)
     // None when the application checks for no updates.
     Q_PROPERTY(UpdateChecker *updates READ updates CONSTANT)
+    // None when the panel was made without the custom tools.
+    Q_PROPERTY(CustomToolStore *customTools READ customTools NOTIFY customToolsChanged)
 
 public:
     // The stores, the defaults, the updater and `shortcuts` must outlive the environment; it owns
@@ -94,6 +97,12 @@ public:
     {
         return m_localModelPulls;
     }
+    CustomToolStore *customTools() const
+    {
+        return m_customTools;
+    }
+    // The store must outlive the environment.
+    void setCustomTools(CustomToolStore *store);
     // The application's one team workspace.
     static WorkspaceProvisioner *workspace()
     {
@@ -107,11 +116,14 @@ public:
     // Marks the onboarding as not completed, so that a restart during the wizard shows it again,
     // then asks for it (setupWizardRequested).
     Q_INVOKABLE void rerunSetupWizard();
+    // Hands a starter prompt to the chat input (fillChatInputRequested); nothing is sent.
+    Q_INVOKABLE void fillChatInput(const QString &text);
 
 Q_SIGNALS:
     void setupWizardRequested();
     // A starter prompt for the chat input; the panel shows the chat with it. Inside the process only.
     void fillChatInputRequested(const QString &text);
+    void customToolsChanged();
 
 private:
     SettingsStore &m_settingsStore;
@@ -125,4 +137,5 @@ private:
     UpdateChecker *m_updates = nullptr;
     ShortcutGuide *m_shortcuts = nullptr;
     LocalModelPulls *m_localModelPulls = nullptr;  // a child
+    CustomToolStore *m_customTools = nullptr;
 };
