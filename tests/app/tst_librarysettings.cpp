@@ -97,7 +97,9 @@ private Q_SLOTS:
         m_defaults = &UserDefaults::standard();
         m_defaults->setBoolean(OnboardingViewModel::completedKey, true);
         KnowledgeStore::Environment knowledge;
-        knowledge.pick = &KnowledgeItemPicker::pick;
+        knowledge.pick = [this](KnowledgeStore::Pick kind) {
+            return KnowledgeItemPicker::pick(kind, m_controller ? &m_controller->panel() : nullptr);
+        };
         m_stores = std::make_unique<PanelStores>(*m_defaults, std::move(knowledge));
         m_stores->labs.setEnabled(Labs::Feature::skills, true);
         m_stores->settings.setSelectedBackend(AIBackend::ollama);

@@ -369,13 +369,13 @@ private Q_SLOTS:
         QTest::addColumn<Result>("result");
         QTest::addColumn<qsizetype>("limit");
         QTest::addColumn<QString>("expected");
-        const auto json = [](const QJsonValue &value) { return Result{Result::Kind::json, value, {}}; };
-        const auto raw = [](const QByteArray &bytes) { return Result{Result::Kind::raw, {}, bytes}; };
+        const auto json = [](const QJsonValue &value) { return Result{Result::Kind::json, value, {}, {}}; };
+        const auto raw = [](const QByteArray &bytes) { return Result{Result::Kind::raw, {}, bytes, {}}; };
         QTest::newRow("nothing") << Result{} << qsizetype(12000) << "(empty)";
         QTest::newRow("raw, whole") << raw("{\"code\":\"x\"}" + QByteArray(5000, ' ')) << qsizetype(4000)
                                     << "{\"code\":\"x\"}" + QString(5000, u' ');
         QTest::newRow("raw, not UTF-8") << raw("\xc3") << qsizetype(4000) << "(unreadable)";
-        QTest::newRow("too large") << Result{Result::Kind::tooLarge, {}, {}} << qsizetype(8000)
+        QTest::newRow("too large") << Result{Result::Kind::tooLarge, {}, {}, {}} << qsizetype(8000)
                                    << "(larger than 5 MB, not read)";
         QTest::newRow("results") << json(QJsonObject{{"results", QJsonArray{1}}, {"next", 2}}) << qsizetype(12000)
                                  << "[\n    1\n]";
