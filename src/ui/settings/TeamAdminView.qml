@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -75,13 +77,13 @@ ColumnLayout {
 
                     required property string modelData
 
-                    objectName: "teamModel." + modelData
-                    text: modelData
-                    checked: team.allowedModels.includes(modelData)
-                    onToggled: team.setAllowed(modelData, checked)
+                    objectName: "teamModel." + box.modelData
+                    text: box.modelData
+                    checked: team.allowedSet[box.modelData] === true
+                    onToggled: team.setAllowed(box.modelData, box.checked)
                     font.pixelSize: 12
                     padding: 2
-                    Accessible.name: modelData
+                    Accessible.name: box.modelData
                     indicator: Rectangle {
                         x: box.leftPadding
                         anchors.verticalCenter: parent.verticalCenter

@@ -127,6 +127,14 @@ QStringList TeamAdminModel::allowedModels() const
     return sorted;
 }
 
+QVariantMap TeamAdminModel::allowedSet() const
+{
+    QVariantMap set;
+    for (const QString &model : m_allowed)
+        set.insert(model, true);
+    return set;
+}
+
 void TeamAdminModel::setAllowed(const QString &model, bool allowed)
 {
     if (m_allowed.contains(model) == allowed)

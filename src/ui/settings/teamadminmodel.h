@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 #include <QtQmlIntegration>
 
 #include <array>
@@ -31,6 +32,8 @@ class TeamAdminModel : public QObject {
     Q_PROPERTY(QStringList models READ models NOTIFY modelsChanged)
     // Across all providers, sorted.
     Q_PROPERTY(QStringList allowedModels READ allowedModels NOTIFY allowedModelsChanged)
+    // The same as a map from each allowed model to true, for the checkboxes.
+    Q_PROPERTY(QVariantMap allowedSet READ allowedSet NOTIFY allowedModelsChanged)
     Q_PROPERTY(QString countText READ countText NOTIFY allowedModelsChanged)
     Q_PROPERTY(bool saving READ saving NOTIFY stateChanged)
     Q_PROPERTY(bool saved READ saved NOTIFY stateChanged)
@@ -63,6 +66,7 @@ public:
     Q_INVOKABLE void setKey(const QString &key);
     QStringList models() const;
     QStringList allowedModels() const;
+    QVariantMap allowedSet() const;
     Q_INVOKABLE void setAllowed(const QString &model, bool allowed);
     QString countText() const;
     bool saving() const
