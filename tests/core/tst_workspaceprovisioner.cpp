@@ -1,4 +1,6 @@
+#include "aiservice.h"
 #include "apppaths.h"
+#include "chatmessage.h"
 #include "fakehttpserver.h"
 #include "keychainhelper.h"
 #include "offlinedefaults.h"
@@ -467,6 +469,47 @@ private Q_SLOTS:
         QVERIFY(!QCoro::waitFor(m_provisioner->pushProviderConfig({QStringLiteral("a")}, std::nullopt)));
         QVERIFY(!QCoro::waitFor(m_provisioner->pushConfig(QStringLiteral("Skill"), std::nullopt)));
         QCOMPARE(m_server->requests().size(), 1);
+    }
+
+    // A launch without the service: the cached reply and the keyring's token send a question to
+    // the workspace's proxy with that token, never with the user's own key.
+    void anOfflineLaunchAsksThroughTheCachedProxy()
+    {
+        FakeHttpServer proxy;
+        QVERIFY(proxy.isListening());
+        UserDefaults &standard = UserDefaults::standard();
+        keepOffline(standard);
+        standard.setString(WorkspaceProvisioner::serviceBaseURLKey, m_server->baseUrl());
+        SettingsStore settings(standard);
+        SkillStore skills(standard);
+        settings.setClaudeApiKey(QStringLiteral("sk-user-own"));
+        settings.setSelectedBackend(AIBackend::claude);
+        WorkspaceProvisioner &workspace = WorkspaceProvisioner::shared();
+        m_server->enqueue(QStringLiteral("/api/provision"),
+                          FakeResponse::reply(200, json(adminReply(proxy.baseUrl()))));
+        QCoro::waitFor(workspace.provisionAtLaunch(settings, skills));
+        QVERIFY(workspace.suppliesModels());
+
+        // As at the next launch: nothing applied yet, and the service is gone.
+        workspace.applyProxy(std::nullopt, std::nullopt);
+        workspace.setAllowedModels({});
+        standard.setString(WorkspaceProvisioner::serviceBaseURLKey,
+                           QStringLiteral("http://127.0.0.1:%1").arg(FakeHttpServer::closedPort()));
+        QCoro::waitFor(workspace.provisionAtLaunch(settings, skills));
+        QVERIFY(workspace.suppliesModels());
+
+        const AIServicePtr service = settings.makeService();
+        EventStream stream = service->stream({ChatMessage::user(QStringLiteral("Hi"))}, {});
+        QTRY_VERIFY_WITH_TIMEOUT(!proxy.requests().isEmpty(), 10000);
+        const RecordedRequest &question = proxy.requests().constFirst();
+        QCOMPARE(question.path(), QStringLiteral("/anthropic/v1/messages"));
+        QCOMPARE(question.header("Authorization"), QByteArray("Bearer ") + proxyToken.toUtf8());
+        QVERIFY(!question.hasHeader("x-api-key"));
+        QVERIFY(!question.body.contains("sk-user-own"));
+
+        workspace.applyProxy(std::nullopt, std::nullopt);
+        workspace.setAllowedModels({});
+        workspace.setMembership(std::nullopt, std::nullopt);
     }
 };
 
