@@ -465,6 +465,12 @@ private Q_SLOTS:
         QTRY_COMPARE(page.item("teamCount")->property("text").toString(),
                      QStringLiteral("2 models allowed across all providers"));
 
+        // A key of blanks alone is no key.
+        QVERIFY(page.click(page.item("teamProvider.Gemini")));
+        QTRY_COMPARE(field->property("placeholderText").toString(), QStringLiteral("Company Gemini API key"));
+        QVERIFY(page.click(field));
+        type(page.view, QStringLiteral("   "));
+
         QQuickItem *save = page.item("teamSave");
         QCOMPARE(save->property("text").toString(), QStringLiteral("Save Team Config"));
         QVERIFY(page.click(save));
@@ -483,6 +489,10 @@ private Q_SLOTS:
                  (QJsonObject{{QStringLiteral("allowedModels"),
                                QJsonArray{QStringLiteral("claude-sonnet-4-6"), QStringLiteral("gpt-5.4")}},
                               {QStringLiteral("default"), QStringLiteral("claude-sonnet-4-6")}}));
+        // An accepted key leaves its field; a refused one stays for another try.
+        QTRY_VERIFY(!save->property("text").toString().isEmpty() && save->isEnabled());
+        QVERIFY(page.click(page.item("teamProvider.OpenAI")));
+        QTRY_COMPARE(field->property("placeholderText").toString(), QStringLiteral("Company OpenAI API key"));
         if (secretStatus == 200) {
             QTRY_COMPARE(save->property("text").toString(), QStringLiteral("Saved"));
             QCOMPARE(field->property("text").toString(), QString());
