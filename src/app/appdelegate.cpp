@@ -20,11 +20,13 @@
 #include "shortcutstore.h"
 #include "statusitem.h"
 #include "userdefaults.h"
+#include "workspaceprovisioner.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QTimer>
 
 namespace {
 
@@ -77,7 +79,9 @@ void AppDelegate::applicationDidFinishLaunching()
     });
     if (m_panelController)
         m_panelController->showOnboardingIfNeeded();
-    // Workspace provisioning: without a workspace identity to send there is no request to make.
+    // The tray and the panel are up already; the workspace's answer arrives whenever it does.
+    QTimer::singleShot(0, this,
+                       [this] { WorkspaceProvisioner::shared().provisionAtLaunch(m_settingsStore, m_skillStore); });
 }
 
 void AppDelegate::applicationDidBecomeActive()

@@ -28,8 +28,9 @@ class UserDefaults;
 
 // The application: creates the long-lived stores in a fixed order when it is made, and on launch
 // builds what the user reaches: the tray item, the floating panel, the global toggle shortcut, the
-// panel's shortcuts, the notifications of answers and the session-bus entry. Lives as long as the
-// process, on the GUI thread.
+// panel's shortcuts, the notifications of answers and the session-bus entry; then it asks the
+// workspace service, without waiting, which team workspace this installation belongs to. Lives as
+// long as the process, on the GUI thread.
 class AppDelegate : public QObject {
     Q_OBJECT
 public:

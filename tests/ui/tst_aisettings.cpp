@@ -15,7 +15,9 @@
 #include "userdefaults.h"
 #include "workspaceprovisioner.h"
 
+#include <QCoroTask>
 #include <QDBusConnection>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -409,6 +411,123 @@ private Q_SLOTS:
         workspace.setAllowedModels({QStringLiteral("grok-4")});
         QTest::qWait(100);
         QCOMPARE(page.settings.currentModel(), QStringLiteral("claude-opus-4-6"));
+    }
+
+    // The Team AI card of an admin: keys for two providers and two models go to the workspace,
+    // each key trimmed, then the model choice; "Saved" shows only when the workspace took all.
+    void theTeamCardSendsKeysThenModels_data()
+    {
+        QTest::addColumn<int>("secretStatus");  // of the OpenAI key
+        QTest::newRow("all accepted") << 200;
+        QTest::newRow("OpenAI key refused") << 403;
+    }
+    void theTeamCardSendsKeysThenModels()
+    {
+        QFETCH(int, secretStatus);
+        UserDefaults::standard().setString(WorkspaceProvisioner::serviceBaseURLKey, m_server->baseUrl());
+        QVERIFY(KeychainHelper::save(QStringLiteral("identity-token"), WorkspaceProvisioner::identityAccount));
+        m_server->setResponder([secretStatus](const RecordedRequest &request) -> std::optional<FakeResponse> {
+            if (request.path() == QLatin1String("/api/tags"))
+                return FakeResponse::reply(200, R"({"models": []})");
+            const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+            if (request.path() == QLatin1String("/api/workspace/secret"))
+                return FakeResponse::reply(
+                    body.value(QStringLiteral("provider")) == QLatin1String("openai") ? secretStatus : 200, "{}");
+            if (request.path() == QLatin1String("/api/workspace/config"))
+                return FakeResponse::reply(200, "{}");
+            return std::nullopt;
+        });
+        Page page(aiPage, *m_server);
+        // Tall enough for the whole page, the team card at its end included.
+        page.view.resize(760, 1000);
+        page.root->setSize(QSizeF(page.view.size()));
+        QVERIFY(page.ready && page.shown());
+        page.settings.setAvailableModels(AIBackend::claude,
+                                         {QStringLiteral("claude-sonnet-4-6"), QStringLiteral("claude-opus-4-6")});
+        page.settings.setAvailableModels(AIBackend::openai,
+                                         {QStringLiteral("gpt-5.4"), QStringLiteral("gpt-5.4-mini")});
+        WorkspaceProvisioner &workspace = WorkspaceProvisioner::shared();
+        workspace.setMembership(WorkspaceProvisioner::Role::admin, QStringLiteral("Acme"));
+        QTRY_VERIFY(page.item("teamAdminCard")->isVisible());
+        QCOMPARE(page.item("teamCount")->property("text").toString(),
+                 QStringLiteral("0 models allowed across all providers"));
+        QVERIFY(!page.item("teamSave")->isEnabled());
+
+        QQuickItem *field = page.item("teamKeyField");
+        QCOMPARE(field->property("placeholderText").toString(), QStringLiteral("Company Claude API key"));
+        QVERIFY(page.click(field));
+        type(page.view, QStringLiteral(" sk-claude "));
+        QVERIFY(page.click(page.item("teamModel.claude-sonnet-4-6")));
+        QTRY_COMPARE(page.item("teamCount")->property("text").toString(),
+                     QStringLiteral("1 model allowed across all providers"));
+
+        QVERIFY(page.click(page.item("teamProvider.OpenAI")));
+        QTRY_COMPARE(field->property("placeholderText").toString(), QStringLiteral("Company OpenAI API key"));
+        QCOMPARE(field->property("text").toString(), QString());
+        QVERIFY(page.click(field));
+        type(page.view, QStringLiteral("sk-openai"));
+        QTRY_VERIFY(page.item("teamModel.gpt-5.4"));
+        QVERIFY(page.click(page.item("teamModel.gpt-5.4")));
+        QTRY_COMPARE(page.item("teamCount")->property("text").toString(),
+                     QStringLiteral("2 models allowed across all providers"));
+
+        // A key of blanks alone is no key.
+        QVERIFY(page.click(page.item("teamProvider.Gemini")));
+        QTRY_COMPARE(field->property("placeholderText").toString(), QStringLiteral("Company Gemini API key"));
+        QVERIFY(page.click(field));
+        type(page.view, QStringLiteral("   "));
+
+        QQuickItem *save = page.item("teamSave");
+        QCOMPARE(save->property("text").toString(), QStringLiteral("Save Team Config"));
+        QVERIFY(page.click(save));
+        QTRY_COMPARE(requestsTo(*m_server, QStringLiteral("/api/workspace/config")), 1);
+        QList<QJsonObject> pushes;
+        for (const RecordedRequest &request : m_server->requests()) {
+            if (request.path().startsWith(QLatin1String("/api/workspace/")))
+                pushes.append(QJsonDocument::fromJson(request.body).object());
+        }
+        QCOMPARE(pushes.size(), 3);
+        QCOMPARE(pushes.at(0).value(QStringLiteral("provider")).toString(), QStringLiteral("anthropic"));
+        QCOMPARE(pushes.at(0).value(QStringLiteral("apiKey")).toString(), QStringLiteral("sk-claude"));
+        QCOMPARE(pushes.at(1).value(QStringLiteral("provider")).toString(), QStringLiteral("openai"));
+        QCOMPARE(pushes.at(1).value(QStringLiteral("apiKey")).toString(), QStringLiteral("sk-openai"));
+        QCOMPARE(pushes.at(2).value(QStringLiteral("providerConfig")).toObject(),
+                 (QJsonObject{{QStringLiteral("allowedModels"),
+                               QJsonArray{QStringLiteral("claude-sonnet-4-6"), QStringLiteral("gpt-5.4")}},
+                              {QStringLiteral("default"), QStringLiteral("claude-sonnet-4-6")}}));
+        // An accepted key leaves its field; a refused one stays for another try.
+        QTRY_VERIFY(!save->property("text").toString().isEmpty() && save->isEnabled());
+        QVERIFY(page.click(page.item("teamProvider.OpenAI")));
+        QTRY_COMPARE(field->property("placeholderText").toString(), QStringLiteral("Company OpenAI API key"));
+        if (secretStatus == 200) {
+            QTRY_COMPARE(save->property("text").toString(), QStringLiteral("Saved"));
+            QCOMPARE(field->property("text").toString(), QString());
+            QVERIFY(!page.item("teamProblem")->isVisible());
+            QDir().mkpath(QStringLiteral(VELNORA_SHOT_DIR));
+            QVERIFY(page.view.grabWindow().save(QStringLiteral(VELNORA_SHOT_DIR "/settings-team.png")));
+        } else {
+            QTRY_COMPARE(page.item("teamProblem")->property("text").toString(),
+                         QStringLiteral("The workspace did not accept the OpenAI key."));
+            QCOMPARE(save->property("text").toString(), QStringLiteral("Save Team Config"));
+            QCOMPARE(field->property("text").toString(), QStringLiteral("sk-openai"));
+        }
+    }
+
+    // A member sees no team card, and no push goes out.
+    void aMemberHasNoTeamCard()
+    {
+        UserDefaults::standard().setString(WorkspaceProvisioner::serviceBaseURLKey, m_server->baseUrl());
+        QVERIFY(KeychainHelper::save(QStringLiteral("identity-token"), WorkspaceProvisioner::identityAccount));
+        Page page(aiPage, *m_server);
+        QVERIFY(page.ready && page.shown());
+        WorkspaceProvisioner &workspace = WorkspaceProvisioner::shared();
+        workspace.setMembership(WorkspaceProvisioner::Role::member, QStringLiteral("Acme"));
+        QTest::qWait(50);
+        QVERIFY(!page.item("teamAdminCard")->isVisible());
+        QVERIFY(!QCoro::waitFor(workspace.setSecret(QStringLiteral("openai"), QStringLiteral("sk"))));
+        QVERIFY(!QCoro::waitFor(workspace.pushProviderConfig({QStringLiteral("gpt-5.4")}, std::nullopt)));
+        QCOMPARE(requestsTo(*m_server, QStringLiteral("/api/workspace/secret")), 0);
+        QCOMPARE(requestsTo(*m_server, QStringLiteral("/api/workspace/config")), 0);
     }
 };
 

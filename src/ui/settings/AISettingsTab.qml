@@ -89,13 +89,10 @@ SettingsPage {
         title: "Team AI (Admin)"
         icon: "user-cog"
 
-        Text {
+        TeamAdminView {
             Layout.fillWidth: true
-            text: "Managing the team's AI settings is not available in this version yet."
-            textFormat: Text.PlainText
-            wrapMode: Text.WordWrap
-            font.pixelSize: 12
-            color: SettingsPalette.secondaryText
+            settingsStore: page.settingsStore
+            workspace: page.workspace
         }
     }
 }
