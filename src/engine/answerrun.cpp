@@ -366,6 +366,8 @@ QCoro::Task<> AnswerRun::loop(QList<ChatMessage> messages, AIServicePtr service,
         // only the verdict is given up.
         const auto storeUnchecked = [&chat, &answerRecord] { chat.append(answerRecord); };
         CancelToken::Registration shown = token.onCancel(storeUnchecked);
+        // The whole answer is kept that way, so a stop keeps no part of it besides.
+        m_streamed.reset();
         // The verdict reads the files the model was shown; the panel stays free meanwhile.
         const auto judge = [tracker, answer, question] { return tracker.verify(answer, question); };
         QFuture<Grounding> judging = QtConcurrent::run(judge);

@@ -489,11 +489,15 @@ private Q_SLOTS:
         const QUuid other = engine.activeChatId();
         engine.viewModel->startNewChat(false);
 
-        PoolGate gate;
-        engine.service->enqueue(answer(QStringLiteral("Shown answer.")));
+        // The answer is shown and held at its end; only then is the pool gated, since the
+        // question's preparation runs there too.
+        engine.service->enqueue(answer(QStringLiteral("Shown answer.")).hold());
         engine.ask(QStringLiteral("checked question"));
         const QUuid asked = engine.activeChatId();
         QTRY_COMPARE(engine.viewModel->state(), BarState::loading(QStringLiteral("Shown answer.")));
+        QTRY_COMPARE(engine.service->holdingCount(), 1);
+        PoolGate gate;
+        engine.service->release();
         QTRY_COMPARE(engine.service->playingCount(), 0);
         QTest::qWait(50);
         QVERIFY(engine.viewModel->isStreaming());  // the check is still waiting
@@ -504,9 +508,6 @@ private Q_SLOTS:
             engine.ask(QStringLiteral("next question"));
             QCOMPARE(engine.activeChatId(), asked);
             expected << QStringLiteral("user: next question") << QStringLiteral("assistant: Next answer.");
-            // The next question was sent with the shown answer before it.
-            const QList<ChatMessage> &sent = engine.service->requests().last().messages;
-            QCOMPARE(sent.at(sent.size() - 2).content, QStringLiteral("Shown answer."));
         } else if (how == QLatin1String("new")) {
             engine.viewModel->startNewChat(false);
             QVERIFY(engine.activeChatId() != asked);
@@ -520,6 +521,11 @@ private Q_SLOTS:
         gate.open();
         QVERIFY(engine.waitUntilIdle());
         QTest::qWait(50);
+        if (how == QLatin1String("question")) {
+            // The next question was sent with the shown answer before it.
+            const QList<ChatMessage> &sent = engine.service->requests().last().messages;
+            QCOMPARE(sent.at(sent.size() - 2).content, QStringLiteral("Shown answer."));
+        }
 
         QCOMPARE(roles(*engine.savedChat(asked)), expected);
         const QJsonObject shown = storedMessagesJson(asked).at(1).toObject();
