@@ -2,6 +2,7 @@
 // and the connectors' JSON replies written for the model.
 #include "appcast.h"
 #include "connectorreply.h"
+#include "frappeclient.h"
 #include "htmltext.h"
 #include "updateversion.h"
 
@@ -51,6 +52,8 @@ void checkHtml(const QByteArray &bytes)
 
 void checkReply(const QByteArray &bytes)
 {
+    (void)FrappeClient::formatResponse(bytes, QStringLiteral("Issues"));
+    (void)FrappeClient::htmlToText(QString::fromUtf8(bytes));
     (void)ConnectorReply::excerpt(bytes, 200);
     const std::optional<QJsonValue> value = ConnectorReply::parseContainer(bytes);
     if (!value)
