@@ -1,9 +1,13 @@
 // What servers send back: the update feed and the versions it names, web pages reduced to text,
 // and the connectors' JSON replies written for the model.
+#include "airtableconnector.h"
 #include "appcast.h"
 #include "connectorreply.h"
 #include "frappeclient.h"
 #include "htmltext.h"
+#include "linearconnector.h"
+#include "notionconnector.h"
+#include "searchresults.h"
 #include "updateversion.h"
 
 #include <QJsonDocument>
@@ -54,10 +58,32 @@ void checkReply(const QByteArray &bytes)
 {
     (void)FrappeClient::formatResponse(bytes, QStringLiteral("Issues"));
     (void)FrappeClient::htmlToText(QString::fromUtf8(bytes));
+    (void)LinearConnector::formatResponse(bytes, QStringLiteral("Issues"));
+    (void)AirtableConnector::formatResponse(bytes, QStringLiteral("Records"));
+    (void)NotionConnector::normalizeID(QString::fromUtf8(bytes));
+    (void)LinearConnector::normalizeIdentifier(QString::fromUtf8(bytes));
+    NotionConnector::FetchResult fetched;
+    fetched.kind = NotionConnector::FetchResult::Kind::raw;
+    fetched.raw = bytes;
+    (void)NotionConnector::formatResults(fetched, 12000);
+    // A web search reply: each hit as the search tools show it.
+    const QJsonObject searchReply = QJsonDocument::fromJson(bytes).object();
+    for (const char *key : {"results", "web", "value"}) {
+        for (const QJsonObject &hit :
+             SearchResults::objectList(searchReply, QString::fromLatin1(key)).value_or(QList<QJsonObject>())) {
+            (void)SearchResults::formatSearchHit(hit, QStringLiteral("url"), QStringLiteral("description"));
+            (void)SearchResults::formatBingHit(hit);
+        }
+    }
     (void)ConnectorReply::excerpt(bytes, 200);
     const std::optional<QJsonValue> value = ConnectorReply::parseContainer(bytes);
     if (!value)
         return;
+    fetched.kind = NotionConnector::FetchResult::Kind::json;
+    fetched.json = *value;
+    (void)NotionConnector::formatResults(fetched, 12000);
+    if (value->isObject())
+        (void)NotionConnector::plainTitle(value->toObject());
     (void)ConnectorReply::objects(*value);
     const std::optional<QString> pretty = ConnectorReply::pretty(*value);
     if (!pretty)
