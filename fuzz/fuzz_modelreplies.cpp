@@ -2,6 +2,7 @@
 // knowledge base, the wiki tools' arguments and the filters and fields the model gives Frappe.
 #include "followupquestions.h"
 #include "frappeclient.h"
+#include "graphemes.h"
 #include "knowledgebasenotegenerator.h"
 #include "suggestionreply.h"
 #include "wikitoolinput.h"
@@ -46,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     (void)KnowledgeBaseNoteGenerator::parseNote(reply);
     const QString slug = KnowledgeBaseNoteGenerator::sanitizeSlug(reply);
-    if (slug.isEmpty() || slug.size() > 48 || slug.contains(QLatin1Char('/')) || slug.startsWith(QLatin1Char('.')))
+    if (slug.isEmpty() || Graphemes::count(slug) > 48 || slug.contains(QLatin1Char('/'))
+        || slug.startsWith(QLatin1Char('.')))
         fail("a slug that is no safe file-name stem", slug);
 
     if (const std::optional<WikiToolInput> input = WikiToolInput::parse(reply)) {

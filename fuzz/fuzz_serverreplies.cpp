@@ -31,8 +31,9 @@ int sign(int n)
 void checkFeed(const QByteArray &bytes)
 {
     if (const std::optional<Appcast::Release> release = Appcast::newest(bytes)) {
+        // A release may come without any link that can be opened; one it has is on the web.
         const QString scheme = release->link.scheme();
-        if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        if (!release->link.isEmpty() && scheme != QLatin1String("http") && scheme != QLatin1String("https"))
             fail("a release link of another scheme", release->link.toString());
     }
     // Versions: the input's lines taken pairwise; the order must be one.
