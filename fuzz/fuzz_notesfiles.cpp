@@ -41,6 +41,17 @@ void checkChunks(const QByteArray &bytes)
     }
 }
 
+// A PDF page's text: every chunk names its page.
+void checkPdfPage(const QByteArray &bytes)
+{
+    const QString text = QString::fromUtf8(bytes);
+    for (const SearchIndex::Chunk &chunk :
+         FileChunker::chunkPdfPage(text, 2, QStringLiteral("paper"), QStringLiteral("A title"))) {
+        if (chunk.line != 3 || chunk.heading != QLatin1String("Page 3"))
+            fail("a PDF chunk that names another page");
+    }
+}
+
 void checkSkill(const QByteArray &bytes)
 {
     static QTemporaryDir folder;
@@ -71,6 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     checkChunks(bytes);
+    checkPdfPage(bytes);
     checkSkill(bytes);
     checkSearchTerms(bytes);
     return 0;
