@@ -21,7 +21,10 @@ std::optional<KnowledgeBase> KnowledgeBase::fromJson(const QJsonValue &value)
     base.isExtracted = reader.boolean(QStringLiteral("isExtracted"));
     const qint64 count = reader.integer(QStringLiteral("fileCount"));
     base.createdAt = reader.date(QStringLiteral("createdAt"));
-    if (!root.isLocalFile() || count < 0 || count > std::numeric_limits<int>::max())
+    // A root that is no absolute path ("file:notes") would resolve against the working folder.
+    // QDir would take ":notes" for an absolute resource path, hence the slash.
+    if (!root.isLocalFile() || !root.toLocalFile().startsWith(u'/') || count < 0
+        || count > std::numeric_limits<int>::max())
         reader.fail();
     if (!reader.ok())
         return std::nullopt;

@@ -192,6 +192,28 @@ private Q_SLOTS:
         QCOMPARE(TestFiles::read(fixture.path(aside.constFirst())), stored);
     }
 
+    void aRecordWhoseRootIsNoAbsolutePathIsSkipped_data()
+    {
+        QTest::addColumn<QString>("rootURL");
+        QTest::newRow("relative") << QStringLiteral("file:notes");
+        // Found by fuzzing: read as a relative path, it was written back as another one.
+        QTest::newRow("colons") << QStringLiteral("file:::::::::metes");
+    }
+    void aRecordWhoseRootIsNoAbsolutePathIsSkipped()
+    {
+        QFETCH(QString, rootURL);
+        NotesFolder notes;
+        QJsonObject bad = toJson(base(QStringLiteral("Broken"), notes.root()));
+        bad.insert(QStringLiteral("rootURL"), rootURL);
+        const QJsonObject good = toJson(base(QStringLiteral("Garden"), notes.root(), 3));
+        const std::optional<KnowledgeBaseList::Decoded> decoded
+            = KnowledgeBaseList::decode(JsonCoding::encode(QJsonArray{bad, good}));
+        QVERIFY(decoded);
+        QVERIFY(decoded->skipped);
+        QCOMPARE(decoded->bases.size(), 1);
+        QCOMPARE(decoded->bases.constFirst().name, QStringLiteral("Garden"));
+    }
+
     void aListThatIsNotJsonReadsAsNoBases()
     {
         Fixture fixture;
