@@ -1,8 +1,8 @@
 #pragma once
 
 #include "credentialrefusals.h"
-#include "knowledgesettingsmodel.h"
 #include "customtoolstore.h"
+#include "knowledgesettingsmodel.h"
 #include "labs.h"
 #include "localmodelpulls.h"
 #include "memorystore.h"
