@@ -35,7 +35,7 @@ RequestHeader *headerNamed(QList<RequestHeader> &headers, const QString &name)
     return found == headers.end() ? nullptr : &*found;
 }
 
-// The arguments the spec declares a parameter for; any other key is dropped, so that no argument
+// The arguments the tool definition declares a parameter for; any other key is dropped, so that no argument
 // name can match a brace pair the template holds as text, or span fixed text between two braces.
 QJsonObject declaredArguments(const QList<CustomToolSpec::Parameter> &parameters, const QJsonObject &arguments)
 {

@@ -34,7 +34,7 @@ struct CustomToolEnvironment {
 // request cannot carry ends the call before anything is sent. A request that carries secrets, or
 // any header the user wrote but Accept and Content-Type, follows redirects within its origin
 // only. Reads `method`, `urlTemplate`, `headers`, `bodyTemplate`, `parameters`, `timeoutSeconds`
-// and `responseJsonPath` of the spec and nothing else.
+// and `responseJsonPath` of the tool definition and nothing else.
 QCoro::Task<QString> runCustomTool(CustomToolSpec spec, QString inputJSON, CustomToolEnvironment environment = {});
 
 // The value a dot path reaches in a JSON object or array: a string without quotes, an object or
