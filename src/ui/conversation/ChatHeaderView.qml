@@ -245,7 +245,7 @@ Item {
         owner: header
         radius: header.popupRadius
         width: 260
-        height: pickerContent.implicitHeight
+        height: pickerContent.contentHeight
 
         ThreadPickerPopover {
             id: pickerContent

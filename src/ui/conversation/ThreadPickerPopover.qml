@@ -10,6 +10,9 @@ Column {
     id: picker
 
     required property ThreadStore threadStore
+    // The height the picker needs, from bindings alone: a Column lays itself out only while its
+    // window shows, so its own implicit height is none until the picker is already open.
+    readonly property real contentHeight: headingBox.height + 1 + (chats.count === 0 ? emptyText.height : list.height)
 
     signal newChat()
     signal newTemporaryChat()
@@ -23,6 +26,7 @@ Column {
     }
 
     Item {
+        id: headingBox
         width: picker.width
         height: heading.implicitHeight + 20
 
@@ -65,6 +69,7 @@ Column {
     }
 
     Text {
+        id: emptyText
         objectName: "pickerEmpty"
         visible: chats.count === 0
         width: picker.width
