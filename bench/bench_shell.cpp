@@ -299,6 +299,44 @@ std::optional<Figures> toggleTimes(Display *d, Window panel, const std::function
 }
 }  // namespace
 
+// A fresh HOME with the XDG folders and a settings file that names no outside host for model
+// lists; a returning user has the onboarding behind them. Empty when it cannot be made.
+std::string freshHome(bool returningUser)
+{
+    char home[] = "/tmp/bench-shell.XXXXXX";
+    if (!mkdtemp(home))
+        return {};
+    const std::string base = home;
+    for (const char *sub : {"/config", "/config/Velnora", "/data", "/runtime"})
+        mkdir((base + sub).c_str(), 0700);
+    std::ofstream settings(base + "/config/Velnora/Velnora.conf");
+    settings << "[General]\n";
+    if (returningUser)
+        settings << "Velnora.hasCompletedOnboarding=true\n";
+    for (const char *backend : {"Claude", "OpenAI", "Gemini", "Grok", "Groq"})
+        settings << "modelListBaseURL." << backend << "=\n";
+    return base;
+}
+
+// Starts the application in `base`; its diagnostics go to base/app.log, where the scene graph
+// also names its renderer.
+pid_t launch(const char *binary, const std::string &base)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("HOME", base.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (base + "/config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (base + "/data").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", (base + "/runtime").c_str(), 1);
+        setenv("QSG_INFO", "1", 1);
+        if (std::FILE *log = std::freopen((base + "/app.log").c_str(), "w", stderr); !log)
+            _exit(126);
+        execl(binary, binary, static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
 // Ten first starts, each in a fresh HOME: from the start to the onboarding's panel viewable.
 int firstStarts(Display *d, const char *binary)
 {
@@ -307,31 +345,11 @@ int firstStarts(Display *d, const char *binary)
     XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
     std::vector<double> shown;
     for (int run = 0; run < 10; ++run) {
-        char home[] = "/tmp/bench-first.XXXXXX";
-        if (!mkdtemp(home))
+        const std::string base = freshHome(false);
+        if (base.empty())
             return 2;
-        const std::string base = home;
-        for (const char *sub : {"/config", "/config/Velnora", "/data", "/runtime"})
-            mkdir((base + sub).c_str(), 0700);
-        {
-            // No outside host to ask for prices, model lists or updates; nothing else set.
-            std::ofstream settings(base + "/config/Velnora/Velnora.conf");
-            settings << "[General]\npricingFeedBaseURL=\nupdateFeedURL=\n";
-            for (const char *backend : {"Claude", "OpenAI", "Gemini", "Grok", "Groq"})
-                settings << "modelListBaseURL." << backend << "=\n";
-        }
         const auto started = Clock::now();
-        const pid_t pid = fork();
-        if (pid == 0) {
-            setenv("HOME", home, 1);
-            setenv("XDG_CONFIG_HOME", (base + "/config").c_str(), 1);
-            setenv("XDG_DATA_HOME", (base + "/data").c_str(), 1);
-            setenv("XDG_RUNTIME_DIR", (base + "/runtime").c_str(), 1);
-            if (std::FILE *log = std::freopen((base + "/app.log").c_str(), "w", stderr); !log)
-                _exit(126);
-            execl(binary, binary, static_cast<char *>(nullptr));
-            _exit(127);
-        }
+        const pid_t pid = launch(binary, base);
         std::optional<double> ready;
         while (!ready && msSince(started) < 20000) {
             const auto panel = findWindow(d, root, [d](Window w) {
@@ -386,35 +404,11 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    char home[] = "/tmp/bench-shell.XXXXXX";
-    if (!mkdtemp(home))
+    const std::string base = freshHome(true);
+    if (base.empty())
         return 2;
-    const std::string base = home;
-    for (const char *sub : {"/config", "/config/Velnora", "/data", "/runtime"})
-        mkdir((base + sub).c_str(), 0700);
-    // A returning user (the onboarding cannot be hidden), with no outside host to ask for model
-    // lists.
-    {
-        std::ofstream settings(base + "/config/Velnora/Velnora.conf");
-        settings << "[General]\nVelnora.hasCompletedOnboarding=true\n";
-        for (const char *backend : {"Claude", "OpenAI", "Gemini", "Grok", "Groq"})
-            settings << "modelListBaseURL." << backend << "=\n";
-    }
-
     const auto started = Clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setenv("HOME", home, 1);
-        setenv("XDG_CONFIG_HOME", (base + "/config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (base + "/data").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (base + "/runtime").c_str(), 1);
-        // The scene graph names its renderer; the application's diagnostics go to a file.
-        setenv("QSG_INFO", "1", 1);
-        if (std::FILE *log = std::freopen((base + "/app.log").c_str(), "w", stderr); !log)
-            _exit(126);
-        execl(argv[1], argv[1], static_cast<char *>(nullptr));
-        _exit(127);
-    }
+    const pid_t pid = launch(argv[1], base);
 
     int rc = 0;
     std::optional<double> trayReady;
