@@ -1,6 +1,7 @@
 #include "desktopprobe.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QJsonArray>
@@ -8,6 +9,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
@@ -116,6 +118,41 @@ bool trayIconDocked()
     return trayIcon().has_value();
 }
 
+// Our menu's window: smaller than the panel, larger than the icon, and mapped.
+bool trayMenuShown()
+{
+    for (const XWindow &window : windowTree()) {
+        if (window.wmClass != QStringLiteral("\"velnora\" \"Velnora\"") || window.rect.width() >= 500
+            || window.rect.width() < 60 || window.rect.height() < 40)
+            continue;
+        if (run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window.id})
+                .contains(QStringLiteral("Map State: IsViewable")))
+            return true;
+    }
+    return false;
+}
+
+// Opens the tray item's menu with a right click and picks an entry by keyboard.
+bool chooseFromTrayMenu(const QStringList &keys)
+{
+    // The tray host may still be laying its icons out (after a restart, say): aim again if the
+    // menu does not come.
+    bool shown = false;
+    for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+        const std::optional<QRect> icon = trayIcon();
+        if (!icon)
+            return false;
+        if (!xdotool({QStringLiteral("mousemove"), QString::number(icon->center().x()),
+                      QString::number(icon->center().y()), QStringLiteral("click"), QStringLiteral("3")}))
+            return false;
+        shown = waitUntil(trayMenuShown, 4000);
+    }
+    if (!shown)
+        return false;
+    QStringList arguments{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150")};
+    return xdotool(arguments + keys) && waitUntil([] { return !trayMenuShown(); }, 10000);
+}
+
 bool startedUp()
 {
     QProcess introspect;
@@ -175,6 +212,39 @@ bool writeLocalModelSettings(const QString &baseUrl)
     return settings.status() == QSettings::NoError;
 }
 
+QStringList filesHolding(const QStringList &secrets, int *read)
+{
+    const QString keyrings = QDir::homePath() + QStringLiteral("/.local/share/keyrings/");
+    QStringList folders;
+    for (QStandardPaths::StandardLocation location :
+         {QStandardPaths::HomeLocation, QStandardPaths::GenericConfigLocation, QStandardPaths::GenericDataLocation,
+          QStandardPaths::GenericCacheLocation, QStandardPaths::RuntimeLocation}) {
+        const QString folder = QStandardPaths::writableLocation(location);
+        if (!folder.isEmpty() && !folders.contains(folder))
+            folders << folder;
+    }
+    QStringList holding;
+    QSet<QString> seen;
+    for (const QString &folder : std::as_const(folders)) {
+        QDirIterator files(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            QFile file(path);
+            if (path.startsWith(keyrings) || seen.contains(path) || !file.open(QIODevice::ReadOnly))
+                continue;
+            seen.insert(path);
+            const QByteArray bytes = file.readAll();
+            if (read)
+                ++*read;
+            for (const QString &secret : secrets) {
+                if (bytes.contains(secret.toUtf8()))
+                    holding << path + QStringLiteral(": ") + secret;
+            }
+        }
+    }
+    return holding;
+}
+
 namespace {
 
 // Every message of every stored chat, as stored.
@@ -224,9 +294,9 @@ AppProcess::~AppProcess()
     stop();
 }
 
-bool AppProcess::start()
+bool AppProcess::start(QProcess::ProcessChannelMode channels)
 {
-    m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+    m_process.setProcessChannelMode(channels);
     m_process.start(QStringLiteral(VELNORA_BINARY), {});
     return m_process.waitForStarted(10000) && waitUntil(startedUp, 30000) && waitUntil(trayIconDocked, 20000);
 }

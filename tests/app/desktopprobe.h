@@ -43,6 +43,10 @@ bool showPanelByShortcut(QRect *frame);
 // Our icon window inside trayer's panel window.
 std::optional<QRect> trayIcon();
 bool trayIconDocked();
+// Our menu's window, mapped.
+bool trayMenuShown();
+// Opens the tray item's menu with a right click and picks an entry by these keys.
+bool chooseFromTrayMenu(const QStringList &keys);
 // The program answers on the session bus once its start-up is over and its event loop runs.
 bool startedUp();
 // The program's defaults file in the test's home.
@@ -52,6 +56,9 @@ QString settingsFile();
 bool writeReturningUserSettings();
 // Makes the local model server at `baseUrl` the backend, with the model "llama3.2".
 bool writeLocalModelSettings(const QString &baseUrl);
+// The files of the test's home and XDG folders that hold any of `secrets`, the keyring's files
+// aside; `read` counts the files read.
+QStringList filesHolding(const QStringList &secrets, int *read = nullptr);
 // Every message of every stored chat, as "role: content".
 QStringList storedMessages();
 // The context that went with each stored question that had one, in order.
@@ -61,7 +68,8 @@ QStringList storedContexts();
 class AppProcess {
 public:
     ~AppProcess();
-    bool start();
+    // Its output shown with the test's, or with another mode kept for the caller to read.
+    bool start(QProcess::ProcessChannelMode channels = QProcess::ForwardedChannels);
     void stop();
     QProcess &process()
     {

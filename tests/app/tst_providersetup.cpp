@@ -6,13 +6,12 @@
 #include "floatingpanelcontroller.h"
 #include "keychainhelper.h"
 #include "modelcatalogue.h"
+#include "paneldriver.h"
 #include "panelrouter.h"
 #include "quickitems.h"
 #include "settingsstore.h"
-#include "statusitem.h"
 #include "userdefaults.h"
 
-#include <QAction>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -21,7 +20,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMenu>
 #include <QNetworkProxy>
 #include <QPainter>
 #include <QQuickItem>
@@ -69,21 +67,6 @@ std::optional<FakeResponse> localServer(const RecordedRequest &request)
                            {"prompt_eval_count", 90},
                            {"eval_count", 7}};
     return FakeResponse::stream({json(line) + '\n'}, 0, "application/x-ndjson");
-}
-
-QAction *menuAction(StatusItem *item, const QString &text)
-{
-    item->rebuildMenu();
-    for (QAction *action : item->menu()->actions()) {
-        if (action->text() == text)
-            return action;
-    }
-    return nullptr;
-}
-
-QPoint center(QQuickItem *item)
-{
-    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
 }
 
 }  // namespace
@@ -224,19 +207,6 @@ private:
         return findItem(panel().rootObject(), QLatin1String(name));
     }
 
-    bool openAIPage()
-    {
-        QAction *action = menuAction(m_delegate->statusItem(), QStringLiteral("Settings…"));
-        if (!action)
-            return false;
-        action->trigger();
-        if (!QTest::qWaitFor([this] { return controller().screen() == PanelScreen::Settings && item("sidebar.AI"); },
-                             15000))
-            return false;
-        return click(item("sidebar.AI"))
-            && QTest::qWaitFor([this] { return item("providerCard") && item("backend.Ollama"); }, 15000);
-    }
-
     // The picker's window, opened from its button.
     QQuickWindow *openPicker()
     {
@@ -249,20 +219,23 @@ private:
         return QQuickTest::qWaitForPolish(popover) ? popover : nullptr;
     }
 
-    // Once the layout has settled, as a person sees it before clicking.
+    bool openAIPage()
+    {
+        return driver().openSettingsPage("AI", "backend.Ollama") && item("providerCard");
+    }
     bool click(QQuickItem *target)
     {
-        // Once the view has the panel's size: a screen just switched may still be laid out for
-        // the one before.
-        QQuickItem *root = panel().rootObject();
-        return QTest::qWaitFor([&] { return root->size() == QSizeF(panel().size()); }, 15000)
-            && clickIn(&panel(), target);
+        return driver().click(target);
+    }
+    PanelDriver driver() const
+    {
+        return PanelDriver(*m_delegate);
     }
     static bool clickIn(QQuickWindow *window, QQuickItem *target)
     {
         if (!target || !QQuickTest::qWaitForPolish(window))
             return false;
-        QTest::mouseClick(window, Qt::LeftButton, {}, center(target));
+        QTest::mouseClick(window, Qt::LeftButton, {}, PanelDriver::center(target));
         return true;
     }
     void type(const QString &text)

@@ -13,20 +13,6 @@ namespace {
 
 using namespace DesktopProbe;
 
-// Our menu's window: smaller than the panel, larger than the icon, and mapped.
-bool trayMenuShown()
-{
-    for (const XWindow &window : windowTree()) {
-        if (window.wmClass != QStringLiteral("\"velnora\" \"Velnora\"") || window.rect.width() >= 500
-            || window.rect.width() < 60 || window.rect.height() < 40)
-            continue;
-        if (run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window.id})
-                .contains(QStringLiteral("Map State: IsViewable")))
-            return true;
-    }
-    return false;
-}
-
 // Light strokes (text, an icon) within `area` of the screen.
 bool showsStrokes(const QRect &area)
 {
@@ -42,26 +28,6 @@ bool showsStrokes(const QRect &area)
     return lit >= 20;
 }
 
-// Opens the tray item's menu with a right click and picks an entry by keyboard.
-bool chooseFromTrayMenu(const QStringList &keys)
-{
-    // The tray host may still be laying its icons out (after a restart, say): aim again if the
-    // menu does not come.
-    bool shown = false;
-    for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
-        const std::optional<QRect> icon = trayIcon();
-        if (!icon)
-            return false;
-        if (!xdotool({QStringLiteral("mousemove"), QString::number(icon->center().x()),
-                      QString::number(icon->center().y()), QStringLiteral("click"), QStringLiteral("3")}))
-            return false;
-        shown = waitUntil(trayMenuShown, 4000);
-    }
-    if (!shown)
-        return false;
-    QStringList arguments{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150")};
-    return xdotool(arguments + keys) && waitUntil([] { return !trayMenuShown(); }, 10000);
-}
 }  // namespace
 
 // The real program on a private desktop with openbox, trayer and a session bus.

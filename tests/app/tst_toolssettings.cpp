@@ -10,13 +10,11 @@
 #include "labs.h"
 #include "linearconnector.h"
 #include "notionconnector.h"
+#include "paneldriver.h"
 #include "panelrouter.h"
 #include "quickitems.h"
 #include "settingsstore.h"
-#include "statusitem.h"
 
-#include <QAction>
-#include <QClipboard>
 #include <QColor>
 #include <QDir>
 #include <QFile>
@@ -25,7 +23,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMenu>
 #include <QNetworkProxy>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -66,21 +63,6 @@ int requestsTo(const FakeHttpServer &server, const QString &path)
     for (const RecordedRequest &request : server.requests())
         count += request.path() == path ? 1 : 0;
     return count;
-}
-
-QAction *menuAction(StatusItem *item, const QString &text)
-{
-    item->rebuildMenu();
-    for (QAction *action : item->menu()->actions()) {
-        if (action->text() == text)
-            return action;
-    }
-    return nullptr;
-}
-
-QPoint center(QQuickItem *item)
-{
-    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
 }
 
 }  // namespace
@@ -125,7 +107,7 @@ private Q_SLOTS:
     void theConnectorSectionsFollowTheLabsSwitch()
     {
         Labs::shared().setEnabled(Labs::Feature::connectors, false);
-        QVERIFY(openToolsPage());
+        QVERIFY(driver().openSettingsPage("Tools", "webSearchCard"));
         QVERIFY(item("webSearchCard")->isVisible());
         QVERIFY(item("webFetchingCard")->isVisible());
         QVERIFY(item("notionCard")->isVisible());
@@ -147,15 +129,15 @@ private Q_SLOTS:
     // whole, so no request leaves for an address on the way to it.
     void theFrappeSiteIsTypedAndTested()
     {
-        QVERIFY(typeInto("field.frappeApiKey", QStringLiteral("  ") + kFrappeKey + QStringLiteral(" ")));
-        QVERIFY(typeInto("field.frappeApiSecret", kFrappeSecret));
+        QVERIFY(driver().typeInto("field.frappeApiKey", QStringLiteral("  ") + kFrappeKey + QStringLiteral(" ")));
+        QVERIFY(driver().typeInto("field.frappeApiSecret", kFrappeSecret));
         QTRY_COMPARE_WITH_TIMEOUT(KeychainHelper::load(QStringLiteral("frappeApiKey")), kFrappeKey, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(KeychainHelper::load(QStringLiteral("frappeApiSecret")), kFrappeSecret, 10000);
         QVERIFY(!item("frappeChips")->isVisible());
 
         // Paused between characters, but never as long as the field waits before storing.
         const QString wrong = m_frappe.baseUrl() + QStringLiteral("/erp");
-        QVERIFY(typeInto("field.frappeBaseURL", wrong, 120));
+        QVERIFY(driver().typeInto("field.frappeBaseURL", wrong, 120));
         QTRY_COMPARE_WITH_TIMEOUT(settings().frappeBaseURL(), wrong, 10000);
         QTRY_VERIFY(item("frappeChips")->isVisible());
         QTest::qWait(500);
@@ -168,7 +150,7 @@ private Q_SLOTS:
                                   15000);
 
         // The right address, pasted; the test shows it runs until the site answers.
-        QVERIFY(pasteInto("field.frappeBaseURL", m_frappe.baseUrl()));
+        QVERIFY(driver().pasteInto("field.frappeBaseURL", m_frappe.baseUrl()));
         QVERIFY(runTest("frappeTest"));
         QQuickItem *button = findItem(item("frappeTest"), QLatin1String("testConnection"));
         QTRY_VERIFY(findItem(item("frappeTest"), QLatin1String("testRunning"))->isVisible());
@@ -201,40 +183,40 @@ private Q_SLOTS:
     {
         QFETCH(QString, address);
         QFETCH(bool, warned);
-        QVERIFY(pasteInto("field.frappeBaseURL", address));
+        QVERIFY(driver().pasteInto("field.frappeBaseURL", address));
         QTRY_COMPARE(item("frappeTransportWarning")->isVisible(), warned);
     }
 
     // The token is tested the moment it is typed; then a wrong one is refused.
     void notionIsTestedWithTheTokenJustTyped()
     {
-        QVERIFY(pasteInto("field.frappeBaseURL", m_frappe.baseUrl()));
+        QVERIFY(driver().pasteInto("field.frappeBaseURL", m_frappe.baseUrl()));
         QVERIFY(!item("notionChips")->isVisible());
-        QVERIFY(typeInto("field.notionApiKey", kNotionToken));
+        QVERIFY(driver().typeInto("field.notionApiKey", kNotionToken));
         QVERIFY(runTest("notionTest"));
         QTRY_COMPARE_WITH_TIMEOUT(message("notionTest"), QStringLiteral("Connected as Velnora \u00b7 Acme"), 15000);
         QCOMPARE(KeychainHelper::load(QStringLiteral("notionApiKey")), kNotionToken);
         QVERIFY(item("notionChips")->isVisible());
 
-        QVERIFY(typeInto("field.notionApiKey", QStringLiteral("secret_wrong")));
+        QVERIFY(driver().typeInto("field.notionApiKey", QStringLiteral("secret_wrong")));
         QVERIFY(runTest("notionTest"));
         QTRY_COMPARE_WITH_TIMEOUT(message("notionTest"),
                                   QStringLiteral("Token rejected. Check Settings \u2192 Tools \u2192 Notion."), 15000);
         QVERIFY(findItem(item("notionTest"), QLatin1String("testConnection"))->isEnabled());
-        QVERIFY(shoot("settings-tools", "frappeTest", 150));
+        QVERIFY(driver().shoot("settings-tools", "frappeTest", 150));
     }
 
     // A redirect to another origin is not followed with the token.
     void airtableIsNotFollowedElsewhere()
     {
-        QVERIFY(typeInto("field.airtableApiKey", QStringLiteral("patRedirect")));
+        QVERIFY(driver().typeInto("field.airtableApiKey", QStringLiteral("patRedirect")));
         QVERIFY(runTest("airtableTest"));
         QTRY_VERIFY_WITH_TIMEOUT(!message("airtableTest").isEmpty(), 15000);
         QVERIFY2(failed("airtableTest"), qPrintable(message("airtableTest")));
         QCOMPARE(m_airtable.requests().last().path(), QStringLiteral("/v0/meta/whoami"));
         QCOMPARE(m_elsewhere.requests().size(), 0);
 
-        QVERIFY(typeInto("field.airtableApiKey", kAirtableToken));
+        QVERIFY(driver().typeInto("field.airtableApiKey", kAirtableToken));
         QVERIFY(runTest("airtableTest"));
         QTRY_COMPARE_WITH_TIMEOUT(message("airtableTest"), QStringLiteral("Connected as grace@example.com"), 15000);
         QCOMPARE(m_elsewhere.requests().size(), 0);
@@ -247,7 +229,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(message("linearTest"), QStringLiteral("Paste your personal API key."), 15000);
         QCOMPARE(requestsTo(m_linear, QStringLiteral("/graphql")), 0);
 
-        QVERIFY(typeInto("field.linearApiKey", kLinearKey));
+        QVERIFY(driver().typeInto("field.linearApiKey", kLinearKey));
         QVERIFY(runTest("linearTest"));
         QTRY_COMPARE_WITH_TIMEOUT(message("linearTest"), QStringLiteral("Connected as Lin \u00b7 lin@example.com"),
                                   15000);
@@ -260,9 +242,9 @@ private Q_SLOTS:
     {
         QQuickItem *chip = item("chip.Show open issues in the ENG team");
         QVERIFY(chip);
-        QVERIFY(shoot("settings-tools-chips", "linearCard", 8));
+        QVERIFY(driver().shoot("settings-tools-chips", "linearCard", 8));
         m_delegate->panelController()->viewModel().setInputText(QStringLiteral("something typed before"));
-        QVERIFY(click(chip));
+        QVERIFY(driver().click(chip));
         QTRY_COMPARE_WITH_TIMEOUT(controller().screen(), PanelScreen::Chat, 15000);
         QCOMPARE(controller().viewModel().inputText(), QStringLiteral("Show open issues in the ENG team"));
         QTest::qWait(1000);
@@ -341,74 +323,14 @@ private:
         return text && text->property("color").value<QColor>() == QColor(QStringLiteral("#ff453a"));
     }
 
-    bool openToolsPage()
-    {
-        QAction *action = menuAction(m_delegate->statusItem(), QStringLiteral("Settings…"));
-        if (!action)
-            return false;
-        action->trigger();
-        if (!QTest::qWaitFor([this] { return controller().screen() == PanelScreen::Settings && item("sidebar.Tools"); },
-                             15000))
-            return false;
-        return click(item("sidebar.Tools")) && QTest::qWaitFor([this] { return item("webSearchCard"); }, 15000);
-    }
-
-    // Scrolls the page until `target` shows, `above` below its top edge, as a person would
-    // before clicking it.
-    bool reveal(QQuickItem *target, qreal above = 40)
-    {
-        if (!target || !QQuickTest::qWaitForPolish(&panel()))
-            return false;
-        for (QQuickItem *up = target->parentItem(); up; up = up->parentItem()) {
-            if (!up->inherits("QQuickFlickable"))
-                continue;
-            QQuickItem *content = up->property("contentItem").value<QQuickItem *>();
-            const qreal y = target->mapToItem(content, QPointF(0, 0)).y();
-            const qreal most = std::max<qreal>(0, up->property("contentHeight").toReal() - up->height());
-            up->setProperty("contentY", std::clamp<qreal>(y - above, 0, most));
-            return QQuickTest::qWaitForPolish(&panel());
-        }
-        return false;
-    }
-    bool click(QQuickItem *target)
-    {
-        QQuickItem *root = panel().rootObject();
-        if (!target || !QTest::qWaitFor([&] { return root->size() == QSizeF(panel().size()); }, 15000)
-            || !QQuickTest::qWaitForPolish(&panel()))
-            return false;
-        QTest::mouseClick(&panel(), Qt::LeftButton, {}, center(target));
-        return true;
-    }
-    // Focuses the field, selects what it holds and types over it, one key after another.
-    bool typeInto(const char *field, const QString &text, int delayMs = 0)
-    {
-        QQuickItem *target = item(field);
-        if (!reveal(target) || !click(target) || !QTest::qWaitFor([&] { return target->hasActiveFocus(); }, 5000))
-            return false;
-        QTest::keyClick(&panel(), Qt::Key_A, Qt::ControlModifier);
-        for (const QChar c : text)
-            QTest::keyClick(&panel(), c.toLatin1(), Qt::NoModifier, delayMs);
-        return true;
-    }
-    bool pasteInto(const char *field, const QString &text)
-    {
-        QQuickItem *target = item(field);
-        if (!reveal(target) || !click(target) || !QTest::qWaitFor([&] { return target->hasActiveFocus(); }, 5000))
-            return false;
-        QGuiApplication::clipboard()->setText(text);
-        QTest::keyClick(&panel(), Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(&panel(), Qt::Key_V, Qt::ControlModifier);
-        return QTest::qWaitFor([&] { return target->property("text").toString() == text; }, 5000);
-    }
     bool runTest(const char *row)
     {
         QQuickItem *button = findItem(item(row), QLatin1String("testConnection"));
-        return reveal(item(row), 120) && click(button);
+        return driver().reveal(item(row), 120) && driver().click(button);
     }
-    bool shoot(const char *name, const char *top, qreal above)
+    PanelDriver driver() const
     {
-        return reveal(item(top), above) && QQuickTest::qWaitForPolish(&panel())
-            && settledPicture(panel()).save(QStringLiteral(VELNORA_SHOT_DIR "/%1.png").arg(QLatin1String(name)));
+        return PanelDriver(*m_delegate);
     }
 
     FakeHttpServer m_model;
