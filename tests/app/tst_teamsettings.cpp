@@ -97,6 +97,13 @@ private Q_SLOTS:
         QVERIFY(KeychainHelper::save(kUserKey, QStringLiteral("claudeApiKey")));
     }
 
+    // A check that failed half-way leaves no proxy or refusal to the next.
+    void cleanup()
+    {
+        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+        m_refusedProvider.clear();
+    }
+
     void cleanupTestCase()
     {
         m_delegate.reset();
@@ -170,7 +177,6 @@ private Q_SLOTS:
         QVERIFY(item("teamProblem")->isVisible());
         QCOMPARE(save->property("text").toString(), QStringLiteral("Save Team Config"));
         QCOMPARE(m_service.requests().size() - second, 3);
-        m_refusedProvider.clear();
     }
 
     // A member has no card, and no launch of a member pushes anything.
@@ -239,7 +245,6 @@ private Q_SLOTS:
             QTest::keyClick(&driver().panel(), c.toLatin1());
         QTest::keyClick(&driver().panel(), Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(tunnelsToAnthropic() > tunnels, 15000);
-        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
         QCOMPARE(m_proxy.requests().size(), proxied);
     }
 

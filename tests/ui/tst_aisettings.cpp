@@ -17,7 +17,6 @@
 
 #include <QCoroTask>
 #include <QDBusConnection>
-#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -503,8 +502,6 @@ private Q_SLOTS:
             QTRY_COMPARE(save->property("text").toString(), QStringLiteral("Saved"));
             QCOMPARE(field->property("text").toString(), QString());
             QVERIFY(!page.item("teamProblem")->isVisible());
-            QDir().mkpath(QStringLiteral(VELNORA_SHOT_DIR));
-            QVERIFY(page.view.grabWindow().save(QStringLiteral(VELNORA_SHOT_DIR "/settings-team.png")));
         } else {
             QTRY_COMPARE(page.item("teamProblem")->property("text").toString(),
                          QStringLiteral("The workspace did not accept the OpenAI key."));
