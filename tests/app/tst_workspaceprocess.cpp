@@ -8,8 +8,10 @@
 #include "workspacebundle.h"
 #include "workspaceprovisioner.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -195,8 +197,10 @@ private Q_SLOTS:
         for (int launch = 1; launch <= 2; ++launch) {
             m_service->enqueue(QStringLiteral("/api/provision"),
                                FakeResponse::reply(200, json(adminReply(m_proxy.baseUrl()))));
+            const QDateTime started = QDateTime::currentDateTime();
             QVERIFY(startApp());
-            QVERIFY(waitUntil([this] { return QFile::exists(companySkillFile()); }, 15000));
+            // Written again by every launch that applies the reply.
+            QVERIFY(waitUntil([&] { return QFileInfo(companySkillFile()).lastModified() >= started; }, 15000));
             QVERIFY(askQuestion());
             QVERIFY(waitUntil([&] { return questionsTo(m_proxy).size() >= launch; }, 20000));
             stopApp();
