@@ -174,7 +174,7 @@ private Q_SLOTS:
         static const QRegularExpression uuid(QStringLiteral("^[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}$"));
         QVERIFY2(uuid.match(m_deviceId).hasMatch(), qPrintable(m_deviceId));
         QVERIFY(!body.value(QStringLiteral("deviceName")).toString().trimmed().isEmpty());
-        // A request the program cannot know is compact JSON: no blank between members.
+        // Compact JSON: no blank after a member's name.
         QVERIFY(!request.body.contains("\": "));
 
         // "Quit" from the tray while the service still has not answered: the program ends as usual.
@@ -250,7 +250,7 @@ private Q_SLOTS:
     }
 
     // A refusal by the service leaves the kept reply unused: the questions go to the provider
-    // itself, with the user's key.
+    // itself, not to the workspace's proxy.
     void aRefusalUsesNothingKept_data()
     {
         QTest::addColumn<int>("status");
