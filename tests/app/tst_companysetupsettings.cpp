@@ -2,6 +2,7 @@
 #include "appdelegate.h"
 #include "desktopprobe.h"
 #include "fakehttpserver.h"
+#include "filedialogs.h"
 #include "floatingpanel.h"
 #include "floatingpanelcontroller.h"
 #include "keychainhelper.h"
@@ -15,7 +16,6 @@
 #include "workspaceprovisioner.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -26,7 +26,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QNetworkProxy>
-#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSettings>
@@ -117,6 +116,10 @@ private Q_SLOTS:
         QVERIFY(!item("companyBack")->isVisible());
         QVERIFY(typeInto("companyName.area", QStringLiteral("Corvanel")));
         QVERIFY(!forward->isEnabled());
+        // Tab goes on to the next question, not into the answer.
+        QTest::keyClick(&panel(), Qt::Key_Tab);
+        QTRY_VERIFY(item("productName.area")->hasActiveFocus());
+        QCOMPARE(item("companyName.area")->property("text").toString(), QStringLiteral("Corvanel"));
         QVERIFY(typeInto("productDescription.area", QStringLiteral("Fleet tracking for delivery firms.")));
         QTRY_VERIFY(forward->isEnabled());
         QVERIFY(shoot("company-setup-basics"));
@@ -190,13 +193,13 @@ private Q_SLOTS:
     {
         const QString path = m_files.filePath(QStringLiteral("Corvanel-Support.velnora"));
         QVERIFY(click(item("companyExport")));
-        QFileDialog *dialog = shownDialog();
+        QFileDialog *dialog = FileDialogs::shown();
         QVERIFY(dialog);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Export Company Bundle"));
         QCOMPARE(dialog->nameFilters(), QStringList{QStringLiteral("Velnora bundle (*.velnora)")});
         QCOMPARE(dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text(),
                  QStringLiteral("Corvanel-Support.velnora"));
-        QVERIFY(answerDialog(dialog, path));
+        QVERIFY(FileDialogs::answer(dialog, path));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path), 10000);
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -233,9 +236,9 @@ private Q_SLOTS:
             target = plain.fileName() + QStringLiteral("/Corvanel-Support.velnora");
         }
         QVERIFY(click(item("companyExport")));
-        QFileDialog *dialog = shownDialog();
+        QFileDialog *dialog = FileDialogs::shown();
         QVERIFY(dialog);
-        QVERIFY(answerDialog(dialog, target));
+        QVERIFY(FileDialogs::answer(dialog, target));
         QTRY_VERIFY_WITH_TIMEOUT(item("companyExportError")->isVisible(), 10000);
         QVERIFY(item("companyExportError")->property("text").toString().startsWith(QStringLiteral("Export failed: ")));
         QVERIFY(!QFile::exists(target));
@@ -372,35 +375,6 @@ private:
     {
         return QQuickTest::qWaitForPolish(&panel())
             && settledPicture(panel()).save(QStringLiteral(VELNORA_SHOT_DIR "/%1.png").arg(QLatin1String(name)));
-    }
-
-    static QFileDialog *shownDialog()
-    {
-        QFileDialog *dialog = nullptr;
-        const bool shown = QTest::qWaitFor(
-            [&] {
-                for (QWidget *widget : QApplication::topLevelWidgets()) {
-                    if (auto *candidate = qobject_cast<QFileDialog *>(widget); candidate && candidate->isVisible())
-                        dialog = candidate;
-                }
-                return dialog && QTest::qWaitForWindowExposed(dialog, 100);
-            },
-            10000);
-        return shown ? dialog : nullptr;
-    }
-    // Puts the path into the dialog's name field, as a person would, and confirms it.
-    static bool answerDialog(QFileDialog *dialog, const QString &path)
-    {
-        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        if (!name)
-            return false;
-        // Pasted rather than typed: typing opens the completer's list, which would take the next click.
-        name->setFocus();
-        name->setText(path);
-        const QPointer<QFileDialog> closing(dialog);
-        QTest::keyClick(name, Qt::Key_Return);
-        // Gone, not only hidden: until then the desktop may still hand it the pointer.
-        return QTest::qWaitFor([closing] { return closing.isNull(); }, 5000);
     }
 
     FakeHttpServer m_model;

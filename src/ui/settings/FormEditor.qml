@@ -41,6 +41,16 @@ ScrollView {
         onTextChanged: editor.edited(text)
         Keys.onReturnPressed: event => event.accepted = editor.maxLines === 1
         Keys.onEnterPressed: event => event.accepted = editor.maxLines === 1
+        // Tab moves between the questions; an answer has no use for tab characters.
+        Keys.onPressed: event => {
+            if (event.key !== Qt.Key_Tab && event.key !== Qt.Key_Backtab)
+                return
+            event.accepted = true
+            const forward = event.key === Qt.Key_Tab && !(event.modifiers & Qt.ShiftModifier)
+            const next = area.nextItemInFocusChain(forward)
+            if (next && next !== area)
+                next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+        }
         background: Rectangle {
             radius: 8
             color: Qt.rgba(1, 1, 1, 0.55 * 0.08)
