@@ -416,6 +416,26 @@ private Q_SLOTS:
         QVERIFY(wizard.vm.generatedSkill().isEmpty());
     }
 
+    // A wizard left while the model writes: the skill still becomes the company context.
+    void aWizardLeftMidwayStillStoresTheSkill()
+    {
+        FakeResponse held = OllamaReplies::ndjson({OllamaReplies::chatLine(QStringLiteral("# Half"))});
+        held.thenHeld(OllamaReplies::chatLine(QStringLiteral(" done\n"), true));
+        m_server->enqueue(QStringLiteral("/api/chat"), held);
+        Wizard wizard(*m_server);
+        auto vm = std::make_unique<CompanySetupViewModel>();
+        vm->setSettingsStore(&wizard.settings);
+        vm->setCompanyName(QStringLiteral("Corvanel"));
+        vm->setProductDescription(QStringLiteral("Tracks fleets."));
+        vm->setEscalationProcess(QStringLiteral("Ticket it."));
+        for (int i = 0; i < 3; ++i)
+            vm->next();
+        QTRY_COMPARE(vm->draft(), QStringLiteral("# Half"));
+        vm.reset();
+        m_server->release();
+        QTRY_COMPARE(wizard.settings.companyContext(), QStringLiteral("# Half done"));
+    }
+
     // The preview's edits reach the company context once typing pauses, and go out with the
     // export; an edit still pending when the wizard goes is stored then.
     void editsInThePreviewReachTheContextAndTheExport()

@@ -33,6 +33,7 @@ ScrollView {
         objectName: editor.objectName + ".area"
         padding: 10
         wrapMode: editor.maxLines > 1 ? TextEdit.Wrap : TextEdit.NoWrap
+        textFormat: TextEdit.PlainText
         font.pixelSize: 13
         color: SettingsPalette.primaryText
         selectionColor: Qt.rgba(0.35, 0.6, 1.0, 0.45)

@@ -39,11 +39,8 @@ const QString CompanySetupViewModel::teamSaveFailure
 
 CompanySetupViewModel::CompanySetupViewModel(QObject *parent) : QObject(parent) {}
 
-CompanySetupViewModel::~CompanySetupViewModel()
-{
-    // A generation that outlives the wizard ends without touching it.
-    m_generation.cancel();
-}
+// A generation still running goes on: its skill still becomes the company context.
+CompanySetupViewModel::~CompanySetupViewModel() = default;
 
 std::optional<CompanySetupViewModel::Step> CompanySetupViewModel::stepFromRawValue(int value)
 {
@@ -312,22 +309,26 @@ QCoro::Task<> CompanySetupViewModel::generateSkill()
             self->setDraft(turn.text);
     };
     const ModelTurn turn = co_await ModelTurn::read(std::move(stream), token, shown);
-    if (!self || !store || turn.cancelled || token.isCancelled())
+    if (turn.cancelled || token.isCancelled() || !store)
+        co_return;
+    const QString skill = turn.text.trimmed();
+    // An empty answer is no skill: the company context keeps what it held.
+    if (!turn.failure && !skill.isEmpty())
+        store->setCompanyContext(skill);
+    // The wizard may have gone meanwhile; the company context is all that is left to set then.
+    if (!self)
         co_return;
     setDraft(QString());
     if (turn.failure) {
         finishGeneration(Step::Tone, StreamError::describe(turn.failure));
         co_return;
     }
-    const QString skill = turn.text.trimmed();
-    // An empty answer is no skill: the company context keeps what it held.
     if (skill.isEmpty()) {
         finishGeneration(Step::Tone, emptyGenerationError);
         co_return;
     }
     m_generatedSkill = skill;
     Q_EMIT generatedSkillChanged();
-    store->setCompanyContext(skill);
     if (m_contextEdit)
         m_contextEdit->storedValueChanged();
     finishGeneration(Step::Preview, QString());
@@ -387,13 +388,18 @@ void CompanySetupViewModel::exportBundle()
 QCoro::Task<> CompanySetupViewModel::exportBundleTo()
 {
     const QPointer<CompanySetupViewModel> self(this);
-    if (!m_savePick)
+    // One dialog at a time.
+    if (!m_savePick || m_exporting)
         co_return;
+    m_exporting = true;
     const SavePick pick = m_savePick;
     const QString proposed = CompanyBundle::proposedFileName(m_companyName);
     const std::optional<QString> path = co_await pick(proposed);
 
-    if (!self || !path)
+    if (!self)
+        co_return;
+    m_exporting = false;
+    if (!path)
         co_return;
     const std::optional<QString> failure = JsonWriter::writeFileFailure(*path, bundle().encode());
     const QString error = failure ? QStringLiteral("Export failed: ") + *failure : QString();

@@ -240,6 +240,7 @@ private:
     QString m_draft;
     QString m_generationError;
     bool m_isGenerating = false;
+    bool m_exporting = false;  // the save dialog is open
     bool m_savingToTeam = false;
     bool m_savedToTeam = false;
     QString m_teamSaveError;
