@@ -1,6 +1,7 @@
 #include "floatingpanelcontroller.h"
 
 #include "commandbarviewmodel.h"
+#include "companybundlepicker.h"
 #include "customtoolstore.h"
 #include "digitrowkeys.h"
 #include "floatingpanel.h"
@@ -109,6 +110,8 @@ FloatingPanelController::FloatingPanelController(CommandBarStores stores, UserDe
                                   defaults, SelectionAccess::create(), desktop.updates, this, m_shortcutGuide,
                                   [this] { return SkillFolderPicker::pick(m_panel.get()); });
     m_settingsEnvironment->setCustomTools(customTools);
+    m_settingsEnvironment->setBundleSavePick(
+        [this](QString proposedName) { return CompanyBundlePicker::pick(m_panel.get(), std::move(proposedName)); });
     connect(m_settingsEnvironment, &SettingsEnvironment::setupWizardRequested, this, [this] {
         m_router->startOnboarding(&m_stores.settings, &m_stores.knowledge, m_defaults);
         show();

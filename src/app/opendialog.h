@@ -17,7 +17,7 @@ namespace OpenDialog {
 using Owned = PanelDialog::FileDialog;
 
 // A dialog for opening above `owner`, with this title and accept label; the caller sets what it
-// offers.
+// offers, and the accept mode when it saves instead.
 Owned make(const QString &title, const QString &acceptLabel, const QPointer<QWindow> &owner);
 // Shows the dialog and waits for its answer: the first chosen path, or none when cancelled.
 // Call on the GUI thread of a QApplication; `dialog` must outlive the wait.

@@ -12,13 +12,18 @@ namespace JsonWriter {
 
 bool writeFileNow(const QString &path, const QByteArray &bytes)
 {
+    return !writeFileFailure(path, bytes);
+}
+
+std::optional<QString> writeFileFailure(const QString &path, const QByteArray &bytes)
+{
     AppPaths::ensureFolder(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         qCWarning(apiLogger) << "could not write" << QFileInfo(path).fileName() << file.errorString();
-        return false;
+        return file.errorString();
     }
-    return true;
+    return std::nullopt;
 }
 
 QString moveAside(const QString &path)

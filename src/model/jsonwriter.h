@@ -13,6 +13,8 @@
 namespace JsonWriter {
 // Ensures the parent folder, then writes atomically; false on any failure.
 bool writeFileNow(const QString &path, const QByteArray &bytes);
+// The same, telling why it failed: the error's text, or none when the file was written.
+std::optional<QString> writeFileFailure(const QString &path, const QByteArray &bytes);
 
 // Renames a stored file that could not be read to NAME.unreadable-YYYYMMDDTHHMMSSZ beside it, so
 // that the next write cannot replace what nobody could read. An existing name of that form is

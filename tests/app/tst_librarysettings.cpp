@@ -1,5 +1,6 @@
 #include "bundledfont.h"
 #include "fakehttpserver.h"
+#include "filedialogs.h"
 #include "floatingpanel.h"
 #include "floatingpanelcontroller.h"
 #include "knowledgeitempicker.h"
@@ -10,16 +11,12 @@
 #include "userdefaults.h"
 #include "wikiingestservice.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLineEdit>
-#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -332,28 +329,7 @@ private:
     // Puts the folder into the open dialog that shows, as a person would, and confirms it.
     static bool answerDialog(const QString &folder)
     {
-        QFileDialog *dialog = nullptr;
-        const bool shown = QTest::qWaitFor(
-            [&] {
-                for (QWidget *widget : QApplication::topLevelWidgets()) {
-                    if (auto *candidate = qobject_cast<QFileDialog *>(widget); candidate && candidate->isVisible())
-                        dialog = candidate;
-                }
-                return dialog && QTest::qWaitForWindowExposed(dialog, 100);
-            },
-            10000);
-        if (!shown)
-            return false;
-        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        if (!name)
-            return false;
-        // Pasted rather than typed: typing opens the completer's list, which would take the next click.
-        name->setFocus();
-        name->setText(folder);
-        const QPointer<QFileDialog> closing(dialog);
-        QTest::keyClick(name, Qt::Key_Return);
-        // Gone, not only hidden: until then the desktop may still hand it the pointer.
-        return QTest::qWaitFor([closing] { return closing.isNull(); }, 5000);
+        return FileDialogs::answer(FileDialogs::shown(), folder);
     }
 
     QStringList listedNames() const

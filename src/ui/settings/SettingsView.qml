@@ -58,6 +58,9 @@ Item {
         case SettingsSection.Labs:
             detail.setSource("LabsSettingsTab.qml", {labs: env.labs})
             break
+        case SettingsSection.Company:
+            detail.setSource("CompanySetupView.qml", {environment: env})
+            break
         case SettingsSection.Usage:
             detail.setSource("UsageSettingsTab.qml", {settingsStore: env.settingsStore})
             break

@@ -7,7 +7,8 @@
 
 #include <functional>
 
-// A key or token as its field holds it while the user types. The text reaches the store (and so
+// A key or token, or another text stored as it is typed (the company skill edited in the company
+// setup's preview), as its field holds it while the user types. The text reaches the store (and so
 // the keyring, and whatever the store starts for a new key) only when typing pauses or the edit
 // ends, and never twice for the same text: a key typed or pasted character by character is stored
 // once. Stores run on the GUI thread one after another, so the latest text is the one kept. A

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "companysetupviewmodel.h"
 #include "credentialrefusals.h"
 #include "customtoolstore.h"
 #include "knowledgesettingsmodel.h"
@@ -103,6 +104,15 @@ public:
     }
     // The store must outlive the environment.
     void setCustomTools(CustomToolStore *store);
+    // The dialog that asks where a company bundle goes; without one the wizard exports nothing.
+    CompanySetupViewModel::SavePick bundleSavePick() const
+    {
+        return m_bundleSavePick;
+    }
+    void setBundleSavePick(CompanySetupViewModel::SavePick pick)
+    {
+        m_bundleSavePick = std::move(pick);
+    }
     // The application's one team workspace.
     static WorkspaceProvisioner *workspace()
     {
@@ -138,4 +148,5 @@ private:
     ShortcutGuide *m_shortcuts = nullptr;
     LocalModelPulls *m_localModelPulls = nullptr;  // a child
     CustomToolStore *m_customTools = nullptr;
+    CompanySetupViewModel::SavePick m_bundleSavePick;
 };
