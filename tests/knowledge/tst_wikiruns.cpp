@@ -351,8 +351,15 @@ private Q_SLOTS:
         fixture.server.enqueue(QStringLiteral("/api/chat"), heldReply(writesAPage ? write : QJsonArray{"Nothing."}));
         fixture.queue({{}});
 
+        // The queue may start the run at once, so the first round can already be announced on return.
+        QStringList announced;
+        const QMetaObject::Connection recording
+            = connect(&fixture.store, &KnowledgeStore::wikiBuildProgressChanged, this,
+                      [&] { announced.append(fixture.store.wikiBuildProgress()); });
         fixture.store.buildWiki(fixture.settings);
-        QCOMPARE(fixture.store.wikiBuildProgress(), QStringLiteral("Rebuilding wiki\u2026"));
+        disconnect(recording);
+        QVERIFY(!announced.isEmpty());
+        QCOMPARE(announced.first(), QStringLiteral("Rebuilding wiki\u2026"));
         QTRY_COMPARE_WITH_TIMEOUT(fixture.server.heldCount(), 1, 20000);
         // A second build while one runs changes nothing.
         fixture.store.buildWiki(fixture.settings);

@@ -654,7 +654,8 @@ private Q_SLOTS:
 
         QTest::mouseClick(&screen.view, Qt::LeftButton, {},
                           button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
-        QCOMPARE(screen.engine.service->streamCount(), 2);
+        // The question is prepared off the GUI thread before it is sent.
+        QTRY_COMPARE(screen.engine.service->streamCount(), 2);
         QCOMPARE(screen.engine.service->requests().at(1).messages.constLast().content, QStringLiteral("Once more?"));
         QVERIFY(screen.engine.waitUntilIdle());
         QCOMPARE(screen.messages().constLast().content, QStringLiteral("Fine."));
