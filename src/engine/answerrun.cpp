@@ -210,16 +210,20 @@ QCoro::Task<> AnswerRun::loop(QList<ChatMessage> messages, AIServicePtr service,
     bool notesReminderSent = false;
     bool answerReminderSent = false;
 
-    // The bar follows the answer as it grows, and the token counts as they come.
+    // The bar follows the answer as it grows, and the token counts as they come, counted as the
+    // stored answer counts them: the input of the latest call, the output of every call.
     const QString model = service->modelName();
-    const ModelTurn::Observer observe = [this, token, model](const ModelTurn &turn, const AIServiceEvent &event) {
+    const ModelTurn::Observer observe = [this, token, model, &lastInputTokens,
+                                         &totalOutputTokens](const ModelTurn &turn, const AIServiceEvent &event) {
         if (std::holds_alternative<AIServiceEvents::TextDelta>(event)) {
             if (!token.isCancelled())
                 m_streamed = Streamed{turn.text, model};
             Q_EMIT progressed(BarState::loading(turn.text));
         } else if (std::holds_alternative<AIServiceEvents::UsageUpdate>(event)
-                   && (turn.inputTokens > 0 || turn.outputTokens > 0))
-            Q_EMIT tokenUsageChanged(TokenUsage{turn.inputTokens, turn.outputTokens});
+                   && (turn.inputTokens > 0 || turn.outputTokens > 0)) {
+            Q_EMIT tokenUsageChanged(TokenUsage{turn.inputTokens > 0 ? turn.inputTokens : lastInputTokens,
+                                                totalOutputTokens + turn.outputTokens});
+        }
     };
 
     for (;;) {

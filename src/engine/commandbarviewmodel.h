@@ -469,6 +469,8 @@ private:
     bool m_isInBackground = false;
     QStringList m_suggestedTodos;
     std::optional<TokenUsage> m_lastTokenUsage;
+    // The chat whose counts m_lastTokenUsage holds.
+    std::optional<QUuid> m_tokenUsageChat;
     bool m_showFollowUps = false;
     int m_followUpSelectedIndex = 0;
     PasteKeyFilter *m_pasteMonitor = nullptr;

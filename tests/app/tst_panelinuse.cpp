@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 using DesktopProbe::xdotool;
 
@@ -40,6 +41,33 @@ QByteArray deltaLine(const QString &text)
         {QStringLiteral("choices"),
          QJsonArray{QJsonObject{{QStringLiteral("delta"), QJsonObject{{QStringLiteral("content"), text}}}}}}};
     return "data: " + QJsonDocument(chunk).toJson(QJsonDocument::Compact) + "\n\n";
+}
+
+QByteArray usageLine(qint64 input, qint64 output)
+{
+    const QJsonObject chunk{
+        {QStringLiteral("choices"), QJsonArray()},
+        {QStringLiteral("usage"),
+         QJsonObject{{QStringLiteral("prompt_tokens"), input}, {QStringLiteral("completion_tokens"), output}}}};
+    return "data: " + QJsonDocument(chunk).toJson(QJsonDocument::Compact) + "\n\n";
+}
+
+// The follow-up questions the model writes after every answer; the other requests take the queue.
+std::optional<FakeResponse> followUpReplies(const RecordedRequest &request)
+{
+    const QString instructions = QJsonDocument::fromJson(request.body)
+                                     .object()
+                                     .value(QStringLiteral("messages"))
+                                     .toArray()
+                                     .at(0)
+                                     .toObject()
+                                     .value(QStringLiteral("content"))
+                                     .toString();
+    if (!instructions.startsWith(QStringLiteral("You generate short follow-up questions")))
+        return std::nullopt;
+    return FakeResponse::stream(
+        {deltaLine(QStringLiteral(R"(["Who reviews the budget?", "What moved the date?", "Is Dana free?"])")),
+         "data: [DONE]\n\n"});
 }
 
 // The windows the window manager keeps, bottom to top.
@@ -389,6 +417,82 @@ private Q_SLOTS:
         QTRY_VERIFY(!m_controller->viewModel().showSwitcher());
     }
 
+    // After an answer its follow-up questions come in under the transcript and the answer's action
+    // row stays in view; "Scroll to bottom" shows only while the end is out of view; the input
+    // row counts the answer's tokens as its footer does; and a new chat shows no counts.
+    void afterAnAnswerItsActionRowStaysInView()
+    {
+        ChatThread chat = ChatThread::make();
+        chat.title = QStringLiteral("Orbit launch");
+        chat.updatedAt = QDateTime::currentDateTimeUtc();
+        chat.messages = {StoredMessage::make(StoredMessage::Role::User, QStringLiteral("What is Orbit?")),
+                         StoredMessage::make(StoredMessage::Role::Assistant, longAnswer()),
+                         StoredMessage::make(StoredMessage::Role::User, QStringLiteral("Who works on it?")),
+                         StoredMessage::make(StoredMessage::Role::Assistant, longAnswer())};
+        m_stores->threads.save(chat);
+        m_controller->viewModel().switchToThread(chat.id);
+        QTRY_COMPARE(m_stores->threads.activeThread()->id, chat.id);
+        resizePanel(580, 520);
+        m_server.setResponder(followUpReplies);
+        m_server.enqueue(FakeResponse::stream({deltaLine(QStringLiteral("The launch moves to March 14, ")),
+                                               deltaLine(QStringLiteral("after the review with Dana.")),
+                                               usageLine(1200, 345), "data: [DONE]\n\n"},
+                                              30));
+        QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
+                         QStringLiteral("When does it launch?")}));
+        QTRY_COMPARE(m_controller->viewModel().inputText(), QStringLiteral("When does it launch?"));
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+        QTRY_VERIFY_WITH_TIMEOUT(m_controller->viewModel().state().kind() == BarState::Kind::Done, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(item("followUpOverlay")->isVisible(), 10000);
+        QTest::qWait(500);
+        QVERIFY(panel().grabWindow().save(QStringLiteral(VELNORA_SHOT_DIR "/after-answer.png")));
+
+        const auto actionRowInView = [this] {
+            const QList<QQuickItem *> rows = visibleItems("actionRow");
+            if (rows.size() != 1)
+                return false;
+            const QRectF view = sceneRect(item("transcriptList"));
+            const QRectF row = sceneRect(rows.constFirst());
+            return row.top() >= view.top() && row.bottom() <= view.bottom();
+        };
+        QVERIFY2(actionRowInView(), "the follow-up questions pushed the action row out of view");
+        QVERIFY(!item("scrollToBottomButton")->isVisible());
+
+        // The row's counts are the answer's: its footer's total is their sum.
+        QQuickItem *usage = item("tokenUsage");
+        QVERIFY(usage->isVisible());
+        QCOMPARE(item("inputTokens")->property("text").toString(), QStringLiteral("1.2k"));
+        QCOMPARE(item("outputTokens")->property("text").toString(), QStringLiteral("345"));
+        QCOMPARE(visibleItems("usageText").constLast()->property("text").toString(), QStringLiteral("1.5k tok"));
+
+        // Scrolled up with the wheel, the end is out of view and the button takes the user back.
+        const QPoint middle = panel().mapToGlobal(center(item("transcriptList")));
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(middle.x()), QString::number(middle.y())}));
+        QVERIFY(xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("8"),
+                         QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("4")}));
+        QTRY_VERIFY(item("scrollToBottomButton")->isVisible());
+        QVERIFY(!actionRowInView());
+        clickItem(item("scrollToBottomButton"));
+        QTRY_VERIFY(actionRowInView());
+        QTRY_VERIFY(!item("scrollToBottomButton")->isVisible());
+
+        // A new chat from the chat picker shows no counts of the chat before.
+        clickItem(item("chatTitleButton"));
+        auto *picker = rootObject()->findChild<QQuickWindow *>(QStringLiteral("threadPicker"));
+        QVERIFY(picker);
+        QTRY_VERIFY(picker->isExposed());
+        QQuickItem *newChat = findItem(picker->contentItem(), QLatin1String("pickerNewChat"));
+        QVERIFY(newChat);
+        QTest::mouseClick(picker, Qt::LeftButton, {}, center(newChat));
+        QTRY_VERIFY(m_stores->threads.activeThread() && m_stores->threads.activeThread()->messages.isEmpty());
+        QTRY_VERIFY(!item("tokenUsage")->isVisible());
+        // Back in the chat, the row shows its last answer's counts again.
+        m_controller->viewModel().switchToThread(chat.id);
+        QTRY_VERIFY(item("tokenUsage")->isVisible());
+        QCOMPARE(item("inputTokens")->property("text").toString(), QStringLiteral("1.2k"));
+        m_server.setResponder(nullptr);
+    }
+
     // The first start's "Get started" has the keyboard: Return moves on to the next step.
     void returnOnGetStartedMovesOn()
     {
@@ -414,6 +518,14 @@ private Q_SLOTS:
     }
 
 private:
+    // An answer longer than the transcript at the panel's start-up size.
+    static QString longAnswer()
+    {
+        QString answer = QStringLiteral("Here is what the notes say:\n\n");
+        for (int i = 1; i <= 12; ++i)
+            answer += QStringLiteral("%1. The team met on day %1 and moved one more item of the launch plan.\n").arg(i);
+        return answer;
+    }
     static QString tableAnswer()
     {
         return QStringLiteral(

@@ -115,7 +115,8 @@ private Q_SLOTS:
                                   BarState::loading(QStringLiteral("Getting date and time")), BarState::loading(),
                                   BarState::loading(QStringLiteral("It is ")),
                                   BarState::loading(QStringLiteral("It is noon.")), BarState::done()}));
-        QCOMPARE(engine.viewModel->lastTokenUsage(), (TokenUsage{150, 30}));
+        // Counted as the stored answer counts: the last call's input, the output of both calls.
+        QCOMPARE(engine.viewModel->lastTokenUsage(), (TokenUsage{150, 50}));
 
         // The second model call sees the call and its result.
         QCOMPARE(engine.service->streamCount(), 2);
