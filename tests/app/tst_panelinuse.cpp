@@ -493,6 +493,38 @@ private Q_SLOTS:
         m_server.setResponder(nullptr);
     }
 
+    // The chat picker's card hides the transcript under it.
+    void theChatPickerIsOpaque()
+    {
+        ChatThread chat = ChatThread::make();
+        chat.title = QStringLiteral("Editors");
+        chat.updatedAt = QDateTime::currentDateTimeUtc();
+        chat.messages = {StoredMessage::make(StoredMessage::Role::User, QStringLiteral("Compare the editors")),
+                         StoredMessage::make(StoredMessage::Role::Assistant, tableAnswer())};
+        m_stores->threads.save(chat);
+        m_controller->viewModel().switchToThread(chat.id);
+        QTRY_COMPARE(m_stores->threads.activeThread()->id, chat.id);
+        resizePanel(580, 520);
+        QVERIFY(panel().isCompositing());
+        clickItem(item("chatTitleButton"));
+        auto *picker = rootObject()->findChild<QQuickWindow *>(QStringLiteral("threadPicker"));
+        QVERIFY(picker);
+        QTRY_VERIFY(picker->isExposed());
+        QTest::qWait(300);
+        const QImage card = picker->grabWindow();
+        const qreal scale = card.devicePixelRatio();
+        for (const QPointF at : {QPointF(picker->width() / 2.0, picker->height() / 2.0),
+                                 QPointF(picker->width() / 2.0, picker->height() - 6.0), QPointF(30, 12)}) {
+            QCOMPARE(card.pixelColor((at * scale).toPoint()).alpha(), 255);
+        }
+        const QRect onScreen(picker->position(), picker->size());
+        QVERIFY(grabScreen()
+                    .copy(onScreen.adjusted(-40, -60, 40, 40))
+                    .save(QStringLiteral(VELNORA_SHOT_DIR "/thread-picker.png")));
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+        QTRY_VERIFY(!picker->isVisible());
+    }
+
     // The first start's "Get started" has the keyboard: Return moves on to the next step.
     void returnOnGetStartedMovesOn()
     {
