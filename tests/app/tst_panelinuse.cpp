@@ -493,6 +493,43 @@ private Q_SLOTS:
         m_server.setResponder(nullptr);
     }
 
+    // With a knowledge base that is not switched on, the empty chat still greets with the notes;
+    // a new chat switches the notes off, and greets so too.
+    void theEmptyChatGreetsWithTheNotes()
+    {
+        const QUuid work = QUuid::createUuid();
+        m_stores->knowledge.setBases({KnowledgeBase{work, QStringLiteral("Work notes"), QDir::homePath(), 1}});
+        m_stores->knowledge.setActiveKBId(work);
+        QTRY_VERIFY(item("notesTitle") && item("notesTitle")->isVisible());
+        QCOMPARE(item("notesTitle")->property("text").toString(), QStringLiteral("Work notes is ready"));
+
+        // Switched off in the knowledge menu.
+        chooseKnowledgeBase();
+        QTRY_VERIFY(!m_stores->knowledge.activeKBId());
+        QTRY_COMPARE(item("notesTitle")->property("text").toString(), QStringLiteral("Your notes are ready"));
+        QVERIFY(item("notesTitle")->isVisible());
+        QVERIFY(!item("welcomeGreeting")->isVisible());
+        QTest::qWait(300);
+        QVERIFY(panel().grabWindow().save(QStringLiteral(VELNORA_SHOT_DIR "/notes-greeting.png")));
+
+        // On again, then a new chat from the chat picker: it starts with the notes off.
+        chooseKnowledgeBase();
+        QTRY_COMPARE(m_stores->knowledge.activeKBId(), std::optional<QUuid>(work));
+        QTRY_COMPARE(item("notesTitle")->property("text").toString(), QStringLiteral("Work notes is ready"));
+        clickItem(item("chatTitleButton"));
+        auto *picker = rootObject()->findChild<QQuickWindow *>(QStringLiteral("threadPicker"));
+        QVERIFY(picker);
+        QTRY_VERIFY(picker->isExposed());
+        QQuickItem *newChat = findItem(picker->contentItem(), QLatin1String("pickerNewChat"));
+        QVERIFY(newChat);
+        QTest::mouseClick(picker, Qt::LeftButton, {}, center(newChat));
+        QTRY_VERIFY(!m_stores->knowledge.activeKBId());
+        QTRY_COMPARE(item("notesTitle")->property("text").toString(), QStringLiteral("Your notes are ready"));
+        QVERIFY(!item("welcomeGreeting")->isVisible());
+        typeAndExpect(QStringLiteral("notes"));
+        m_stores->knowledge.setBases({});
+    }
+
     // The chat picker's card hides the transcript under it.
     void theChatPickerIsOpaque()
     {
@@ -582,6 +619,18 @@ private:
             pending.append(i->childItems());
         }
         return rows;
+    }
+    // The first base of the knowledge menu, chosen with the mouse.
+    void chooseKnowledgeBase()
+    {
+        auto *menu = qobject_cast<QQuickWindow *>(item("knowledgeButton")->property("menu").value<QObject *>());
+        QVERIFY(menu);
+        clickItem(item("knowledgeButton"));
+        QTRY_VERIFY(menu->isExposed());
+        QQuickItem *choice = nullptr;
+        QTRY_VERIFY((choice = findItem(menu->contentItem(), QLatin1String("knowledgeBaseChoice"))) != nullptr);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, center(choice));
+        QTRY_VERIFY(!menu->isVisible());
     }
     FloatingPanel &panel() const
     {
