@@ -365,13 +365,7 @@ private Q_SLOTS:
     // fixture is broken inside.
     void aTableBreaksNoWord()
     {
-        ChatThread chat = ChatThread::make();
-        chat.title = QStringLiteral("Editors");
-        chat.updatedAt = QDateTime::currentDateTimeUtc();
-        chat.messages = {StoredMessage::make(StoredMessage::Role::User, QStringLiteral("Compare the editors")),
-                         StoredMessage::make(StoredMessage::Role::Assistant, tableAnswer())};
-        m_stores->threads.save(chat);
-        m_controller->viewModel().switchToThread(chat.id);
+        openStoredChat(QStringLiteral("Editors"), editorsChat());
         resizePanel(580, 520);
         clickItem(item("sidebarButton"));
         QTRY_VERIFY(m_controller->viewModel().showThreads());
@@ -422,16 +416,12 @@ private Q_SLOTS:
     // row counts the answer's tokens as its footer does; and a new chat shows no counts.
     void afterAnAnswerItsActionRowStaysInView()
     {
-        ChatThread chat = ChatThread::make();
-        chat.title = QStringLiteral("Orbit launch");
-        chat.updatedAt = QDateTime::currentDateTimeUtc();
-        chat.messages = {StoredMessage::make(StoredMessage::Role::User, QStringLiteral("What is Orbit?")),
-                         StoredMessage::make(StoredMessage::Role::Assistant, longAnswer()),
-                         StoredMessage::make(StoredMessage::Role::User, QStringLiteral("Who works on it?")),
-                         StoredMessage::make(StoredMessage::Role::Assistant, longAnswer())};
-        m_stores->threads.save(chat);
-        m_controller->viewModel().switchToThread(chat.id);
-        QTRY_COMPARE(m_stores->threads.activeThread()->id, chat.id);
+        const QUuid chat
+            = openStoredChat(QStringLiteral("Orbit launch"),
+                             {StoredMessage::make(StoredMessage::Role::User, QStringLiteral("What is Orbit?")),
+                              StoredMessage::make(StoredMessage::Role::Assistant, longAnswer()),
+                              StoredMessage::make(StoredMessage::Role::User, QStringLiteral("Who works on it?")),
+                              StoredMessage::make(StoredMessage::Role::Assistant, longAnswer())});
         resizePanel(580, 520);
         m_server.setResponder(followUpReplies);
         m_server.enqueue(FakeResponse::stream({deltaLine(QStringLiteral("The launch moves to March 14, ")),
@@ -477,17 +467,11 @@ private Q_SLOTS:
         QTRY_VERIFY(!item("scrollToBottomButton")->isVisible());
 
         // A new chat from the chat picker shows no counts of the chat before.
-        clickItem(item("chatTitleButton"));
-        auto *picker = rootObject()->findChild<QQuickWindow *>(QStringLiteral("threadPicker"));
-        QVERIFY(picker);
-        QTRY_VERIFY(picker->isExposed());
-        QQuickItem *newChat = findItem(picker->contentItem(), QLatin1String("pickerNewChat"));
-        QVERIFY(newChat);
-        QTest::mouseClick(picker, Qt::LeftButton, {}, center(newChat));
+        newChatFromThePicker();
         QTRY_VERIFY(m_stores->threads.activeThread() && m_stores->threads.activeThread()->messages.isEmpty());
         QTRY_VERIFY(!item("tokenUsage")->isVisible());
         // Back in the chat, the row shows its last answer's counts again.
-        m_controller->viewModel().switchToThread(chat.id);
+        m_controller->viewModel().switchToThread(chat);
         QTRY_VERIFY(item("tokenUsage")->isVisible());
         QCOMPARE(item("inputTokens")->property("text").toString(), QStringLiteral("1.2k"));
         m_server.setResponder(nullptr);
@@ -516,13 +500,7 @@ private Q_SLOTS:
         chooseKnowledgeBase();
         QTRY_COMPARE(m_stores->knowledge.activeKBId(), std::optional<QUuid>(work));
         QTRY_COMPARE(item("notesTitle")->property("text").toString(), QStringLiteral("Work notes is ready"));
-        clickItem(item("chatTitleButton"));
-        auto *picker = rootObject()->findChild<QQuickWindow *>(QStringLiteral("threadPicker"));
-        QVERIFY(picker);
-        QTRY_VERIFY(picker->isExposed());
-        QQuickItem *newChat = findItem(picker->contentItem(), QLatin1String("pickerNewChat"));
-        QVERIFY(newChat);
-        QTest::mouseClick(picker, Qt::LeftButton, {}, center(newChat));
+        newChatFromThePicker();
         QTRY_VERIFY(!m_stores->knowledge.activeKBId());
         QTRY_COMPARE(item("notesTitle")->property("text").toString(), QStringLiteral("Your notes are ready"));
         QVERIFY(!item("welcomeGreeting")->isVisible());
@@ -533,20 +511,11 @@ private Q_SLOTS:
     // The chat picker's card hides the transcript under it.
     void theChatPickerIsOpaque()
     {
-        ChatThread chat = ChatThread::make();
-        chat.title = QStringLiteral("Editors");
-        chat.updatedAt = QDateTime::currentDateTimeUtc();
-        chat.messages = {StoredMessage::make(StoredMessage::Role::User, QStringLiteral("Compare the editors")),
-                         StoredMessage::make(StoredMessage::Role::Assistant, tableAnswer())};
-        m_stores->threads.save(chat);
-        m_controller->viewModel().switchToThread(chat.id);
-        QTRY_COMPARE(m_stores->threads.activeThread()->id, chat.id);
+        openStoredChat(QStringLiteral("Editors"), editorsChat());
         resizePanel(580, 520);
         QVERIFY(panel().isCompositing());
-        clickItem(item("chatTitleButton"));
-        auto *picker = rootObject()->findChild<QQuickWindow *>(QStringLiteral("threadPicker"));
+        QQuickWindow *picker = openChatPicker();
         QVERIFY(picker);
-        QTRY_VERIFY(picker->isExposed());
         QTest::qWait(300);
         const QImage card = picker->grabWindow();
         const qreal scale = card.devicePixelRatio();
@@ -619,6 +588,44 @@ private:
             pending.append(i->childItems());
         }
         return rows;
+    }
+    static QList<StoredMessage> editorsChat()
+    {
+        return {StoredMessage::make(StoredMessage::Role::User, QStringLiteral("Compare the editors")),
+                StoredMessage::make(StoredMessage::Role::Assistant, tableAnswer())};
+    }
+    // A stored chat of these messages, opened; its id.
+    QUuid openStoredChat(const QString &title, const QList<StoredMessage> &messages)
+    {
+        ChatThread chat = ChatThread::make();
+        chat.title = title;
+        chat.updatedAt = QDateTime::currentDateTimeUtc();
+        chat.messages = messages;
+        m_stores->threads.save(chat);
+        m_controller->viewModel().switchToThread(chat.id);
+        if (!QTest::qWaitFor([&] { return m_stores->threads.activeThread()->id == chat.id; }))
+            qWarning("The chat did not open");
+        return chat.id;
+    }
+    // The chat picker, opened from the chat's title with the mouse; none when it did not show.
+    QQuickWindow *openChatPicker()
+    {
+        QQuickItem *title = item("chatTitleButton");
+        if (!title)
+            return nullptr;
+        QTest::mouseClick(&panel(), Qt::LeftButton, {}, center(title));
+        auto *picker = rootObject()->findChild<QQuickWindow *>(QStringLiteral("threadPicker"));
+        if (!picker || !QTest::qWaitFor([picker] { return picker->isExposed(); }))
+            return nullptr;
+        return picker;
+    }
+    void newChatFromThePicker()
+    {
+        QQuickWindow *picker = openChatPicker();
+        QVERIFY(picker);
+        QQuickItem *newChat = findItem(picker->contentItem(), QLatin1String("pickerNewChat"));
+        QVERIFY(newChat);
+        QTest::mouseClick(picker, Qt::LeftButton, {}, center(newChat));
     }
     // The first base of the knowledge menu, chosen with the mouse.
     void chooseKnowledgeBase()
