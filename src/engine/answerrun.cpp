@@ -110,19 +110,11 @@ void AnswerRun::start(QList<ChatMessage> messages, AIServicePtr service, QList<A
 void AnswerRun::stop()
 {
     const std::optional<CancelToken> task = std::exchange(m_task, std::nullopt);
-    const std::optional<QUuid> chat = std::exchange(m_chatId, std::nullopt);
-    const std::optional<Streamed> streamed = std::exchange(m_streamed, std::nullopt);
-    if (!task)
-        return;
-    // What the user was reading stays, as the answer, marked as stopped.
-    if (streamed && !streamed->text.trimmed().isEmpty() && chat && m_threads.activeThread()
-        && m_threads.activeThread()->id == *chat) {
-        StoredMessage record = StoredMessage::make(StoredMessage::Role::Assistant, streamed->text);
-        record.model = streamed->model;
-        record.stopped = true;
-        m_threads.append(record);
-    }
-    task->cancel();
+    m_chatId.reset();
+    // The answer keeps what was streamed of it as it is cancelled.
+    if (task)
+        task->cancel();
+    m_streamed.reset();
 }
 
 QString AnswerRun::toolCallSignature(const AIToolCall &call)
@@ -197,6 +189,19 @@ QCoro::Task<> AnswerRun::loop(QList<ChatMessage> messages, AIServicePtr service,
         co_return;
     GroundingTracker tracker = std::move(*prepared.tracker);
     const QStringList rareTerms = std::move(prepared.rareTerms);
+
+    // What the user was reading stays in the chat it was asked in, also when another chat has
+    // replaced it on screen: as the answer, marked as stopped.
+    const auto keepStreamed = [this, &chat] {
+        const std::optional<Streamed> streamed = std::exchange(m_streamed, std::nullopt);
+        if (!streamed || streamed->text.trimmed().isEmpty())
+            return;
+        StoredMessage record = StoredMessage::make(StoredMessage::Role::Assistant, streamed->text);
+        record.model = streamed->model;
+        record.stopped = true;
+        chat.append(record);
+    };
+    const CancelToken::Registration stopped = token.onCancel(keepStreamed);
 
     QList<ChatMessage> conversation = std::move(messages);
     ToolResultCache cache;

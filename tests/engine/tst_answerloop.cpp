@@ -460,8 +460,8 @@ private Q_SLOTS:
         if (duringTool) {
             secondChat << QStringLiteral("assistant:  call f")
                        << QStringLiteral("assistant: [web_fetch] result f=[cancelled]");
-        } else if (how == QLatin1String("new") || how == QLatin1String("switch")) {
-            // Stopped while its chat is still open; a chat opened from elsewhere replaced it first.
+        } else {
+            // Also when a chat opened from elsewhere replaced it before the stop.
             secondChat << QStringLiteral("assistant: Half an ");
         }
         QCOMPARE(roles(*engine.savedChat(second)), secondChat);
