@@ -531,6 +531,37 @@ private Q_SLOTS:
         QTRY_VERIFY(!picker->isVisible());
     }
 
+    // With no key and no local model the model picker says why it is empty and where a model is
+    // set up, and its button opens the settings there.
+    void anEmptyModelPickerSaysWhereToSetOneUp()
+    {
+        m_stores->settings.setOpenAIApiKey(QString());
+        QQuickItem *picker = item("modelPickerButton");
+        auto *popover = qobject_cast<QQuickWindow *>(picker->property("popover").value<QObject *>());
+        QVERIFY(popover);
+        clickItem(picker);
+        QTRY_VERIFY(popover->isExposed());
+        QQuickItem *reason = findItem(popover->contentItem(), QLatin1String("emptyModelReason"));
+        QVERIFY(reason && reason->isVisible());
+        QVERIFY(reason->property("text").toString().contains(QStringLiteral("Settings → AI")));
+        QQuickItem *setup = findItem(popover->contentItem(), QLatin1String("modelSetupButton"));
+        QVERIFY(setup && setup->isVisible());
+        // Laid out whole inside the popover.
+        QTRY_VERIFY(setup->mapToScene(QPointF(0, setup->height())).y() <= popover->height());
+        QVERIFY(setup->mapToScene(QPointF()).y() > reason->mapToScene(QPointF()).y());
+        QTest::qWait(300);
+        const QRect around = QRect(popover->position(), popover->size()).united(panel().frameGeometry());
+        QVERIFY(grabScreen().copy(around).save(QStringLiteral(VELNORA_SHOT_DIR "/empty-model-picker.png")));
+
+        QTest::mouseClick(popover, Qt::LeftButton, {}, center(setup));
+        QTRY_VERIFY(!popover->isVisible());
+        QTRY_COMPARE(m_controller->router().screen(), PanelScreen::Settings);
+        QCOMPARE(m_controller->router().settingsSection(), SettingsSection::Ai);
+        m_controller->router().setScreen(PanelScreen::Chat);
+        QTRY_COMPARE(panel().panelScreen(), PanelScreen::Chat);
+        m_stores->settings.setOpenAIApiKey(QStringLiteral("sk-test"));
+    }
+
     // The first start's "Get started" has the keyboard: Return moves on to the next step.
     void returnOnGetStartedMovesOn()
     {

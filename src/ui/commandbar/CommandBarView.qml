@@ -358,6 +358,7 @@ Item {
                     values: values
                     knowledgeStore: root.knowledgeStore
                     onMenuClosed: root.focusInput()
+                    onAiSettingsRequested: root.aiSettingsRequested()
                     settingsStore: root.settingsStore
                     voiceRecorder: root.voiceRecorder
                     Layout.fillWidth: true
