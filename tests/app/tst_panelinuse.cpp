@@ -531,6 +531,67 @@ private Q_SLOTS:
         QTRY_VERIFY(!picker->isVisible());
     }
 
+    // A folder added from the knowledge menu shows its progress in the input row, from the scan
+    // to the last file indexed.
+    void addingAFolderShowsItsProgress()
+    {
+        const QString folder = QDir::home().filePath(QStringLiteral("Orbit notes"));
+        QVERIFY(QDir().mkpath(folder));
+        for (int i = 0; i < 300; ++i) {
+            QFile note(QDir(folder).filePath(QStringLiteral("note-%1.md").arg(i)));
+            QVERIFY(note.open(QIODevice::WriteOnly));
+            note.write(QStringLiteral("# Meeting %1\n\nThe Orbit launch moved by %1 days after the review.\n")
+                           .arg(i)
+                           .toUtf8());
+        }
+        auto *menu = qobject_cast<QQuickWindow *>(item("knowledgeButton")->property("menu").value<QObject *>());
+        QVERIFY(menu);
+        clickItem(item("knowledgeButton"));
+        QTRY_VERIFY(menu->isExposed());
+        QQuickItem *add = findItem(menu->contentItem(), QLatin1String("addKnowledgeFolder"));
+        QVERIFY(add);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, center(add));
+        QFileDialog *dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = shownFileDialog()) != nullptr, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(xFocus() == dialog->windowHandle()->winId(), 10000);
+        QQuickItem *status = item("knowledgeStatus");
+        QTRY_COMPARE(status->property("status").toString(), QStringLiteral("Scanning files…"));
+        QVERIFY(status->isVisible());
+        QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), folder}));
+        QTest::qWait(300);
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+        // A completion list the typing opened takes the first Return.
+        if (!QTest::qWaitFor([dialog] { return !dialog->isVisible(); }, 1500))
+            QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+
+        // What the row said, line by line, until the new base is indexed: read as each line
+        // comes, after the row's binding took it.
+        QStringList said;
+        const QMetaObject::Connection listening
+            = connect(&m_stores->knowledge, &KnowledgeStore::statusLineChanged, this, [&] {
+                  const QString line = status->property("status").toString();
+                  if (line.isEmpty() || (!said.isEmpty() && said.constLast() == line))
+                      return;
+                  said.append(line);
+                  if (line.startsWith(QLatin1String("Indexing")) && said.filter(QStringLiteral("Indexing")).size() == 1)
+                      panel().grabWindow().save(QStringLiteral(VELNORA_SHOT_DIR "/folder-progress.png"));
+              });
+        // The scan counted the files; the index reports as it takes them in.
+        const auto indexed = [this, &said] {
+            return m_stores->knowledge.bases().size() == 1 && !m_stores->knowledge.isIngesting()
+                && !said.filter(QStringLiteral("Indexing")).isEmpty() && !m_stores->knowledge.indexStatus();
+        };
+        QVERIFY(QTest::qWaitFor(indexed, 30000));
+        disconnect(listening);
+        const QStringList indexing
+            = said.filter(QRegularExpression(QStringLiteral("^Indexing Orbit notes… \\d+ of 300 files$")));
+        QVERIFY2(!indexing.isEmpty(), qPrintable(said.join(QLatin1String(" | "))));
+        QCOMPARE(m_stores->knowledge.bases().constFirst().rootURL, folder);
+        QTRY_COMPARE(status->property("status").toString(), QString());
+        typeAndExpect(QStringLiteral("indexed"));
+        m_stores->knowledge.removeBase(m_stores->knowledge.bases().constFirst().id);
+    }
+
     // With no key and no local model the model picker says why it is empty and where a model is
     // set up, and its button opens the settings there.
     void anEmptyModelPickerSaysWhereToSetOneUp()

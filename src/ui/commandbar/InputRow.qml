@@ -75,7 +75,8 @@ RowLayout {
     Text {
         id: knowledgeStatus
         objectName: "knowledgeStatus"
-        readonly property string status: row.knowledgeStore.wikiUpdateStatus
+        // A base being added and indexed, else the wiki's news.
+        readonly property string status: row.knowledgeStore.statusLine
         // The last line stays while it fades out.
         property string shown: status
 
