@@ -416,6 +416,9 @@ Q_SIGNALS:
     void completionNotificationRequested(const QString &title, const QString &body, const QString &responseText);
     // From closePanelAndPaste(): the answer to put on the clipboard and paste elsewhere.
     void closePanelAndPasteRequested(const QString &answer);
+    // Reading an answer aloud went otherwise than asked: the voice fell back, or nothing could
+    // be heard. Never holds a key.
+    void speechFailed(const QString &reason);
 
 private:
     void setState(const BarState &state);

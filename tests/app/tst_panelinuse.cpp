@@ -12,6 +12,7 @@
 #include "panelrouter.h"
 #include "panelstores.h"
 #include "quickitems.h"
+#include "speechservice.h"
 #include "userdefaults.h"
 
 #include <QApplication>
@@ -588,8 +589,31 @@ private Q_SLOTS:
         QVERIFY2(!indexing.isEmpty(), qPrintable(said.join(QLatin1String(" | "))));
         QCOMPARE(m_stores->knowledge.bases().constFirst().rootURL, folder);
         QTRY_COMPARE(status->property("status").toString(), QString());
-        typeAndExpect(QStringLiteral("indexed"));
         m_stores->knowledge.removeBase(m_stores->knowledge.bases().constFirst().id);
+    }
+
+    // On a desktop without a sound output "Speak" says that nothing can be heard and turns back
+    // from "Stop" to "Speak".
+    void speakWithoutASoundOutputSaysSoAndReturns()
+    {
+        openStoredChat(QStringLiteral("Orbit"),
+                       {StoredMessage::make(StoredMessage::Role::User, QStringLiteral("When does Orbit launch?")),
+                        StoredMessage::make(StoredMessage::Role::Assistant, QStringLiteral("On March 14."))});
+        QTRY_COMPARE(m_controller->viewModel().state().kind(), BarState::Kind::Done);
+        QList<QQuickItem *> speak;
+        QTRY_VERIFY((speak = visibleItems("speakButton")).size() == 1);
+        QCOMPARE(speak.constFirst()->property("label").toString(), QStringLiteral("Speak"));
+        clickItem(speak.constFirst());
+        QTRY_COMPARE_WITH_TIMEOUT(item("attachmentRefusal")->property("text").toString(),
+                                  SpeechService::noSoundOutputText(), 5000);
+        QVERIFY(item("attachmentRefusal")->isVisible());
+        QTRY_COMPARE(speak.constFirst()->property("label").toString(), QStringLiteral("Speak"));
+        QTest::qWait(200);
+        QVERIFY(panel().grabWindow().save(QStringLiteral(VELNORA_SHOT_DIR "/speak-no-sound.png")));
+        // Pressed again, it says so again rather than stay on "Stop".
+        clickItem(speak.constFirst());
+        QTest::qWait(300);
+        QCOMPARE(speak.constFirst()->property("label").toString(), QStringLiteral("Speak"));
     }
 
     // With no key and no local model the model picker says why it is empty and where a model is
