@@ -362,6 +362,40 @@ private Q_SLOTS:
         QVERIFY(reread.activeThread()->messages.constLast().stopped);
     }
 
+    // An answer under way when another chat is opened from the chat picker stops there; back in
+    // its chat, the text streamed so far is its answer, marked as stopped, with "Try again".
+    void anAnswerLeftForAnotherChatKeepsItsText()
+    {
+        const QUuid other = openStoredChat(QStringLiteral("Editor plugins"), editorsChat());
+        newChatFromThePicker();
+        QTRY_VERIFY(m_stores->threads.activeThread() && m_stores->threads.activeThread()->messages.isEmpty());
+        FakeResponse reply = FakeResponse::stream({deltaLine(QStringLiteral("The Orbit launch moves to March 14, ")),
+                                                   deltaLine(QStringLiteral("after the review."))},
+                                                  50);
+        reply.ending = FakeResponse::Ending::Stall;
+        m_server.enqueue(reply);
+        QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
+                         QStringLiteral("Where does Orbit stand?")}));
+        QTRY_COMPARE(m_controller->viewModel().inputText(), QStringLiteral("Where does Orbit stand?"));
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+        QTRY_VERIFY_WITH_TIMEOUT(m_controller->viewModel().state().text().endsWith(QStringLiteral("after the review.")),
+                                 10000);
+        const QUuid asked = m_stores->threads.activeThread()->id;
+
+        chooseInThePicker(other);
+        QTRY_COMPARE(m_stores->threads.activeThread()->id, other);
+        QVERIFY(!m_controller->viewModel().isStreaming());
+        chooseInThePicker(asked);
+        QTRY_COMPARE(m_stores->threads.activeThread()->id, asked);
+        QTRY_VERIFY(item("stoppedLabel") && item("stoppedLabel")->isVisible());
+        QVERIFY(item("tryAgainButton")->isVisible());
+        const ChatThread &chat = *m_stores->threads.activeThread();
+        QCOMPARE(chat.messages.size(), 2);
+        QCOMPARE(chat.messages.constLast().content,
+                 QStringLiteral("The Orbit launch moves to March 14, after the review."));
+        QVERIFY(chat.messages.constLast().stopped);
+    }
+
     // In the narrow column beside the chat list a table's columns give room, and no word of the
     // fixture is broken inside.
     void aTableBreaksNoWord()
@@ -742,6 +776,23 @@ private:
         QQuickItem *newChat = findItem(picker->contentItem(), QLatin1String("pickerNewChat"));
         QVERIFY(newChat);
         QTest::mouseClick(picker, Qt::LeftButton, {}, center(newChat));
+    }
+    // The chat of that id, opened from the chat picker with the mouse.
+    void chooseInThePicker(const QUuid &chatId)
+    {
+        QQuickWindow *picker = openChatPicker();
+        QVERIFY(picker);
+        QList<QQuickItem *> rows;
+        QTRY_VERIFY([&] {
+            rows.clear();
+            findItems(picker->contentItem(), QLatin1String("pickerRow"), rows);
+            return !rows.isEmpty();
+        }());
+        const auto row = std::find_if(rows.cbegin(), rows.cend(), [&](QQuickItem *r) {
+            return QUuid::fromString(r->property("chatId").toString()) == chatId;
+        });
+        QVERIFY(row != rows.cend());
+        QTest::mouseClick(picker, Qt::LeftButton, {}, center(*row));
     }
     // The first base of the knowledge menu, chosen with the mouse.
     void chooseKnowledgeBase()
