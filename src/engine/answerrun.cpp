@@ -110,19 +110,11 @@ void AnswerRun::start(QList<ChatMessage> messages, AIServicePtr service, QList<A
 void AnswerRun::stop()
 {
     const std::optional<CancelToken> task = std::exchange(m_task, std::nullopt);
-    const std::optional<QUuid> chat = std::exchange(m_chatId, std::nullopt);
-    const std::optional<Streamed> streamed = std::exchange(m_streamed, std::nullopt);
-    if (!task)
-        return;
-    // What the user was reading stays, as the answer, marked as stopped.
-    if (streamed && !streamed->text.trimmed().isEmpty() && chat && m_threads.activeThread()
-        && m_threads.activeThread()->id == *chat) {
-        StoredMessage record = StoredMessage::make(StoredMessage::Role::Assistant, streamed->text);
-        record.model = streamed->model;
-        record.stopped = true;
-        m_threads.append(record);
-    }
-    task->cancel();
+    m_chatId.reset();
+    // The answer keeps what was streamed of it as it is cancelled.
+    if (task)
+        task->cancel();
+    m_streamed.reset();
 }
 
 QString AnswerRun::toolCallSignature(const AIToolCall &call)
@@ -198,6 +190,19 @@ QCoro::Task<> AnswerRun::loop(QList<ChatMessage> messages, AIServicePtr service,
     GroundingTracker tracker = std::move(*prepared.tracker);
     const QStringList rareTerms = std::move(prepared.rareTerms);
 
+    // What the user was reading stays in the chat it was asked in, also when another chat has
+    // replaced it on screen: as the answer, marked as stopped.
+    const auto keepStreamed = [this, &chat] {
+        const std::optional<Streamed> streamed = std::exchange(m_streamed, std::nullopt);
+        if (!streamed || streamed->text.trimmed().isEmpty())
+            return;
+        StoredMessage record = StoredMessage::make(StoredMessage::Role::Assistant, streamed->text);
+        record.model = streamed->model;
+        record.stopped = true;
+        chat.append(record);
+    };
+    const CancelToken::Registration stopped = token.onCancel(keepStreamed);
+
     QList<ChatMessage> conversation = std::move(messages);
     ToolResultCache cache;
     QSet<QString> offeredNames;
@@ -210,16 +215,20 @@ QCoro::Task<> AnswerRun::loop(QList<ChatMessage> messages, AIServicePtr service,
     bool notesReminderSent = false;
     bool answerReminderSent = false;
 
-    // The bar follows the answer as it grows, and the token counts as they come.
+    // The bar follows the answer as it grows, and the token counts as they come, counted as the
+    // stored answer counts them: the input of the latest call, the output of every call.
     const QString model = service->modelName();
-    const ModelTurn::Observer observe = [this, token, model](const ModelTurn &turn, const AIServiceEvent &event) {
+    const ModelTurn::Observer observe = [this, token, model, &lastInputTokens,
+                                         &totalOutputTokens](const ModelTurn &turn, const AIServiceEvent &event) {
         if (std::holds_alternative<AIServiceEvents::TextDelta>(event)) {
             if (!token.isCancelled())
                 m_streamed = Streamed{turn.text, model};
             Q_EMIT progressed(BarState::loading(turn.text));
         } else if (std::holds_alternative<AIServiceEvents::UsageUpdate>(event)
-                   && (turn.inputTokens > 0 || turn.outputTokens > 0))
-            Q_EMIT tokenUsageChanged(TokenUsage{turn.inputTokens, turn.outputTokens});
+                   && (turn.inputTokens > 0 || turn.outputTokens > 0)) {
+            Q_EMIT tokenUsageChanged(TokenUsage{turn.inputTokens > 0 ? turn.inputTokens : lastInputTokens,
+                                                totalOutputTokens + turn.outputTokens});
+        }
     };
 
     for (;;) {

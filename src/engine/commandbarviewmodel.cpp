@@ -51,8 +51,10 @@ CommandBarViewModel::CommandBarViewModel(CommandBarStores stores, CommandBarServ
     Q_ASSERT(m_services.makeService);
     if (!m_services.speech)
         m_services.speech = std::make_shared<SpeechService>();
-    connect(m_services.speech.get(), &SpeechService::failed, this,
-            [](const QString &reason) { qCWarning(apiLogger, "%s", qPrintable(reason)); });
+    connect(m_services.speech.get(), &SpeechService::failed, this, [this](const QString &reason) {
+        qCWarning(apiLogger, "%s", qPrintable(reason));
+        Q_EMIT speechFailed(reason);
+    });
 
     QPointer<CommandBarViewModel> self(this);
     m_pasteMonitor = new PasteKeyFilter([self] { return self && self->handlePaste(); }, this);

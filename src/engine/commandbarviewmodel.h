@@ -416,6 +416,9 @@ Q_SIGNALS:
     void completionNotificationRequested(const QString &title, const QString &body, const QString &responseText);
     // From closePanelAndPaste(): the answer to put on the clipboard and paste elsewhere.
     void closePanelAndPasteRequested(const QString &answer);
+    // Reading an answer aloud went otherwise than asked: the voice fell back, or nothing could
+    // be heard. Never holds a key.
+    void speechFailed(const QString &reason);
 
 private:
     void setState(const BarState &state);
@@ -469,6 +472,8 @@ private:
     bool m_isInBackground = false;
     QStringList m_suggestedTodos;
     std::optional<TokenUsage> m_lastTokenUsage;
+    // The chat whose counts m_lastTokenUsage holds.
+    std::optional<QUuid> m_tokenUsageChat;
     bool m_showFollowUps = false;
     int m_followUpSelectedIndex = 0;
     PasteKeyFilter *m_pasteMonitor = nullptr;

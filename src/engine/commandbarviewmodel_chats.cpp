@@ -5,6 +5,27 @@
 
 #include "threadstore.h"
 
+namespace {
+
+// The counts stored with the chat's last answer; none when it has none or the answer was not
+// counted (a stopped one).
+std::optional<TokenUsage> tokenUsageOfLastAnswer(const std::optional<ChatThread> &thread)
+{
+    if (!thread)
+        return std::nullopt;
+    for (auto message = thread->messages.crbegin(); message != thread->messages.crend(); ++message) {
+        if (!message->toolCalls.isEmpty() || !message->toolResults.isEmpty())
+            continue;
+        if (message->role != StoredMessage::Role::Assistant
+            || (message->inputTokens <= 0 && message->outputTokens <= 0))
+            return std::nullopt;
+        return TokenUsage{message->inputTokens, message->outputTokens};
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 void CommandBarViewModel::startNewChat(bool temporary)
 {
     stopGeneration();
@@ -51,6 +72,12 @@ void CommandBarViewModel::activeThreadChanged()
     // Whoever changed the chat, the answer of another chat stops here.
     if (m_isStreaming && answering && (!active || active->id != *answering))
         stopGeneration();
+    // The token counts are those of the chat on screen: another chat shows its own last answer's.
+    const std::optional<QUuid> shown = active ? std::optional<QUuid>(active->id) : std::nullopt;
+    if (shown != m_tokenUsageChat) {
+        m_tokenUsageChat = shown;
+        setLastTokenUsage(tokenUsageOfLastAnswer(active));
+    }
     if (m_chats.arrived())
         restoreSwitchedChat();
 }

@@ -189,6 +189,16 @@ void KnowledgeStore::setWikiUpdateStatus(const std::optional<QString> &status)
         return;
     m_wikiUpdateStatus = status;
     Q_EMIT wikiUpdateStatusChanged();
+    Q_EMIT statusLineChanged();
+}
+
+QString KnowledgeStore::statusLine() const
+{
+    if (m_isIngesting && !m_ingestProgress.isEmpty())
+        return m_ingestProgress;
+    if (m_indexStatus)
+        return *m_indexStatus;
+    return wikiUpdateStatusText();
 }
 
 std::optional<KnowledgeBase> KnowledgeStore::activeKB() const
@@ -230,6 +240,7 @@ void KnowledgeStore::setIngesting(bool ingesting, const QString &progress)
         m_ingestProgress = progress;
         Q_EMIT ingestProgressChanged();
     }
+    Q_EMIT statusLineChanged();
 }
 
 void KnowledgeStore::setIndexStatus(const std::optional<QString> &status)
@@ -238,6 +249,7 @@ void KnowledgeStore::setIndexStatus(const std::optional<QString> &status)
         return;
     m_indexStatus = status;
     Q_EMIT indexStatusChanged();
+    Q_EMIT statusLineChanged();
 }
 
 void KnowledgeStore::watchRoots()

@@ -33,6 +33,7 @@ class KnowledgeStore : public QObject {
     Q_PROPERTY(bool isIngesting READ isIngesting NOTIFY isIngestingChanged)
     Q_PROPERTY(QString ingestProgress READ ingestProgress NOTIFY ingestProgressChanged)
     Q_PROPERTY(QString wikiUpdateStatus READ wikiUpdateStatusText NOTIFY wikiUpdateStatusChanged)
+    Q_PROPERTY(QString statusLine READ statusLine NOTIFY statusLineChanged)
     Q_PROPERTY(bool isWikiBuilding READ isWikiBuilding NOTIFY isWikiBuildingChanged)
     Q_PROPERTY(QString wikiBuildProgress READ wikiBuildProgress NOTIFY wikiBuildProgressChanged)
     Q_PROPERTY(QStringList wikiBuildPagesWritten READ wikiBuildPagesWritten NOTIFY wikiBuildPagesWrittenChanged)
@@ -133,6 +134,9 @@ public:
     {
         return m_indexStatus;
     }
+    // The one line the chat shows of the work on bases: a base being added, then indexed, else
+    // the wiki's status; empty while nothing runs.
+    QString statusLine() const;
 
     // One source per knowledge base, the active one first; empty when there is none.
     QList<SearchIndex::Source> searchSources() const;
@@ -255,6 +259,7 @@ Q_SIGNALS:
     void ingestProgressChanged();
     void indexStatusChanged();
     void wikiUpdateStatusChanged();
+    void statusLineChanged();
     void isWikiBuildingChanged();
     void wikiBuildProgressChanged();
     void wikiBuildPagesWrittenChanged();

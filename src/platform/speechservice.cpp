@@ -3,11 +3,13 @@
 #include "httpexchange.h"
 #include "qtsystemvoice.h"
 
+#include <QAudioDevice>
 #include <QAudioOutput>
 #include <QBuffer>
 #include <QCoroTask>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QNetworkAccessManager>
 #include <QUrl>
@@ -66,8 +68,28 @@ void SpeechService::stop()
     setIsSpeaking(false);
 }
 
+QString SpeechService::noSoundOutputText()
+{
+    return QStringLiteral("Nothing can be read aloud: this computer offers no sound output. Start the desktop's "
+                          "sound server or connect a speaker, then try again.");
+}
+
+bool SpeechService::canBeHeard()
+{
+    const bool heard = m_options.hasSoundOutput ? m_options.hasSoundOutput() : !QMediaDevices::audioOutputs().isEmpty();
+    if (heard)
+        return true;
+    if (m_systemVoice)
+        m_systemVoice->stop();
+    readingEnded(++m_generation);
+    Q_EMIT failed(noSoundOutputText());
+    return false;
+}
+
 void SpeechService::speakWithSystemVoice(const QString &text)
 {
+    if (!canBeHeard())
+        return;
     const quint64 generation = ++m_generation;
     dropPlayer();
     setReading(Reading::SystemVoice);
@@ -76,11 +98,13 @@ void SpeechService::speakWithSystemVoice(const QString &text)
 
 void SpeechService::speakWithOpenAI(const QString &text, const QString &apiKey, const QString &voice)
 {
-    const quint64 generation = ++m_generation;
     m_request.cancel();
     if (m_systemVoice)
         m_systemVoice->stop();
     dropPlayer();
+    if (!canBeHeard())
+        return;
+    const quint64 generation = ++m_generation;
     setReading(Reading::Requesting);
 
     QString base = m_options.endpoint;

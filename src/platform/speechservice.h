@@ -46,7 +46,12 @@ public:
         std::function<std::unique_ptr<SystemVoice>()> makeSystemVoice;
         // How long the whole reply may take, however steadily it trickles in.
         int deadlineMs = 120000;
+        // Whether anything can be heard: a sound output the desktop offers. Without one a reading
+        // would never end.
+        std::function<bool()> hasSoundOutput;
     };
+
+    static QString noSoundOutputText();
 
     // The largest reply taken as audio, read no further: a reading of the longest input the
     // endpoint accepts is far smaller.
@@ -78,11 +83,13 @@ public:
     // Stops any reading at once, and any speech request under way, and clears isSpeaking.
     Q_INVOKABLE void stop();
     // Speaks the text with the system voice and returns at once; isSpeaking is left as it is.
+    // Without a sound output nothing is spoken: the reading ends at once with a failure.
     void speakWithSystemVoice(const QString &text);
     // Sends the text to the speech endpoint with the key and the voice name, and plays the MP3 it
     // returns; any failure (transport, time-out, an error status, a reply that is not audio)
     // speaks the text with the system voice instead. Returns at once. `apiKey` must be fit for a
-    // header: the caller checks it.
+    // header: the caller checks it. Without a sound output nothing is asked for: the reading ends
+    // at once with a failure.
     void speakWithOpenAI(const QString &text, const QString &apiKey, const QString &voice);
 
 Q_SIGNALS:
@@ -100,6 +107,8 @@ private:
     void play(const QByteArray &audio, quint64 generation, const QString &text);
     void fallBack(quint64 generation, const QString &text, const QString &reason);
     void readingEnded(quint64 generation);
+    // False, with the reading ended and the failure told, when nothing could be heard.
+    bool canBeHeard();
     void dropPlayer();
 
     Options m_options;

@@ -12,6 +12,7 @@
 #include "panelrouter.h"
 #include "panelstores.h"
 #include "quickitems.h"
+#include "speechservice.h"
 #include "userdefaults.h"
 
 #include <QApplication>
@@ -29,6 +30,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 using DesktopProbe::xdotool;
 
@@ -40,6 +42,33 @@ QByteArray deltaLine(const QString &text)
         {QStringLiteral("choices"),
          QJsonArray{QJsonObject{{QStringLiteral("delta"), QJsonObject{{QStringLiteral("content"), text}}}}}}};
     return "data: " + QJsonDocument(chunk).toJson(QJsonDocument::Compact) + "\n\n";
+}
+
+QByteArray usageLine(qint64 input, qint64 output)
+{
+    const QJsonObject chunk{
+        {QStringLiteral("choices"), QJsonArray()},
+        {QStringLiteral("usage"),
+         QJsonObject{{QStringLiteral("prompt_tokens"), input}, {QStringLiteral("completion_tokens"), output}}}};
+    return "data: " + QJsonDocument(chunk).toJson(QJsonDocument::Compact) + "\n\n";
+}
+
+// The follow-up questions the model writes after every answer; the other requests take the queue.
+std::optional<FakeResponse> followUpReplies(const RecordedRequest &request)
+{
+    const QString instructions = QJsonDocument::fromJson(request.body)
+                                     .object()
+                                     .value(QStringLiteral("messages"))
+                                     .toArray()
+                                     .at(0)
+                                     .toObject()
+                                     .value(QStringLiteral("content"))
+                                     .toString();
+    if (!instructions.startsWith(QStringLiteral("You generate short follow-up questions")))
+        return std::nullopt;
+    return FakeResponse::stream(
+        {deltaLine(QStringLiteral(R"(["Who reviews the budget?", "What moved the date?", "Is Dana free?"])")),
+         "data: [DONE]\n\n"});
 }
 
 // The windows the window manager keeps, bottom to top.
@@ -333,17 +362,45 @@ private Q_SLOTS:
         QVERIFY(reread.activeThread()->messages.constLast().stopped);
     }
 
+    // An answer under way when another chat is opened from the chat picker stops there; back in
+    // its chat, the text streamed so far is its answer, marked as stopped, with "Try again".
+    void anAnswerLeftForAnotherChatKeepsItsText()
+    {
+        const QUuid other = openStoredChat(QStringLiteral("Editor plugins"), editorsChat());
+        newChatFromThePicker();
+        QTRY_VERIFY(m_stores->threads.activeThread() && m_stores->threads.activeThread()->messages.isEmpty());
+        FakeResponse reply = FakeResponse::stream({deltaLine(QStringLiteral("The Orbit launch moves to March 14, ")),
+                                                   deltaLine(QStringLiteral("after the review."))},
+                                                  50);
+        reply.ending = FakeResponse::Ending::Stall;
+        m_server.enqueue(reply);
+        QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
+                         QStringLiteral("Where does Orbit stand?")}));
+        QTRY_COMPARE(m_controller->viewModel().inputText(), QStringLiteral("Where does Orbit stand?"));
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+        QTRY_VERIFY_WITH_TIMEOUT(m_controller->viewModel().state().text().endsWith(QStringLiteral("after the review.")),
+                                 10000);
+        const QUuid asked = m_stores->threads.activeThread()->id;
+
+        chooseInThePicker(other);
+        QTRY_COMPARE(m_stores->threads.activeThread()->id, other);
+        QVERIFY(!m_controller->viewModel().isStreaming());
+        chooseInThePicker(asked);
+        QTRY_COMPARE(m_stores->threads.activeThread()->id, asked);
+        QTRY_VERIFY(item("stoppedLabel") && item("stoppedLabel")->isVisible());
+        QVERIFY(item("tryAgainButton")->isVisible());
+        const ChatThread &chat = *m_stores->threads.activeThread();
+        QCOMPARE(chat.messages.size(), 2);
+        QCOMPARE(chat.messages.constLast().content,
+                 QStringLiteral("The Orbit launch moves to March 14, after the review."));
+        QVERIFY(chat.messages.constLast().stopped);
+    }
+
     // In the narrow column beside the chat list a table's columns give room, and no word of the
     // fixture is broken inside.
     void aTableBreaksNoWord()
     {
-        ChatThread chat = ChatThread::make();
-        chat.title = QStringLiteral("Editors");
-        chat.updatedAt = QDateTime::currentDateTimeUtc();
-        chat.messages = {StoredMessage::make(StoredMessage::Role::User, QStringLiteral("Compare the editors")),
-                         StoredMessage::make(StoredMessage::Role::Assistant, tableAnswer())};
-        m_stores->threads.save(chat);
-        m_controller->viewModel().switchToThread(chat.id);
+        openStoredChat(QStringLiteral("Editors"), editorsChat());
         resizePanel(580, 520);
         clickItem(item("sidebarButton"));
         QTRY_VERIFY(m_controller->viewModel().showThreads());
@@ -389,6 +446,241 @@ private Q_SLOTS:
         QTRY_VERIFY(!m_controller->viewModel().showSwitcher());
     }
 
+    // After an answer its follow-up questions come in under the transcript and the answer's action
+    // row stays in view; "Scroll to bottom" shows only while the end is out of view; the input
+    // row counts the answer's tokens as its footer does; and a new chat shows no counts.
+    void afterAnAnswerItsActionRowStaysInView()
+    {
+        const QUuid chat
+            = openStoredChat(QStringLiteral("Orbit launch"),
+                             {StoredMessage::make(StoredMessage::Role::User, QStringLiteral("What is Orbit?")),
+                              StoredMessage::make(StoredMessage::Role::Assistant, longAnswer()),
+                              StoredMessage::make(StoredMessage::Role::User, QStringLiteral("Who works on it?")),
+                              StoredMessage::make(StoredMessage::Role::Assistant, longAnswer())});
+        resizePanel(580, 520);
+        m_server.setResponder(followUpReplies);
+        m_server.enqueue(FakeResponse::stream({deltaLine(QStringLiteral("The launch moves to March 14, ")),
+                                               deltaLine(QStringLiteral("after the review with Dana.")),
+                                               usageLine(1200, 345), "data: [DONE]\n\n"},
+                                              30));
+        QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
+                         QStringLiteral("When does it launch?")}));
+        QTRY_COMPARE(m_controller->viewModel().inputText(), QStringLiteral("When does it launch?"));
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+        QTRY_VERIFY_WITH_TIMEOUT(m_controller->viewModel().state().kind() == BarState::Kind::Done, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(item("followUpOverlay")->isVisible(), 10000);
+        QTest::qWait(500);
+        QVERIFY(panel().grabWindow().save(QStringLiteral(VELNORA_SHOT_DIR "/after-answer.png")));
+
+        const auto actionRowInView = [this] {
+            const QList<QQuickItem *> rows = visibleItems("actionRow");
+            if (rows.size() != 1)
+                return false;
+            const QRectF view = sceneRect(item("transcriptList"));
+            const QRectF row = sceneRect(rows.constFirst());
+            return row.top() >= view.top() && row.bottom() <= view.bottom();
+        };
+        QVERIFY2(actionRowInView(), "the follow-up questions pushed the action row out of view");
+        QVERIFY(!item("scrollToBottomButton")->isVisible());
+
+        // The row's counts are the answer's: its footer's total is their sum.
+        QQuickItem *usage = item("tokenUsage");
+        QVERIFY(usage->isVisible());
+        QCOMPARE(item("inputTokens")->property("text").toString(), QStringLiteral("1.2k"));
+        QCOMPARE(item("outputTokens")->property("text").toString(), QStringLiteral("345"));
+        QCOMPARE(visibleItems("usageText").constLast()->property("text").toString(), QStringLiteral("1.5k tok"));
+
+        // Scrolled up with the wheel, the end is out of view and the button takes the user back.
+        const QPoint middle = panel().mapToGlobal(center(item("transcriptList")));
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(middle.x()), QString::number(middle.y())}));
+        QVERIFY(xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("8"),
+                         QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("4")}));
+        QTRY_VERIFY(item("scrollToBottomButton")->isVisible());
+        QVERIFY(!actionRowInView());
+        clickItem(item("scrollToBottomButton"));
+        QTRY_VERIFY(actionRowInView());
+        QTRY_VERIFY(!item("scrollToBottomButton")->isVisible());
+
+        // A new chat from the chat picker shows no counts of the chat before.
+        newChatFromThePicker();
+        QTRY_VERIFY(m_stores->threads.activeThread() && m_stores->threads.activeThread()->messages.isEmpty());
+        QTRY_VERIFY(!item("tokenUsage")->isVisible());
+        // Back in the chat, the row shows its last answer's counts again.
+        m_controller->viewModel().switchToThread(chat);
+        QTRY_VERIFY(item("tokenUsage")->isVisible());
+        QCOMPARE(item("inputTokens")->property("text").toString(), QStringLiteral("1.2k"));
+        m_server.setResponder(nullptr);
+    }
+
+    // With a knowledge base that is not switched on, the empty chat still greets with the notes;
+    // a new chat switches the notes off, and greets so too.
+    void theEmptyChatGreetsWithTheNotes()
+    {
+        const QUuid work = QUuid::createUuid();
+        m_stores->knowledge.setBases({KnowledgeBase{work, QStringLiteral("Work notes"), QDir::homePath(), 1}});
+        m_stores->knowledge.setActiveKBId(work);
+        QTRY_VERIFY(item("notesTitle") && item("notesTitle")->isVisible());
+        QCOMPARE(item("notesTitle")->property("text").toString(), QStringLiteral("Work notes is ready"));
+
+        // Switched off in the knowledge menu.
+        chooseKnowledgeBase();
+        QTRY_VERIFY(!m_stores->knowledge.activeKBId());
+        QTRY_COMPARE(item("notesTitle")->property("text").toString(), QStringLiteral("Your notes are ready"));
+        QVERIFY(item("notesTitle")->isVisible());
+        QVERIFY(!item("welcomeGreeting")->isVisible());
+        QTest::qWait(300);
+        QVERIFY(panel().grabWindow().save(QStringLiteral(VELNORA_SHOT_DIR "/notes-greeting.png")));
+
+        // On again, then a new chat from the chat picker: it starts with the notes off.
+        chooseKnowledgeBase();
+        QTRY_COMPARE(m_stores->knowledge.activeKBId(), std::optional<QUuid>(work));
+        QTRY_COMPARE(item("notesTitle")->property("text").toString(), QStringLiteral("Work notes is ready"));
+        newChatFromThePicker();
+        QTRY_VERIFY(!m_stores->knowledge.activeKBId());
+        QTRY_COMPARE(item("notesTitle")->property("text").toString(), QStringLiteral("Your notes are ready"));
+        QVERIFY(!item("welcomeGreeting")->isVisible());
+        typeAndExpect(QStringLiteral("notes"));
+        m_stores->knowledge.setBases({});
+    }
+
+    // The chat picker's card hides the transcript under it.
+    void theChatPickerIsOpaque()
+    {
+        openStoredChat(QStringLiteral("Editors"), editorsChat());
+        resizePanel(580, 520);
+        QVERIFY(panel().isCompositing());
+        QQuickWindow *picker = openChatPicker();
+        QVERIFY(picker);
+        QTest::qWait(300);
+        const QImage card = picker->grabWindow();
+        const qreal scale = card.devicePixelRatio();
+        for (const QPointF at : {QPointF(picker->width() / 2.0, picker->height() / 2.0),
+                                 QPointF(picker->width() / 2.0, picker->height() - 6.0), QPointF(30, 12)}) {
+            QCOMPARE(card.pixelColor((at * scale).toPoint()).alpha(), 255);
+        }
+        const QRect onScreen(picker->position(), picker->size());
+        QVERIFY(grabScreen()
+                    .copy(onScreen.adjusted(-40, -60, 40, 40))
+                    .save(QStringLiteral(VELNORA_SHOT_DIR "/thread-picker.png")));
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+        QTRY_VERIFY(!picker->isVisible());
+    }
+
+    // A folder added from the knowledge menu shows its progress in the input row, from the scan
+    // to the last file indexed.
+    void addingAFolderShowsItsProgress()
+    {
+        const QString folder = QDir::home().filePath(QStringLiteral("Orbit notes"));
+        QVERIFY(QDir().mkpath(folder));
+        for (int i = 0; i < 300; ++i) {
+            QFile note(QDir(folder).filePath(QStringLiteral("note-%1.md").arg(i)));
+            QVERIFY(note.open(QIODevice::WriteOnly));
+            note.write(QStringLiteral("# Meeting %1\n\nThe Orbit launch moved by %1 days after the review.\n")
+                           .arg(i)
+                           .toUtf8());
+        }
+        auto *menu = qobject_cast<QQuickWindow *>(item("knowledgeButton")->property("menu").value<QObject *>());
+        QVERIFY(menu);
+        clickItem(item("knowledgeButton"));
+        QTRY_VERIFY(menu->isExposed());
+        QQuickItem *add = findItem(menu->contentItem(), QLatin1String("addKnowledgeFolder"));
+        QVERIFY(add);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, center(add));
+        QFileDialog *dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = shownFileDialog()) != nullptr, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(xFocus() == dialog->windowHandle()->winId(), 10000);
+        QQuickItem *status = item("knowledgeStatus");
+        QTRY_COMPARE(status->property("status").toString(), QStringLiteral("Scanning files…"));
+        QVERIFY(status->isVisible());
+        QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), folder}));
+        QTest::qWait(300);
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+        // A completion list the typing opened takes the first Return.
+        if (!QTest::qWaitFor([dialog] { return !dialog->isVisible(); }, 1500))
+            QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+
+        // What the row said, line by line, until the new base is indexed: read as each line
+        // comes, after the row's binding took it.
+        QStringList said;
+        const QMetaObject::Connection listening
+            = connect(&m_stores->knowledge, &KnowledgeStore::statusLineChanged, this, [&] {
+                  const QString line = status->property("status").toString();
+                  if (line.isEmpty() || (!said.isEmpty() && said.constLast() == line))
+                      return;
+                  said.append(line);
+                  if (line.startsWith(QLatin1String("Indexing")) && said.filter(QStringLiteral("Indexing")).size() == 1)
+                      panel().grabWindow().save(QStringLiteral(VELNORA_SHOT_DIR "/folder-progress.png"));
+              });
+        // The scan counted the files; the index reports as it takes them in.
+        const auto indexed = [this, &said] {
+            return m_stores->knowledge.bases().size() == 1 && !m_stores->knowledge.isIngesting()
+                && !said.filter(QStringLiteral("Indexing")).isEmpty() && !m_stores->knowledge.indexStatus();
+        };
+        QVERIFY(QTest::qWaitFor(indexed, 30000));
+        disconnect(listening);
+        const QStringList indexing
+            = said.filter(QRegularExpression(QStringLiteral("^Indexing Orbit notes… \\d+ of 300 files$")));
+        QVERIFY2(!indexing.isEmpty(), qPrintable(said.join(QLatin1String(" | "))));
+        QCOMPARE(m_stores->knowledge.bases().constFirst().rootURL, folder);
+        QTRY_COMPARE(status->property("status").toString(), QString());
+        m_stores->knowledge.removeBase(m_stores->knowledge.bases().constFirst().id);
+    }
+
+    // On a desktop without a sound output "Speak" says that nothing can be heard and turns back
+    // from "Stop" to "Speak".
+    void speakWithoutASoundOutputSaysSoAndReturns()
+    {
+        openStoredChat(QStringLiteral("Orbit"),
+                       {StoredMessage::make(StoredMessage::Role::User, QStringLiteral("When does Orbit launch?")),
+                        StoredMessage::make(StoredMessage::Role::Assistant, QStringLiteral("On March 14."))});
+        QTRY_COMPARE(m_controller->viewModel().state().kind(), BarState::Kind::Done);
+        QList<QQuickItem *> speak;
+        QTRY_VERIFY((speak = visibleItems("speakButton")).size() == 1);
+        QCOMPARE(speak.constFirst()->property("label").toString(), QStringLiteral("Speak"));
+        clickItem(speak.constFirst());
+        QTRY_COMPARE_WITH_TIMEOUT(item("attachmentRefusal")->property("text").toString(),
+                                  SpeechService::noSoundOutputText(), 5000);
+        QVERIFY(item("attachmentRefusal")->isVisible());
+        QTRY_COMPARE(speak.constFirst()->property("label").toString(), QStringLiteral("Speak"));
+        QTest::qWait(200);
+        QVERIFY(panel().grabWindow().save(QStringLiteral(VELNORA_SHOT_DIR "/speak-no-sound.png")));
+        // Pressed again, it says so again rather than stay on "Stop".
+        clickItem(speak.constFirst());
+        QTest::qWait(300);
+        QCOMPARE(speak.constFirst()->property("label").toString(), QStringLiteral("Speak"));
+    }
+
+    // With no key and no local model the model picker says why it is empty and where a model is
+    // set up, and its button opens the settings there.
+    void anEmptyModelPickerSaysWhereToSetOneUp()
+    {
+        m_stores->settings.setOpenAIApiKey(QString());
+        QQuickItem *picker = item("modelPickerButton");
+        auto *popover = qobject_cast<QQuickWindow *>(picker->property("popover").value<QObject *>());
+        QVERIFY(popover);
+        clickItem(picker);
+        QTRY_VERIFY(popover->isExposed());
+        QQuickItem *reason = findItem(popover->contentItem(), QLatin1String("emptyModelReason"));
+        QVERIFY(reason && reason->isVisible());
+        QVERIFY(reason->property("text").toString().contains(QStringLiteral("Settings → AI")));
+        QQuickItem *setup = findItem(popover->contentItem(), QLatin1String("modelSetupButton"));
+        QVERIFY(setup && setup->isVisible());
+        // Laid out whole inside the popover.
+        QTRY_VERIFY(setup->mapToScene(QPointF(0, setup->height())).y() <= popover->height());
+        QVERIFY(setup->mapToScene(QPointF()).y() > reason->mapToScene(QPointF()).y());
+        QTest::qWait(300);
+        const QRect around = QRect(popover->position(), popover->size()).united(panel().frameGeometry());
+        QVERIFY(grabScreen().copy(around).save(QStringLiteral(VELNORA_SHOT_DIR "/empty-model-picker.png")));
+
+        QTest::mouseClick(popover, Qt::LeftButton, {}, center(setup));
+        QTRY_VERIFY(!popover->isVisible());
+        QTRY_COMPARE(m_controller->router().screen(), PanelScreen::Settings);
+        QCOMPARE(m_controller->router().settingsSection(), SettingsSection::Ai);
+        m_controller->router().setScreen(PanelScreen::Chat);
+        QTRY_COMPARE(panel().panelScreen(), PanelScreen::Chat);
+        m_stores->settings.setOpenAIApiKey(QStringLiteral("sk-test"));
+    }
+
     // The first start's "Get started" has the keyboard: Return moves on to the next step.
     void returnOnGetStartedMovesOn()
     {
@@ -414,6 +706,14 @@ private Q_SLOTS:
     }
 
 private:
+    // An answer longer than the transcript at the panel's start-up size.
+    static QString longAnswer()
+    {
+        QString answer = QStringLiteral("Here is what the notes say:\n\n");
+        for (int i = 1; i <= 12; ++i)
+            answer += QStringLiteral("%1. The team met on day %1 and moved one more item of the launch plan.\n").arg(i);
+        return answer;
+    }
     static QString tableAnswer()
     {
         return QStringLiteral(
@@ -438,6 +738,73 @@ private:
             pending.append(i->childItems());
         }
         return rows;
+    }
+    static QList<StoredMessage> editorsChat()
+    {
+        return {StoredMessage::make(StoredMessage::Role::User, QStringLiteral("Compare the editors")),
+                StoredMessage::make(StoredMessage::Role::Assistant, tableAnswer())};
+    }
+    // A stored chat of these messages, opened; its id.
+    QUuid openStoredChat(const QString &title, const QList<StoredMessage> &messages)
+    {
+        ChatThread chat = ChatThread::make();
+        chat.title = title;
+        chat.updatedAt = QDateTime::currentDateTimeUtc();
+        chat.messages = messages;
+        m_stores->threads.save(chat);
+        m_controller->viewModel().switchToThread(chat.id);
+        if (!QTest::qWaitFor([&] { return m_stores->threads.activeThread()->id == chat.id; }))
+            qWarning("The chat did not open");
+        return chat.id;
+    }
+    // The chat picker, opened from the chat's title with the mouse; none when it did not show.
+    QQuickWindow *openChatPicker()
+    {
+        QQuickItem *title = item("chatTitleButton");
+        if (!title)
+            return nullptr;
+        QTest::mouseClick(&panel(), Qt::LeftButton, {}, center(title));
+        auto *picker = rootObject()->findChild<QQuickWindow *>(QStringLiteral("threadPicker"));
+        if (!picker || !QTest::qWaitFor([picker] { return picker->isExposed(); }))
+            return nullptr;
+        return picker;
+    }
+    void newChatFromThePicker()
+    {
+        QQuickWindow *picker = openChatPicker();
+        QVERIFY(picker);
+        QQuickItem *newChat = findItem(picker->contentItem(), QLatin1String("pickerNewChat"));
+        QVERIFY(newChat);
+        QTest::mouseClick(picker, Qt::LeftButton, {}, center(newChat));
+    }
+    // The chat of that id, opened from the chat picker with the mouse.
+    void chooseInThePicker(const QUuid &chatId)
+    {
+        QQuickWindow *picker = openChatPicker();
+        QVERIFY(picker);
+        QList<QQuickItem *> rows;
+        QTRY_VERIFY([&] {
+            rows.clear();
+            findItems(picker->contentItem(), QLatin1String("pickerRow"), rows);
+            return !rows.isEmpty();
+        }());
+        const auto row = std::find_if(rows.cbegin(), rows.cend(), [&](QQuickItem *r) {
+            return QUuid::fromString(r->property("chatId").toString()) == chatId;
+        });
+        QVERIFY(row != rows.cend());
+        QTest::mouseClick(picker, Qt::LeftButton, {}, center(*row));
+    }
+    // The first base of the knowledge menu, chosen with the mouse.
+    void chooseKnowledgeBase()
+    {
+        auto *menu = qobject_cast<QQuickWindow *>(item("knowledgeButton")->property("menu").value<QObject *>());
+        QVERIFY(menu);
+        clickItem(item("knowledgeButton"));
+        QTRY_VERIFY(menu->isExposed());
+        QQuickItem *choice = nullptr;
+        QTRY_VERIFY((choice = findItem(menu->contentItem(), QLatin1String("knowledgeBaseChoice"))) != nullptr);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, center(choice));
+        QTRY_VERIFY(!menu->isVisible());
     }
     FloatingPanel &panel() const
     {

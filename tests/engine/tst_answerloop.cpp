@@ -115,7 +115,8 @@ private Q_SLOTS:
                                   BarState::loading(QStringLiteral("Getting date and time")), BarState::loading(),
                                   BarState::loading(QStringLiteral("It is ")),
                                   BarState::loading(QStringLiteral("It is noon.")), BarState::done()}));
-        QCOMPARE(engine.viewModel->lastTokenUsage(), (TokenUsage{150, 30}));
+        // Counted as the stored answer counts: the last call's input, the output of both calls.
+        QCOMPARE(engine.viewModel->lastTokenUsage(), (TokenUsage{150, 50}));
 
         // The second model call sees the call and its result.
         QCOMPARE(engine.service->streamCount(), 2);
@@ -459,8 +460,8 @@ private Q_SLOTS:
         if (duringTool) {
             secondChat << QStringLiteral("assistant:  call f")
                        << QStringLiteral("assistant: [web_fetch] result f=[cancelled]");
-        } else if (how == QLatin1String("new") || how == QLatin1String("switch")) {
-            // Stopped while its chat is still open; a chat opened from elsewhere replaced it first.
+        } else {
+            // Also when a chat opened from elsewhere replaced it before the stop.
             secondChat << QStringLiteral("assistant: Half an ");
         }
         QCOMPARE(roles(*engine.savedChat(second)), secondChat);

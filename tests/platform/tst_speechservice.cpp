@@ -17,11 +17,12 @@ using Reading = SpeechService::Reading;
 // The service against a loopback speech endpoint, with the desktop's system voice speaking into the test's own
 // null sink (tests/support/with-null-audio).
 struct Speech {
-    explicit Speech(int timeoutMs = 60000, quint16 port = 0, int deadlineMs = 120000)
+    explicit Speech(int timeoutMs = 60000, quint16 port = 0, int deadlineMs = 120000,
+                    std::function<bool()> hasSoundOutput = {})
         : service(SpeechService::Options{
             port ? QStringLiteral("http://127.0.0.1:%1").arg(port) : server.baseUrl(), timeoutMs,
             [] { return std::make_unique<QtSystemVoice>(QString(), QLocale(QLocale::English, QLocale::UnitedStates)); },
-            deadlineMs})
+            deadlineMs, std::move(hasSoundOutput)})
     {
         QObject::connect(&service, &SpeechService::readingChanged, &service, [this] { readings << service.reading(); });
         QObject::connect(&service, &SpeechService::failed, &service, [this](const QString &why) { failures << why; });
@@ -204,6 +205,31 @@ private Q_SLOTS:
         QCOMPARE(speech.service.reading(), Reading::SystemVoice);
         QVERIFY(speech.waitUntilSilent());
         QVERIFY2(speech.failures.isEmpty(), qPrintable(speech.failures.join(QLatin1Char('\n'))));
+    }
+
+    // The test's own sound server offers an output; without one nothing could be heard, and a
+    // reading ends at once with the reason instead of staying on until stopped.
+    void withoutASoundOutputAReadingEndsAtOnce_data()
+    {
+        QTest::addColumn<bool>("cloud");
+        QTest::newRow("the cloud voice") << true;
+        QTest::newRow("the system voice") << false;
+    }
+    void withoutASoundOutputAReadingEndsAtOnce()
+    {
+        QFETCH(bool, cloud);
+        Speech speech(60000, 0, 120000, [] { return false; });
+        speech.service.setIsSpeaking(true);
+        if (cloud)
+            speech.service.speakWithOpenAI(QStringLiteral("Paris."), QStringLiteral("sk-test"), QStringLiteral("nova"));
+        else
+            speech.service.speakWithSystemVoice(QStringLiteral("Paris."));
+        QVERIFY(!speech.service.isSpeaking());
+        QCOMPARE(speech.service.reading(), Reading::Silent);
+        QCOMPARE(speech.failures, QStringList{SpeechService::noSoundOutputText()});
+        QTest::qWait(100);
+        QCOMPARE(speech.server.requests().size(), 0);
+        QVERIFY(!speech.service.isSpeaking());
     }
 };
 

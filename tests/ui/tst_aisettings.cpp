@@ -320,6 +320,11 @@ private Q_SLOTS:
         QVERIFY(page.click(page.item("advancedToggle")));
         QTRY_VERIFY(address->isVisible());
         QCOMPARE(address->property("text").toString(), m_server->baseUrl());
+        // Filled, the field still says what it holds.
+        QQuickItem *label = page.item("serverUrlLabel");
+        QVERIFY(label && label->isVisible());
+        QCOMPARE(label->property("text").toString(), QStringLiteral("Server URL"));
+        QTRY_VERIFY(label->mapToScene(QPointF()).y() + label->height() <= address->mapToScene(QPointF()).y());
         QVERIFY(page.click(address));
         QTest::keyClick(&page.view, Qt::Key_End);
         type(page.view, QStringLiteral("/x"));

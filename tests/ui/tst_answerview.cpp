@@ -370,7 +370,10 @@ private Q_SLOTS:
         FakeHttpServer endpoint;
         endpoint.enqueue(FakeResponse::stream({}, 0, "audio/mpeg").thenHeld(mp3));
         endpoint.enqueue(FakeResponse::reply(200, mp3, "audio/mpeg"));
-        auto speech = std::make_shared<SpeechService>(SpeechService::Options{endpoint.baseUrl(), 60000, {}});
+        // The button's states are looked at here, not the sound: the test's machine may offer
+        // no sound output, where the player plays into nothing.
+        auto speech = std::make_shared<SpeechService>(
+            SpeechService::Options{endpoint.baseUrl(), 60000, {}, 120000, [] { return true; }});
         AnsweredScreen screen(QStringLiteral("The capital of France is Paris."), 1200, 300, speech);
         screen.engine.settings.setOpenAIApiKey(QStringLiteral("sk-test"));
         QVERIFY(screen.answered());

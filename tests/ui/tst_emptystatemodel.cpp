@@ -65,7 +65,10 @@ private Q_SLOTS:
                                     << QStringLiteral("Your notes are ready") << defaults;
         QTest::newRow("a base named Work")
             << true << QStringLiteral("Work") << made << notes << QStringLiteral("Work is ready") << made;
-        QTest::newRow("no active base") << true << QString() << made << welcome << QString() << made;
+        // The notes are there to be asked about, only not switched on.
+        QTest::newRow("no active base") << true << QString() << made << notes << QStringLiteral("Your notes are ready")
+                                        << made;
+        QTest::newRow("no base") << true << QStringLiteral("-") << made << welcome << QString() << defaults;
     }
     void greeting()
     {
@@ -80,9 +83,12 @@ private Q_SLOTS:
         if (provider)
             engine.settings.setClaudeApiKey(QStringLiteral("sk-ant-test"));
         const QUuid base = QUuid::createUuid();
-        engine.knowledge.setBases(
-            {KnowledgeBase{base, activeBase.isEmpty() ? QStringLiteral("Other") : activeBase, engine.dir.path(), 0}});
-        if (!activeBase.isEmpty())
+        // "-" stands for no base at all.
+        if (activeBase != QLatin1String("-")) {
+            engine.knowledge.setBases({KnowledgeBase{base, activeBase.isEmpty() ? QStringLiteral("Other") : activeBase,
+                                                     engine.dir.path(), 0}});
+        }
+        if (!activeBase.isEmpty() && activeBase != QLatin1String("-"))
             engine.knowledge.setActiveKBId(base);
         engine.defaults.setData(
             NoteQuestions::cacheKey,

@@ -129,9 +129,13 @@ Item {
             if (root.viewModel.inputText !== "" && root.viewModel.showFollowUps)
                 root.viewModel.showFollowUps = false
         }
-        // A file that cannot be attached says why, for a few seconds.
+        // A file that cannot be attached says why, for a few seconds; so does an answer that
+        // cannot be read aloud.
         function onAttachmentRefused(message) {
             root.tell(message)
+        }
+        function onSpeechFailed(reason) {
+            root.tell(reason)
         }
     }
 
@@ -358,6 +362,7 @@ Item {
                     values: values
                     knowledgeStore: root.knowledgeStore
                     onMenuClosed: root.focusInput()
+                    onAiSettingsRequested: root.aiSettingsRequested()
                     settingsStore: root.settingsStore
                     voiceRecorder: root.voiceRecorder
                     Layout.fillWidth: true

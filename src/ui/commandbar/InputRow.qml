@@ -21,6 +21,8 @@ RowLayout {
 
     // A menu of the row closed; the keyboard goes back to the input.
     signal menuClosed()
+    // The model picker, empty, asked for the settings where a provider is set up.
+    signal aiSettingsRequested()
 
     spacing: 12
 
@@ -55,6 +57,7 @@ RowLayout {
         visible: row.settingsStore !== null
         Layout.maximumWidth: 220
         settingsStore: row.settingsStore
+        onSetupRequested: row.aiSettingsRequested()
     }
 
     KnowledgeToggleButton {
@@ -72,7 +75,8 @@ RowLayout {
     Text {
         id: knowledgeStatus
         objectName: "knowledgeStatus"
-        readonly property string status: row.knowledgeStore.wikiUpdateStatus
+        // A base being added and indexed, else the wiki's news.
+        readonly property string status: row.knowledgeStore.statusLine
         // The last line stays while it fades out.
         property string shown: status
 

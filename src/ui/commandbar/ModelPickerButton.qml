@@ -15,6 +15,9 @@ AbstractButton {
     required property SettingsStore settingsStore
     readonly property alias popover: popover
 
+    // The empty list's "Open Settings": the settings where a provider is set up.
+    signal setupRequested()
+
     // A click leaves the keyboard in the input; Tab reaches it, and Space presses it.
     focusPolicy: Qt.TabFocus
     FocusRing {
@@ -59,6 +62,7 @@ AbstractButton {
 
         models: models
         transientParent: button.Window.window
+        onSetupRequested: button.setupRequested()
         // The keyboard goes back to the panel, where the input still has the focus.
         onVisibleChanged: {
             if (!visible && button.Window.window)

@@ -14,10 +14,17 @@ Window {
 
     // A model was chosen.
     signal chosen()
+    // "Open Settings" under the note of an empty list.
+    signal setupRequested()
+
+    // No key and no local server: there is nothing to choose, and the list says why instead.
+    readonly property bool isEmpty: models.groupCount === 0
 
     flags: Qt.Tool | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint | Qt.NoDropShadowWindowHint
     width: 280
-    height: models.listHeight
+    // From bindings alone: the note's texts lay themselves out before the window shows.
+    height: isEmpty ? setup.y + setup.implicitHeight + 14
+                    : models.listHeight
     color: Qt.rgba(0.12, 0.13, 0.16, 1)
 
     onActiveChanged: {
@@ -33,6 +40,75 @@ Window {
         z: 1
     }
 
+    Item {
+        objectName: "emptyModelNote"
+        anchors.fill: parent
+        visible: popover.isEmpty
+
+        Text {
+            id: emptyTitle
+            x: 14
+            y: 14
+            width: parent.width - 28
+            text: "No models to choose from"
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.pixelSize: 12
+            font.weight: Font.DemiBold
+            color: Qt.rgba(1, 1, 1, 0.9)
+        }
+        Text {
+            id: emptyReason
+            objectName: "emptyModelReason"
+            x: 14
+            y: emptyTitle.y + emptyTitle.implicitHeight + 4
+            width: parent.width - 28
+            text: "No API key is set and no local model is available. Add a key, or set up a local model, in Settings → AI."
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.pixelSize: 11
+            color: Qt.rgba(1, 1, 1, 0.6)
+        }
+        AbstractButton {
+            id: setup
+            objectName: "modelSetupButton"
+            x: 14
+            y: emptyReason.y + emptyReason.implicitHeight + 10
+            focusPolicy: Qt.StrongFocus
+            focus: popover.isEmpty
+            hoverEnabled: true
+            text: "Open Settings"
+            leftPadding: 12
+            rightPadding: 12
+            topPadding: 5
+            bottomPadding: 5
+            implicitWidth: implicitContentWidth + leftPadding + rightPadding
+            implicitHeight: implicitContentHeight + topPadding + bottomPadding
+            Accessible.name: text
+            onClicked: {
+                popover.close()
+                popover.setupRequested()
+            }
+            Keys.onReturnPressed: setup.clicked()
+            Keys.onEnterPressed: setup.clicked()
+            Keys.onEscapePressed: popover.close()
+            background: Rectangle {
+                radius: 6
+                color: Qt.rgba(1, 1, 1, setup.hovered ? 0.16 : 0.1)
+                border.width: setup.visualFocus ? 1 : 0
+                border.color: Qt.rgba(1, 1, 1, 0.6)
+            }
+            contentItem: Text {
+                text: setup.text
+                textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                font.pixelSize: 12
+                color: "white"
+            }
+        }
+    }
+
     Flickable {
         id: list
 
@@ -40,8 +116,9 @@ Window {
         anchors.fill: parent
         contentWidth: width
         contentHeight: rows.implicitHeight + 8
+        visible: !popover.isEmpty
         clip: true
-        focus: true
+        focus: !popover.isEmpty
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {
             policy: list.contentHeight > list.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff

@@ -4,7 +4,8 @@ import Velnora.Conversation
 
 // The transcript: the empty state, the stored messages of the active chat, the live bubble and
 // an anchor at the very end. It follows the end when one or two messages arrive, while the answer
-// streams and when another chat is shown, and offers "Scroll to bottom" on longer chats.
+// streams and when another chat is shown, and offers "Scroll to bottom" on longer chats while
+// their end is out of view.
 Item {
     id: root
 
@@ -59,6 +60,15 @@ Item {
     function scrollToBottom() {
         root.followsEnd = true
         list.positionViewAtEnd()
+        root.noteEnd()
+    }
+
+    // Whether the end of the transcript is in view, as of the last scroll or growth: a change of
+    // the view's own height reads what it was before.
+    property bool endInView: true
+    function noteEnd() {
+        // Where positionViewAtEnd() leaves it, give or take a few pixels.
+        root.endInView = list.contentY + list.height >= list.originY + list.contentHeight - 4
     }
     // On the next turn of the event loop; the timer goes with the view.
     function scheduleScrollToBottom() {
@@ -133,11 +143,23 @@ Item {
         onContentHeightChanged: {
             if (transcript.liveText.length > 0 || root.followsEnd)
                 root.scrollToBottom()
+            else
+                root.noteEnd()
         }
         onMovementStarted: root.followsEnd = false
         onContentYChanged: {
             root.anchorTopRow()
             anchorLater.restart()
+            root.noteEnd()
+        }
+        onOriginYChanged: root.noteEnd()
+        // A row that comes in under the transcript (the follow-up questions, a context) takes its
+        // room from the bottom: what was at the end, the answer's action row, stays in view.
+        onHeightChanged: {
+            if (root.followsEnd || root.endInView)
+                root.scrollToBottom()
+            else
+                root.noteEnd()
         }
 
         // The list makes its header and footer in contexts of their own, where Qt 6.4 refuses bound
@@ -192,9 +214,10 @@ Item {
         }
     }
 
+    // Only while there is something below to go to.
     ScrollToBottomButton {
         objectName: "scrollToBottomButton"
-        visible: transcript.messageCount > 4
+        visible: transcript.messageCount > 4 && !root.endInView
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.rightMargin: 12

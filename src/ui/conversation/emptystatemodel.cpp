@@ -35,20 +35,33 @@ void EmptyStateModel::setViewModel(CommandBarViewModel *viewModel)
     Q_EMIT changed();
 }
 
+std::optional<QString> EmptyStateModel::notesName() const
+{
+    if (!m_viewModel)
+        return std::nullopt;
+    const KnowledgeStore &knowledge = m_viewModel->stores().knowledge;
+    if (const std::optional<KnowledgeBase> base = knowledge.activeKB())
+        return base->name;
+    // With bases but none switched on, the notes are still there to be asked about.
+    if (!knowledge.bases().isEmpty())
+        return QStringLiteral("Your notes");
+    return std::nullopt;
+}
+
 EmptyStateModel::Greeting EmptyStateModel::greeting() const
 {
     if (!m_viewModel || !m_viewModel->stores().settings.hasConfiguredProvider())
         return Greeting::AddApiKey;
-    return m_viewModel->stores().knowledge.activeKB() ? Greeting::NotesReady : Greeting::Welcome;
+    return notesName() ? Greeting::NotesReady : Greeting::Welcome;
 }
 
 QString EmptyStateModel::notesTitle() const
 {
-    const std::optional<KnowledgeBase> base = m_viewModel ? m_viewModel->stores().knowledge.activeKB() : std::nullopt;
-    if (!base)
+    const std::optional<QString> name = notesName();
+    if (!name)
         return {};
-    return base->name == QLatin1String("Your notes") ? QStringLiteral("Your notes are ready")
-                                                     : base->name + QStringLiteral(" is ready");
+    return *name == QLatin1String("Your notes") ? QStringLiteral("Your notes are ready")
+                                                : *name + QStringLiteral(" is ready");
 }
 
 QStringList EmptyStateModel::noteQuestions() const

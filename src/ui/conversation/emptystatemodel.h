@@ -12,6 +12,8 @@
 #include <QVariantList>
 #include <QtQmlIntegration>
 
+#include <optional>
+
 // What an empty chat shows, from the view model and its stores: the greeting (no provider yet,
 // the notes ready to be asked about, or a plain welcome), the starter questions about the notes,
 // the prompt cards of the connected systems and the recent chats; and what its buttons do.
@@ -42,7 +44,7 @@ public:
     void setViewModel(CommandBarViewModel *viewModel);
 
     Greeting greeting() const;
-    // "Your notes are ready", or the active base's name and " is ready"; empty without one.
+    // "Your notes are ready", or the active base's name and " is ready"; empty without bases.
     QString notesTitle() const;
     // The model's questions, or the three defaults while there are none.
     QStringList noteQuestions() const;
@@ -65,6 +67,10 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // The active base's name; "Your notes" when there are bases but none is active; none
+    // without bases.
+    std::optional<QString> notesName() const;
+
     QPointer<CommandBarViewModel> m_viewModel;
     QList<QMetaObject::Connection> m_connections;
     RecentThreadsModel m_recent;

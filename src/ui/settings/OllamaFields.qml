@@ -60,9 +60,16 @@ ColumnLayout {
             }
         }
 
+        // The field's title stays above it once an address fills it.
+        FieldLabel {
+            objectName: "serverUrlLabel"
+            visible: fields.showAdvanced
+            text: "Server URL"
+        }
         SettingsTextField {
             objectName: "serverUrlField"
             visible: fields.showAdvanced
+            Accessible.name: "Server URL"
             Layout.fillWidth: true
             font.pixelSize: 11
             placeholderText: "Server URL"

@@ -54,7 +54,8 @@ Window {
         id: surface
         anchors.fill: parent
         radius: popup.radius
-        color: Qt.rgba(0.13, 0.13, 0.15, 0.97)
+        // Opaque: the transcript under the popup does not show through its list.
+        color: Qt.rgba(0.13, 0.13, 0.15, 1)
         border.width: 1
         border.color: Qt.rgba(1, 1, 1, 0.1)
     }
