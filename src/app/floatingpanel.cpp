@@ -11,6 +11,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QSurfaceFormat>
+#include <QTimer>
 
 #include <algorithm>
 #include <utility>
@@ -142,6 +143,10 @@ bool FloatingPanel::isOwnWindow(const QWindow *window) const
 
 void FloatingPanel::noteFocusWindow(QWindow *focus)
 {
+    // A popup of a widget (a dialog's completion list) only lends the keyboard: the window under
+    // it keeps it, and that window's closing is still watched.
+    if (focus && focus->type() == Qt::Popup && !isOwnWindow(focus))
+        return;
     const QPointer<QWindow> previous = std::exchange(m_ownWindowWithKeyboard, nullptr);
     disconnect(m_ownWindowClosing);
     if (focus) {
@@ -152,9 +157,9 @@ void FloatingPanel::noteFocusWindow(QWindow *focus)
         m_ownWindowWithKeyboard = focus;
         m_ownWindowClosing = connect(focus, &QWindow::visibleChanged, this, [this](bool visible) {
             if (!visible && m_ownWindowWithKeyboard) {
-                m_ownWindowWithKeyboard = nullptr;
+                QWindow *closed = std::exchange(m_ownWindowWithKeyboard, nullptr);
                 disconnect(m_ownWindowClosing);
-                takeKeyboardBack();
+                giveKeyboardBackFrom(closed);
             }
         });
         return;
@@ -163,7 +168,22 @@ void FloatingPanel::noteFocusWindow(QWindow *focus)
     // button, Escape) gives it back; one that lost it to another application while still open (and
     // closes because of that) leaves it there.
     if (previous && !previous->isVisible())
-        takeKeyboardBack();
+        giveKeyboardBackFrom(previous);
+}
+
+void FloatingPanel::giveKeyboardBackFrom(QWindow *closed)
+{
+    // A window opened over another of ours (a dialog over the tool editor) gives the keyboard to
+    // that one, not past it to the panel.
+    QWindow *next = closed->transientParent();
+    while (next && next != this && !next->isVisible())
+        next = next->transientParent();
+    if (next && next != this)
+        next->requestActivate();
+    else
+        // On the next turn: asked while the closed window is still being taken down, the window
+        // manager's own choice of where the keyboard goes comes after ours.
+        QTimer::singleShot(0, this, &FloatingPanel::takeKeyboardBack);
 }
 
 void FloatingPanel::takeKeyboardBack()

@@ -94,6 +94,7 @@ private:
     void noteFocusWindow(QWindow *focus);
     bool isOwnWindow(const QWindow *window) const;
     void takeKeyboardBack();
+    void giveKeyboardBackFrom(QWindow *closed);
     bool handleEdgePress(QMouseEvent *event);
     bool handleEdgeMove(QMouseEvent *event);
     Qt::Edges edgesAt(const QPointF &point) const;

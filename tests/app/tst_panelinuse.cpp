@@ -598,6 +598,9 @@ private Q_SLOTS:
         // A completion list the typing opened takes the first Return.
         if (!QTest::qWaitFor([dialog] { return !dialog->isVisible(); }, 1500))
             QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+        QTRY_VERIFY(!dialog->isVisible());
+        // The completion list the typing opened lent the keyboard only; the panel has it again.
+        typeAndExpect(QStringLiteral("notes"));
 
         // What the row said, line by line, until the new base is indexed: read as each line
         // comes, after the row's binding took it.
