@@ -12,6 +12,7 @@
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextLayout>
+#include <QTextTable>
 
 namespace {
 
@@ -33,6 +34,7 @@ void MarkdownDocument::setDocument(QQuickTextDocument *document)
     m_shown.reset();
     Q_EMIT documentChanged();
     refresh();
+    followLayout();
 }
 
 void MarkdownDocument::setMarkdown(const QString &markdown)
@@ -95,8 +97,96 @@ void MarkdownDocument::refresh()
     if (m_shown && (m_shown == rendered || *m_shown == *rendered))
         return;
     m_shown = rendered;
+    m_codeBlocks.clear();
+    int codeId = -1;
+    for (const StyledBlock &block : rendered->blocks) {
+        if (block.containers.isEmpty() || block.containers.last().kind != StyledContainer::Kind::Code) {
+            codeId = -1;
+            continue;
+        }
+        if (block.containers.last().id != codeId) {
+            codeId = block.containers.last().id;
+            m_codeBlocks.append(StyledText{});
+        }
+        StyledBlock line = block;
+        line.containers.clear();
+        m_codeBlocks.last().blocks.append(line);
+    }
     MarkdownDocumentWriter::write(m_document->textDocument(), *rendered);
+    followLayout();
+    ++m_layoutRevision;
     Q_EMIT contentReplaced();
+    Q_EMIT layoutChanged();
+}
+
+void MarkdownDocument::followLayout()
+{
+    QAbstractTextDocumentLayout *layout = m_document ? m_document->textDocument()->documentLayout() : nullptr;
+    if (layout == m_followedLayout)
+        return;
+    if (m_followedLayout)
+        disconnect(m_followedLayout, nullptr, this, nullptr);
+    m_followedLayout = layout;
+    if (layout) {
+        connect(layout, &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] {
+            ++m_layoutRevision;
+            Q_EMIT layoutChanged();
+        });
+    }
+}
+
+QTextFrame *MarkdownDocument::codeFrame(int index) const
+{
+    if (!m_document || index < 0 || index >= m_codeBlocks.size())
+        return nullptr;
+    QList<QTextFrame *> pending{m_document->textDocument()->rootFrame()};
+    while (!pending.isEmpty()) {
+        QTextFrame *frame = pending.takeFirst();
+        const QVariant mark = frame->frameFormat().property(MarkdownDocumentWriter::codeBlockProperty);
+        if (mark.isValid() && mark.toInt() == index)
+            return frame;
+        pending.append(frame->childFrames());
+    }
+    return nullptr;
+}
+
+QRectF MarkdownDocument::codeBlockRect(int index) const
+{
+    // The cell's blocks and its padding: the frame's own rectangle holds its margins and, for a
+    // table, is placed at its first cell's text.
+    const auto *table = qobject_cast<QTextTable *>(codeFrame(index));
+    if (!table)
+        return {};
+    QAbstractTextDocumentLayout *layout = m_document->textDocument()->documentLayout();
+    const QTextTableCell cell = table->cellAt(0, 0);
+    QRectF text;
+    for (QTextBlock block = cell.firstCursorPosition().block();
+         block.isValid() && block.position() <= cell.lastCursorPosition().position(); block = block.next())
+        text = text.united(layout->blockBoundingRect(block));
+    const qreal padding = codeBlockPadding(index);
+    return text.adjusted(-padding, -padding, padding, padding);
+}
+
+qreal MarkdownDocument::codeBlockPadding(int index) const
+{
+    const auto *table = qobject_cast<QTextTable *>(codeFrame(index));
+    if (!table)
+        return 0;
+    const QTextTableFormat format = table->format();
+    return format.border() + format.cellSpacing() + format.cellPadding();
+}
+
+QColor MarkdownDocument::codeBlockGround(int index) const
+{
+    const QTextFrame *frame = codeFrame(index);
+    return frame ? frame->frameFormat().property(MarkdownDocumentWriter::codeGroundProperty).value<QColor>() : QColor();
+}
+
+void MarkdownDocument::showCodeBlock(int index, QQuickTextDocument *target) const
+{
+    if (!target || !target->textDocument() || index < 0 || index >= m_codeBlocks.size())
+        return;
+    MarkdownDocumentWriter::writeUnwrapped(target->textDocument(), m_codeBlocks.at(index));
 }
 
 QVariant MarkdownDocument::selectionFor(int start, int end) const
