@@ -177,6 +177,9 @@ private Q_SLOTS:
         QTest::qWait(500);
         QVERIFY(m_controller->viewModel().isStreaming());
         QQuickItem *live = item("streamingText");
+        // The code is shown, not only its ground.
+        QTRY_VERIFY(findItem(live, QLatin1String("codeText"))
+                    && plainText(findItem(live, QLatin1String("codeText"))).startsWith(QStringLiteral("make release")));
         const QImage streamed = cut(panel().grabWindow(), live, 12);
         QVERIFY(streamed.save(QStringLiteral(VELNORA_SHOT_DIR "/answer-streamed.png")));
 

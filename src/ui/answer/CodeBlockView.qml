@@ -1,11 +1,10 @@
 import QtQuick
-import QtQuick.Controls
 import Velnora.Answer
 
 // One code block of a Markdown text, on the ground the text leaves for it: its lines as they
 // were written, never wrapped, indentation and tabs kept. A line wider than the block scrolls
-// sideways: with the scroll bar, a sideways wheel or trackpad, Shift and the wheel, or the arrow
-// keys once the code has the keyboard. A drag in it selects code.
+// sideways: with the scroll bar under the code, a sideways wheel or trackpad, Shift and the
+// wheel, or the arrow keys once the code has the keyboard. A drag in the code selects it.
 Item {
     id: block
 
@@ -15,42 +14,40 @@ Item {
     // Read again whenever the text is laid out anew.
     readonly property rect ground: source.layoutRevision >= 0 ? source.codeBlockRect(blockIndex) : Qt.rect(0, 0, 0, 0)
     readonly property real padding: source.layoutRevision >= 0 ? source.codeBlockPadding(blockIndex) : 0
-    readonly property alias contentX: view.contentX
-    readonly property alias contentWidth: view.contentWidth
-    readonly property bool scrolls: view.contentWidth > width + 0.5
+    // How far the code is scrolled, and how wide it is with its padding.
+    property real contentX: 0
+    readonly property real contentWidth: Math.max(width, codeLoader.implicitWidth + 2 * padding)
+    readonly property real maximumX: Math.max(0, contentWidth - width)
+    readonly property bool scrolls: maximumX > 0.5
 
-    function scrollBy(dx: real) {
-        view.contentX = Math.max(0, Math.min(view.contentWidth - view.width, view.contentX + dx))
-    }
-    function fill() {
-        block.source.showCodeBlock(block.blockIndex, code.textDocument)
+    function scrollTo(x: real) {
+        block.contentX = Math.max(0, Math.min(block.maximumX, x))
     }
 
     x: ground.x
     y: ground.y
     width: ground.width
     height: ground.height
+    clip: true
+    onMaximumXChanged: scrollTo(contentX)
 
     Rectangle {
         anchors.fill: parent
         color: block.source.layoutRevision >= 0 ? block.source.codeBlockGround(block.blockIndex) : "transparent"
     }
 
-    Flickable {
-        id: view
-        anchors.fill: parent
-        clip: true
-        interactive: false
-        flickableDirection: Flickable.HorizontalFlick
-        boundsBehavior: Flickable.StopAtBounds
-        contentWidth: Math.max(width, code.implicitWidth + 2 * block.padding)
-        contentHeight: height
-
-        TextEdit {
+    // Made a little each turn of the event loop: an answer may hold many code blocks, and its
+    // grounds show at once. Qt 6.4 refuses bound components in a Loader: the edit reaches the
+    // block by its id, which qmllint cannot follow.
+    // qmllint disable unqualified
+    Loader {
+        id: codeLoader
+        x: block.padding - block.contentX
+        y: block.padding
+        asynchronous: true
+        sourceComponent: TextEdit {
             id: code
             objectName: "codeText"
-            x: block.padding
-            y: block.padding
             readOnly: true
             selectByMouse: true
             wrapMode: TextEdit.NoWrap
@@ -60,42 +57,73 @@ Item {
             selectedTextColor: "#ffffff"
             Accessible.name: qsTr("Code")
 
+            function fill() {
+                block.source.showCodeBlock(block.blockIndex, code.textDocument)
+            }
+
             // Filled once the edit is complete: completing it resets its document.
-            Component.onCompleted: block.fill()
-            Keys.onLeftPressed: block.scrollBy(-40)
-            Keys.onRightPressed: block.scrollBy(40)
+            Component.onCompleted: code.fill()
             Keys.onPressed: event => {
-                if (event.key === Qt.Key_Home) {
-                    view.contentX = 0
-                    event.accepted = true
-                } else if (event.key === Qt.Key_End) {
-                    block.scrollBy(view.contentWidth)
+                const steps = {
+                    [Qt.Key_Left]: block.contentX - 40,
+                    [Qt.Key_Right]: block.contentX + 40,
+                    [Qt.Key_Home]: 0,
+                    [Qt.Key_End]: block.maximumX
+                }
+                if (block.scrolls && steps[event.key] !== undefined) {
+                    block.scrollTo(steps[event.key])
                     event.accepted = true
                 }
             }
-        }
 
-        ScrollBar.horizontal: ScrollBar {
-            objectName: "codeScrollBar"
-            policy: block.scrolls ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+            Connections {
+                target: block.source
+                function onContentReplaced() { code.fill() }
+            }
         }
     }
-
-    Connections {
-        target: block.source
-        function onContentReplaced() { block.fill() }
-    }
+    // qmllint enable unqualified
 
     // Only a sideways turn, or Shift with the wheel: the wheel alone scrolls the transcript.
     WheelHandler {
         enabled: block.scrolls
         orientation: Qt.Horizontal
-        onWheel: event => block.scrollBy(event.pixelDelta.x !== 0 ? -event.pixelDelta.x : -event.angleDelta.x / 2)
+        onWheel: event => block.scrollTo(block.contentX
+                                         - (event.pixelDelta.x !== 0 ? event.pixelDelta.x : event.angleDelta.x / 2))
     }
     WheelHandler {
         enabled: block.scrolls
         orientation: Qt.Vertical
         acceptedModifiers: Qt.ShiftModifier
-        onWheel: event => block.scrollBy(event.pixelDelta.y !== 0 ? -event.pixelDelta.y : -event.angleDelta.y / 2)
+        onWheel: event => block.scrollTo(block.contentX
+                                         - (event.pixelDelta.y !== 0 ? event.pixelDelta.y : event.angleDelta.y / 2))
+    }
+
+    // The scroll bar, in the padding under the code: its thumb can be dragged.
+    Rectangle {
+        id: thumb
+        objectName: "codeScrollBar"
+        readonly property real travel: block.width - width - 4
+        visible: block.scrolls
+        x: 2 + (block.maximumX > 0 ? block.contentX / block.maximumX * travel : 0)
+        y: block.height - height - 2
+        width: Math.max(24, (block.width - 4) * block.width / block.contentWidth)
+        height: drag.active || hover.hovered ? 6 : 4
+        radius: height / 2
+        color: Qt.rgba(1, 1, 1, drag.active || hover.hovered ? 0.45 : 0.25)
+
+        HoverHandler {
+            id: hover
+            enabled: block.scrolls
+        }
+        DragHandler {
+            id: drag
+            property real startX: 0
+            enabled: block.scrolls
+            target: null
+            yAxis.enabled: false
+            onActiveChanged: if (active) startX = block.contentX
+            onTranslationChanged: block.scrollTo(startX + translation.x / thumb.travel * block.maximumX)
+        }
     }
 }

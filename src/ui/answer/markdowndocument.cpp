@@ -113,10 +113,10 @@ void MarkdownDocument::refresh()
         m_codeBlocks.last().blocks.append(line);
     }
     MarkdownDocumentWriter::write(m_document->textDocument(), *rendered);
+    findCodeFrames();
     followLayout();
-    ++m_layoutRevision;
+    scheduleCodeBlockRects();
     Q_EMIT contentReplaced();
-    Q_EMIT layoutChanged();
 }
 
 void MarkdownDocument::followLayout()
@@ -128,34 +128,65 @@ void MarkdownDocument::followLayout()
         disconnect(m_followedLayout, nullptr, this, nullptr);
     m_followedLayout = layout;
     if (layout) {
-        connect(layout, &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] {
-            ++m_layoutRevision;
-            Q_EMIT layoutChanged();
-        });
+        connect(layout, &QAbstractTextDocumentLayout::documentSizeChanged, this,
+                &MarkdownDocument::scheduleCodeBlockRects);
     }
 }
 
 QTextFrame *MarkdownDocument::codeFrame(int index) const
 {
-    if (!m_document || index < 0 || index >= m_codeBlocks.size())
-        return nullptr;
+    return index >= 0 && index < m_codeFrames.size() ? m_codeFrames.at(index).data() : nullptr;
+}
+
+void MarkdownDocument::findCodeFrames()
+{
+    m_codeFrames.clear();
+    m_codeFrames.resize(m_codeBlocks.size());
     QList<QTextFrame *> pending{m_document->textDocument()->rootFrame()};
     while (!pending.isEmpty()) {
         QTextFrame *frame = pending.takeFirst();
         const QVariant mark = frame->frameFormat().property(MarkdownDocumentWriter::codeBlockProperty);
-        if (mark.isValid() && mark.toInt() == index)
-            return frame;
+        if (mark.isValid() && mark.toInt() >= 0 && mark.toInt() < m_codeFrames.size())
+            m_codeFrames[mark.toInt()] = frame;
         pending.append(frame->childFrames());
     }
-    return nullptr;
+}
+
+void MarkdownDocument::scheduleCodeBlockRects()
+{
+    // A document is laid out in steps, each announcing a new size: the code views follow once
+    // the steps of this turn are done, and reading a rectangle never forces a layout.
+    if (m_codeFrames.isEmpty() || m_rectsPending)
+        return;
+    m_rectsPending = true;
+    QMetaObject::invokeMethod(this, &MarkdownDocument::updateCodeBlockRects, Qt::QueuedConnection);
+}
+
+void MarkdownDocument::updateCodeBlockRects()
+{
+    m_rectsPending = false;
+    QList<QRectF> rects;
+    rects.reserve(m_codeFrames.size());
+    for (int i = 0; i < m_codeFrames.size(); ++i)
+        rects.append(measureCodeBlock(i));
+    if (rects == m_codeRects)
+        return;
+    m_codeRects = rects;
+    ++m_layoutRevision;
+    Q_EMIT layoutChanged();
 }
 
 QRectF MarkdownDocument::codeBlockRect(int index) const
 {
+    return index >= 0 && index < m_codeRects.size() ? m_codeRects.at(index) : QRectF();
+}
+
+QRectF MarkdownDocument::measureCodeBlock(int index) const
+{
     // The cell's blocks and its padding: the frame's own rectangle holds its margins and, for a
     // table, is placed at its first cell's text.
     const auto *table = qobject_cast<QTextTable *>(codeFrame(index));
-    if (!table)
+    if (!table || !m_document)
         return {};
     QAbstractTextDocumentLayout *layout = m_document->textDocument()->documentLayout();
     const QTextTableCell cell = table->cellAt(0, 0);

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQuickTextDocument>
+#include <QTextFrame>
 #include <QVariant>
 #include <QtQmlIntegration>
 #include <memory>
@@ -78,7 +79,7 @@ public:
     Q_INVOKABLE QVariant selectionFor(int start, int end) const;
     // Opens a clicked link when the link policy allows it; returns whether it did.
     Q_INVOKABLE bool openLink(const QString &link) const;
-    // Where the ground of a code block lies in the document; empty before it is laid out.
+    // Where the ground of a code block lay in the document at its last layout; empty before.
     Q_INVOKABLE QRectF codeBlockRect(int index) const;
     // The ground's padding: where the code's first line starts inside it.
     Q_INVOKABLE qreal codeBlockPadding(int index) const;
@@ -103,7 +104,11 @@ private:
     void refresh();
     void followLayout();
     QRectF selectionRect(int start, int end) const;
-    class QTextFrame *codeFrame(int index) const;
+    QTextFrame *codeFrame(int index) const;
+    void findCodeFrames();
+    void scheduleCodeBlockRects();
+    void updateCodeBlockRects();
+    QRectF measureCodeBlock(int index) const;
 
     QPointer<QQuickTextDocument> m_document;
     QString m_markdown;
@@ -113,6 +118,9 @@ private:
     bool m_cached = true;
     std::shared_ptr<const StyledText> m_shown;
     QList<StyledText> m_codeBlocks;
+    QList<QPointer<QTextFrame>> m_codeFrames;  // the grounds of m_codeBlocks, in the document
+    QList<QRectF> m_codeRects;  // where they were at the last layout
+    bool m_rectsPending = false;
     int m_layoutRevision = 0;
     QPointer<class QAbstractTextDocumentLayout> m_followedLayout;
 };
