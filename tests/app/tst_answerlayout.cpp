@@ -257,6 +257,15 @@ private Q_SLOTS:
         QVERIFY(
             xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("40"), QStringLiteral("6")}));
         QTRY_COMPARE(wide->property("contentX").toReal(), 0.0);
+        // A click gives the code the keyboard; End and Home scroll to its ends.
+        QVERIFY(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
+        QTRY_VERIFY(wideText->hasActiveFocus());
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("End")}));
+        QTRY_COMPARE(wide->property("contentX").toReal(), wide->property("maximumX").toReal());
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Left")}));
+        QTRY_VERIFY(wide->property("contentX").toReal() < wide->property("maximumX").toReal());
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Home")}));
+        QTRY_COMPARE(wide->property("contentX").toReal(), 0.0);
         QTest::qWait(200);
         QVERIFY(panel().grabWindow().save(QStringLiteral(VELNORA_SHOT_DIR "/code-lines.png")));
 
