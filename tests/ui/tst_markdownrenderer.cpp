@@ -1,3 +1,4 @@
+#include "blockmarkdownlayout.h"
 #include "flatanswerlayout.h"
 #include "markdownrenderer.h"
 #include "markdownwarmup.h"
@@ -205,7 +206,11 @@ private Q_SLOTS:
         QTest::newRow("ordered list from 7") << "7. one\n8. two"
                                              << "7. one\n8. two";
         QTest::newRow("ordered inside unordered") << "- outer\n  1. inner\n  2. more"
-                                                  << "\u2022  outer\n\u2022  inner\n\u2022  more";
+                                                  << "\u2022  outer\n1. inner\n2. more";
+        QTest::newRow("ordered inside ordered") << "1. outer\n   1. inner\n   2. more\n2. next"
+                                                << "1. outer\n1. inner\n2. more\n2. next";
+        QTest::newRow("unordered inside ordered") << "3. outer\n   - inner"
+                                                  << "3. outer\n\u2022  inner";
         QTest::newRow("second paragraph of an item") << "1. first\n\n   again"
                                                      << "1. first\n1. again";
         QTest::newRow("quote marker removed") << "> quoted\nplain"
@@ -440,6 +445,27 @@ private Q_SLOTS:
         QCOMPARE(code.containers.first().kind, StyledContainer::Kind::Code);
         QCOMPARE(code.containers.first().padding, 10.0);
         QCOMPARE(styleOf(*text, "line 1").pointSize, 12.0);
+    }
+
+    // Each level of a nested list stands one indent further in, code in an item in line with the
+    // item's text; hostile nesting stops indenting at the deepest level kept.
+    void nestedListsKeepTheirDepth()
+    {
+        const auto text
+            = renderMarkdown("- one\n  - two\n    1. three\n\n       ```\n       code\n       ```\n- one again");
+        const qreal indent = MarkdownTheme::answer().listIndent;
+        QCOMPARE(text->plainText(), QStringLiteral("\u2022  one\n\u2022  two\n1. three\ncode\n\u2022  one again"));
+        QCOMPARE(text->blocks[0].style.leftIndent, 0.0);
+        QCOMPARE(text->blocks[1].style.leftIndent, indent);
+        QCOMPARE(text->blocks[2].style.leftIndent, 2 * indent);
+        QCOMPARE(text->blocks[3].containers.size(), 1);
+        QCOMPARE(text->blocks[3].containers.first().kind, StyledContainer::Kind::Code);
+        QCOMPARE(text->blocks[3].containers.first().leftMargin, 3 * indent);
+        QCOMPARE(text->blocks[3].style.leftIndent, 0.0);
+        QCOMPARE(text->blocks[4].style.leftIndent, 0.0);
+
+        const auto deep = renderMarkdown(QString("- ").repeated(500) + "item");
+        QCOMPARE(deep->blocks.first().style.leftIndent, (BlockMarkdownLayout::maxListIndentLevels - 1) * indent);
     }
 
     void chatThemeCapsNesting()

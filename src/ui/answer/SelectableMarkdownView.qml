@@ -1,8 +1,9 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Velnora.Answer
 
-// Read-only, selectable answer Markdown. It wraps to its width and takes the height of its
-// text. A selection is reported on the next turn of the event loop, as a messageSelection
+// Read-only, selectable answer Markdown. It wraps to its width, but for code, which keeps its
+// lines and scrolls sideways, and takes the height of its text. A selection is reported on the next turn of the event loop, as a messageSelection
 // or as null when the selection is gone. Pressing in the text selects and never reaches the
 // window's drag area beneath.
 TextEdit {
@@ -52,6 +53,17 @@ TextEdit {
         onTriggered: view.reportSelection()
     }
     onLinkActivated: link => content.openLink(link)
+
+    // Code keeps its lines: each code block is shown by a view of its own over its ground.
+    Repeater {
+        model: content.codeBlockCount
+        CodeBlockView {
+            required property int index
+            objectName: "codeBlock"
+            source: content
+            blockIndex: index
+        }
+    }
 
     HoverHandler {
         cursorShape: view.hoveredLink.length > 0 ? Qt.PointingHandCursor : Qt.IBeamCursor

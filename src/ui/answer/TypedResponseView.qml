@@ -11,6 +11,8 @@ Column {
 
     required property string messageId
     required property string markdown
+    // False for an answer still streaming in: each version of its text is rendered once.
+    property bool cached: true
     // The current selection (a messageSelection) or null, and its rectangle in this view.
     property var selection: null
     property rect selectionRect
@@ -74,6 +76,7 @@ Column {
                     width: view.width
                     messageId: view.messageId
                     markdown: piece.content
+                    cached: view.cached
                     onSelectionReported: selection => view.takeSelection(selection, text)
                 }
             }

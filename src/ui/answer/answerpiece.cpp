@@ -1,5 +1,6 @@
 #include "answerpiece.h"
 
+#include "markdownchunks.h"
 #include "markdownsegment.h"
 
 namespace {
@@ -49,8 +50,17 @@ QList<AnswerPiece> AnswerPiece::of(const QString &answer)
     QList<AnswerPiece> pieces;
     for (const ResponseBlock &block : parseBlocks(answer)) {
         if (block.kind == ResponseBlock::Kind::Text) {
-            for (const MarkdownSegment &segment : MarkdownSegment::parse(block.content))
-                pieces.append(fromSegment(segment));
+            for (const MarkdownSegment &segment : MarkdownSegment::parse(block.content)) {
+                AnswerPiece piece = fromSegment(segment);
+                if (piece.kind != Kind::Markdown) {
+                    pieces.append(piece);
+                    continue;
+                }
+                for (const QString &chunk : MarkdownChunks::split(piece.content)) {
+                    piece.content = chunk;
+                    pieces.append(piece);
+                }
+            }
             continue;
         }
         AnswerPiece piece;

@@ -19,8 +19,8 @@ struct AnswerPiece {
     QStringList headers;  // tables
     QList<QStringList> rows;  // tables
 
-    // Blocks first, then the segments of each text block; a text block of white space alone
-    // gives no piece.
+    // Blocks first, then the segments of each text block, a long run of text cut into the chunks
+    // of MarkdownChunks; a text block of white space alone gives no piece.
     static QList<AnswerPiece> of(const QString &answer);
 
     friend bool operator==(const AnswerPiece &, const AnswerPiece &) = default;

@@ -1,5 +1,6 @@
 #include "flatanswerlayout.h"
 
+#include "blockmarkdownlayout.h"
 #include "linkpolicy.h"
 
 #include <QHash>
@@ -160,25 +161,30 @@ void linkTicketIds(SpanBuffer &buffer, const RenderOptions &options)
 
 std::optional<QString> FlatAnswerLayout::listItemPrefix(const MarkdownRuns &runs, int block)
 {
-    bool sawItem = false;
-    bool ordered = false;
-    int number = 0;
+    int item = 0;
     for (int b = block; b > 0; b = runs.blocks[b].parent) {
         const MarkdownRuns::Block &entry = runs.blocks[b];
-        if (entry.kind == Kind::ListItem) {
-            number = entry.ordinal;
-            sawItem = true;
-        } else if (entry.kind == Kind::OrderedList) {
-            ordered = true;
-        } else if (entry.kind == Kind::UnorderedList) {
-            ordered = false;
+        if (item == 0 && entry.kind == Kind::ListItem) {
+            item = b;
+        } else if (item != 0 && entry.kind == Kind::OrderedList) {
+            return QString::number(runs.blocks[item].ordinal) + QStringLiteral(". ");
+        } else if (item != 0 && entry.kind == Kind::UnorderedList) {
+            break;
         }
     }
-    if (!sawItem)
+    if (item == 0)
         return std::nullopt;
-    if (ordered)
-        return QString::number(number) + QStringLiteral(". ");
     return QStringLiteral("\u2022  ");
+}
+
+int FlatAnswerLayout::listDepth(const MarkdownRuns &runs, int block)
+{
+    int depth = 0;
+    for (int b = block; b > 0; b = runs.blocks[b].parent) {
+        if (runs.blocks[b].kind == Kind::ListItem)
+            ++depth;
+    }
+    return std::min(depth, BlockMarkdownLayout::maxListIndentLevels);
 }
 
 StyledText FlatAnswerLayout::build(const MarkdownRuns &runs, const MarkdownTheme &theme, const RenderOptions &options)
@@ -188,6 +194,7 @@ StyledText FlatAnswerLayout::build(const MarkdownRuns &runs, const MarkdownTheme
     int lastIdentity = 0;
     bool appended = false;
     QHash<qsizetype, int> codeParagraphs;  // where a code block's paragraph starts -> the block
+    QHash<qsizetype, int> depths;  // where a paragraph inside a list starts -> its list depth
     for (const MarkdownRuns::Run &run : runs.runs) {
         if (run.text.isEmpty())
             continue;
@@ -198,6 +205,8 @@ StyledText FlatAnswerLayout::build(const MarkdownRuns &runs, const MarkdownTheme
         if (startsBlock) {
             if (appended)
                 buffer.append(QStringLiteral("\n"), theme.body);
+            if (const int depth = listDepth(runs, identity); depth > 0)
+                depths.insert(buffer.text().size(), depth);
             if (isCodeBlock(runs, identity))
                 codeParagraphs.insert(buffer.text().size(), identity);
             else if (const std::optional<QString> prefix = listItemPrefix(runs, identity))
@@ -225,13 +234,20 @@ StyledText FlatAnswerLayout::build(const MarkdownRuns &runs, const MarkdownTheme
     BlockStyle last = paragraph;
     last.bottomMargin = 0;  // the view's own spacing follows the last paragraph
     StyledText text = buffer.blocks(paragraph, last);
-    // A code block keeps its lines together on its own ground.
+    // A code block keeps its lines together on its own ground. Nested list items keep their
+    // depth: an item's paragraphs stand one indent further in for each list around it, and code
+    // inside an item stands in line with the item's text.
     qsizetype start = 0;
     for (StyledBlock &block : text.blocks) {
+        const int depth = depths.value(start);
         if (const auto code = codeParagraphs.constFind(start); code != codeParagraphs.cend()) {
             block.style = BlockStyle{};
             block.style.lineSpacing = theme.codeLineSpacing;
-            block.containers = {theme.codeFrame(code.value())};
+            StyledContainer frame = theme.codeFrame(code.value());
+            frame.leftMargin = depth * theme.listIndent;
+            block.containers = {frame};
+        } else if (depth > 1) {
+            block.style.leftIndent = (depth - 1) * theme.listIndent;
         }
         start += block.text.size() + 1;
     }

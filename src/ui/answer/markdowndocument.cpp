@@ -12,6 +12,7 @@
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextLayout>
+#include <QTextTable>
 
 namespace {
 
@@ -33,6 +34,7 @@ void MarkdownDocument::setDocument(QQuickTextDocument *document)
     m_shown.reset();
     Q_EMIT documentChanged();
     refresh();
+    followLayout();
 }
 
 void MarkdownDocument::setMarkdown(const QString &markdown)
@@ -95,8 +97,127 @@ void MarkdownDocument::refresh()
     if (m_shown && (m_shown == rendered || *m_shown == *rendered))
         return;
     m_shown = rendered;
+    m_codeBlocks.clear();
+    int codeId = -1;
+    for (const StyledBlock &block : rendered->blocks) {
+        if (block.containers.isEmpty() || block.containers.last().kind != StyledContainer::Kind::Code) {
+            codeId = -1;
+            continue;
+        }
+        if (block.containers.last().id != codeId) {
+            codeId = block.containers.last().id;
+            m_codeBlocks.append(StyledText{});
+        }
+        StyledBlock line = block;
+        line.containers.clear();
+        m_codeBlocks.last().blocks.append(line);
+    }
     MarkdownDocumentWriter::write(m_document->textDocument(), *rendered);
+    findCodeFrames();
+    followLayout();
+    scheduleCodeBlockRects();
     Q_EMIT contentReplaced();
+}
+
+void MarkdownDocument::followLayout()
+{
+    QAbstractTextDocumentLayout *layout = m_document ? m_document->textDocument()->documentLayout() : nullptr;
+    if (layout == m_followedLayout)
+        return;
+    if (m_followedLayout)
+        disconnect(m_followedLayout, nullptr, this, nullptr);
+    m_followedLayout = layout;
+    if (layout) {
+        connect(layout, &QAbstractTextDocumentLayout::documentSizeChanged, this,
+                &MarkdownDocument::scheduleCodeBlockRects);
+    }
+}
+
+QTextFrame *MarkdownDocument::codeFrame(int index) const
+{
+    return index >= 0 && index < m_codeFrames.size() ? m_codeFrames.at(index).data() : nullptr;
+}
+
+void MarkdownDocument::findCodeFrames()
+{
+    m_codeFrames.clear();
+    m_codeFrames.resize(m_codeBlocks.size());
+    QList<QTextFrame *> pending{m_document->textDocument()->rootFrame()};
+    while (!pending.isEmpty()) {
+        QTextFrame *frame = pending.takeFirst();
+        const QVariant mark = frame->frameFormat().property(MarkdownDocumentWriter::codeBlockProperty);
+        if (mark.isValid() && mark.toInt() >= 0 && mark.toInt() < m_codeFrames.size())
+            m_codeFrames[mark.toInt()] = frame;
+        pending.append(frame->childFrames());
+    }
+}
+
+void MarkdownDocument::scheduleCodeBlockRects()
+{
+    // A document is laid out in steps, each announcing a new size: the code views follow once
+    // the steps of this turn are done, and reading a rectangle never forces a layout.
+    if (m_codeFrames.isEmpty() || m_rectsPending)
+        return;
+    m_rectsPending = true;
+    QMetaObject::invokeMethod(this, &MarkdownDocument::updateCodeBlockRects, Qt::QueuedConnection);
+}
+
+void MarkdownDocument::updateCodeBlockRects()
+{
+    m_rectsPending = false;
+    QList<QRectF> rects;
+    rects.reserve(m_codeFrames.size());
+    for (int i = 0; i < m_codeFrames.size(); ++i)
+        rects.append(measureCodeBlock(i));
+    if (rects == m_codeRects)
+        return;
+    m_codeRects = rects;
+    ++m_layoutRevision;
+    Q_EMIT layoutChanged();
+}
+
+QRectF MarkdownDocument::codeBlockRect(int index) const
+{
+    return index >= 0 && index < m_codeRects.size() ? m_codeRects.at(index) : QRectF();
+}
+
+QRectF MarkdownDocument::measureCodeBlock(int index) const
+{
+    // The cell's blocks and its padding: the frame's own rectangle holds its margins and, for a
+    // table, is placed at its first cell's text.
+    const auto *table = qobject_cast<QTextTable *>(codeFrame(index));
+    if (!table || !m_document)
+        return {};
+    QAbstractTextDocumentLayout *layout = m_document->textDocument()->documentLayout();
+    const QTextTableCell cell = table->cellAt(0, 0);
+    QRectF text;
+    for (QTextBlock block = cell.firstCursorPosition().block();
+         block.isValid() && block.position() <= cell.lastCursorPosition().position(); block = block.next())
+        text = text.united(layout->blockBoundingRect(block));
+    const qreal padding = codeBlockPadding(index);
+    return text.adjusted(-padding, -padding, padding, padding);
+}
+
+qreal MarkdownDocument::codeBlockPadding(int index) const
+{
+    const auto *table = qobject_cast<QTextTable *>(codeFrame(index));
+    if (!table)
+        return 0;
+    const QTextTableFormat format = table->format();
+    return format.border() + format.cellSpacing() + format.cellPadding();
+}
+
+QColor MarkdownDocument::codeBlockGround(int index) const
+{
+    const QTextFrame *frame = codeFrame(index);
+    return frame ? frame->frameFormat().property(MarkdownDocumentWriter::codeGroundProperty).value<QColor>() : QColor();
+}
+
+void MarkdownDocument::showCodeBlock(int index, QQuickTextDocument *target) const
+{
+    if (!target || !target->textDocument() || index < 0 || index >= m_codeBlocks.size())
+        return;
+    MarkdownDocumentWriter::writeUnwrapped(target->textDocument(), m_codeBlocks.at(index));
 }
 
 QVariant MarkdownDocument::selectionFor(int start, int end) const

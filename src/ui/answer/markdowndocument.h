@@ -2,9 +2,11 @@
 
 #include "styledtext.h"
 
+#include <QColor>
 #include <QObject>
 #include <QPointer>
 #include <QQuickTextDocument>
+#include <QTextFrame>
 #include <QVariant>
 #include <QtQmlIntegration>
 #include <memory>
@@ -24,6 +26,10 @@ class MarkdownDocument : public QObject {
     // is rendered once and would only push the stored answers out of the render cache.
     Q_PROPERTY(bool cached READ isCached WRITE setCached NOTIFY cachedChanged)
     Q_PROPERTY(QString plainText READ plainText NOTIFY contentReplaced)
+    // The code blocks of the text, shown by views of their own over their grounds.
+    Q_PROPERTY(int codeBlockCount READ codeBlockCount NOTIFY contentReplaced)
+    // Changes whenever the document is laid out anew, so that the code views follow their grounds.
+    Q_PROPERTY(int layoutRevision READ layoutRevision NOTIFY layoutChanged)
 
 public:
     explicit MarkdownDocument(QObject *parent = nullptr);
@@ -59,12 +65,27 @@ public:
     }
     void setCached(bool cached);
     QString plainText() const;
+    int codeBlockCount() const
+    {
+        return int(m_codeBlocks.size());
+    }
+    int layoutRevision() const
+    {
+        return m_layoutRevision;
+    }
 
     // The selection of [start, end) as a MessageSelection, or null when nothing but white space
     // is selected.
     Q_INVOKABLE QVariant selectionFor(int start, int end) const;
     // Opens a clicked link when the link policy allows it; returns whether it did.
     Q_INVOKABLE bool openLink(const QString &link) const;
+    // Where the ground of a code block lay in the document at its last layout; empty before.
+    Q_INVOKABLE QRectF codeBlockRect(int index) const;
+    // The ground's padding: where the code's first line starts inside it.
+    Q_INVOKABLE qreal codeBlockPadding(int index) const;
+    Q_INVOKABLE QColor codeBlockGround(int index) const;
+    // Fills `target` with the code block's lines, unwrapped, in the code's style.
+    Q_INVOKABLE void showCodeBlock(int index, QQuickTextDocument *target) const;
 
     // Knowledge-base folders whose files links may open.
     static void setKnowledgeRoots(const QStringList &roots);
@@ -77,10 +98,17 @@ Q_SIGNALS:
     void messageIdChanged();
     void cachedChanged();
     void contentReplaced();
+    void layoutChanged();
 
 private:
     void refresh();
+    void followLayout();
     QRectF selectionRect(int start, int end) const;
+    QTextFrame *codeFrame(int index) const;
+    void findCodeFrames();
+    void scheduleCodeBlockRects();
+    void updateCodeBlockRects();
+    QRectF measureCodeBlock(int index) const;
 
     QPointer<QQuickTextDocument> m_document;
     QString m_markdown;
@@ -89,4 +117,10 @@ private:
     QString m_messageId;
     bool m_cached = true;
     std::shared_ptr<const StyledText> m_shown;
+    QList<StyledText> m_codeBlocks;
+    QList<QPointer<QTextFrame>> m_codeFrames;  // the grounds of m_codeBlocks, in the document
+    QList<QRectF> m_codeRects;  // where they were at the last layout
+    bool m_rectsPending = false;
+    int m_layoutRevision = 0;
+    QPointer<class QAbstractTextDocumentLayout> m_followedLayout;
 };

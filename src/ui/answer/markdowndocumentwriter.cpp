@@ -1,12 +1,15 @@
 #include "markdowndocumentwriter.h"
 
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
 #include <cmath>
 
 namespace {
+
+constexpr QChar lineSeparator(0x2028);
 
 QColor colour(QRgb rgba)
 {
@@ -51,13 +54,14 @@ QTextBlockFormat blockFormat(const BlockStyle &style)
 
 class Writer {
 public:
-    explicit Writer(QTextDocument *document) : m_cursor(document) {}
+    Writer(QTextDocument *document, bool withFrames) : m_cursor(document), m_withFrames(withFrames) {}
 
     void write(const StyledText &text)
     {
         m_cursor.beginEditBlock();
         for (const StyledBlock &block : text.blocks) {
-            enterFrames(block.containers);
+            if (m_withFrames)
+                enterFrames(block.containers);
             if (block.style.rule) {
                 insertRule(block.style);
                 continue;
@@ -69,6 +73,12 @@ public:
             m_fresh = false;
             if (!block.spans.isEmpty())
                 m_cursor.setBlockCharFormat(charFormat(block.spans.first().style));
+            if (m_withFrames && !m_open.isEmpty() && m_open.last().frame.kind == StyledContainer::Kind::Code) {
+                // The code's lines, empty: the code block's view shows them.
+                m_cursor.insertText(QString(block.text.count(lineSeparator), lineSeparator),
+                                    m_cursor.blockCharFormat());
+                continue;
+            }
             for (const StyledSpan &span : block.spans)
                 m_cursor.insertText(block.text.mid(span.start, span.length), charFormat(span.style));
         }
@@ -169,7 +179,10 @@ private:
         }
         case StyledContainer::Kind::Code:
             f.setCellPadding(frame.padding);
-            f.setBackground(colour(frame.background));
+            f.setLeftMargin(frame.leftMargin);
+            f.setProperty(MarkdownDocumentWriter::codeBlockProperty, m_codeBlocks++);
+            // The code block's view draws the ground, under the code it scrolls.
+            f.setProperty(MarkdownDocumentWriter::codeGroundProperty, colour(frame.background));
             table = m_cursor.insertTable(1, 1, f);
             m_cursor = table->cellAt(0, 0).firstCursorPosition();
             break;
@@ -189,6 +202,8 @@ private:
     }
 
     QTextCursor m_cursor;
+    const bool m_withFrames;
+    int m_codeBlocks = 0;
     QList<Open> m_open;
     bool m_fresh = true;  // the cursor stands in an empty block the next block may take
 };
@@ -198,5 +213,18 @@ private:
 void MarkdownDocumentWriter::write(QTextDocument *document, const StyledText &text)
 {
     document->clear();
-    Writer(document).write(text);
+    Writer(document, true).write(text);
+}
+
+void MarkdownDocumentWriter::writeUnwrapped(QTextDocument *document, const StyledText &text)
+{
+    document->clear();
+    QTextOption option = document->defaultTextOption();
+    option.setWrapMode(QTextOption::NoWrap);
+    if (!text.blocks.isEmpty() && !text.blocks.first().spans.isEmpty()) {
+        const QFontMetricsF metrics(charFormat(text.blocks.first().spans.first().style).font());
+        option.setTabStopDistance(tabWidth * metrics.horizontalAdvance(QLatin1Char(' ')));
+    }
+    document->setDefaultTextOption(option);
+    Writer(document, false).write(text);
 }

@@ -7,8 +7,8 @@
 
 // How rendered Markdown looks. `answer()` is the flat style of stored answers (one run of
 // paragraphs, dimmed source lines, linked ticket ids, code as in the chat); `chat()` lays out
-// headings, quotes, code blocks, lists and tables as blocks, for the live answer and other chat
-// texts; `tableCell()` is the inline text of one cell of an answer's table.
+// headings, quotes, code blocks, lists and tables as blocks; `tableCell()` is the inline text of one cell of an
+// answer's table.
 struct MarkdownTheme {
     enum class Layout { Flat, Blocks };
 

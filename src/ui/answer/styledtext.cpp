@@ -65,6 +65,8 @@ QString StyledText::describe() const
             out += QStringLiteral(" [%1 %2").arg(QLatin1String(kinds[int(c.kind)])).arg(c.id);
             if (c.kind == StyledContainer::Kind::Table)
                 out += QStringLiteral(" cell %1,%2 of %3x%4").arg(c.row).arg(c.column).arg(c.rows).arg(c.columns);
+            if (c.leftMargin != 0)
+                out += QStringLiteral(" in ") + number(c.leftMargin);
             out += QLatin1Char(']');
         }
         out += QLatin1Char('\n');

@@ -55,6 +55,7 @@ struct StyledContainer {
     qreal padding = 0;
     qreal topMargin = 0;
     qreal bottomMargin = 0;
+    qreal leftMargin = 0;  // code: how far the frame stands in
     qreal spacing = 0;  // quotes: between the bar and the content
     qreal barWidth = 0;  // quotes
     QRgb barColor = 0;  // quotes: the bar; tables: the grid lines

@@ -4,8 +4,9 @@ import QtQuick
 import Velnora.Answer
 import Velnora.Conversation
 
-// The answer as it streams in, or the label of the tool at work, rendered as chat Markdown. The
-// settled chunks of a long answer are laid out once each; only the tail is laid out again, at
+// The answer as it streams in, laid out exactly as the stored answer that takes its place: the
+// same bar, width and typed views, so that nothing moves when it is stored. The typed view cuts a
+// long answer into chunks that no later text changes; only the last one is laid out again, at
 // most once per frame, and less often when that takes longer, so that a long answer leaves the
 // thread at least two thirds of its time for drawing and input.
 Item {
@@ -16,11 +17,14 @@ Item {
     // one per delta its garbage collections would grow with the answer.
     required property ChatTranscriptModel transcript
 
-    implicitHeight: column.implicitHeight + 4
+    // As in a stored answer's bubble.
+    readonly property real contentWidth: Math.min(620, width - 72)
+
+    implicitHeight: answer.implicitHeight + 4
 
     function showLatest() {
         const started = Date.now()
-        chunks.update(bubble.transcript ? bubble.transcript.liveText : "")
+        answer.markdown = bubble.transcript ? bubble.transcript.liveText : ""
         coalesce.interval = Math.min(250, Math.max(16, 2 * (Date.now() - started)))
     }
 
@@ -39,34 +43,23 @@ Item {
         onTriggered: bubble.showLatest()
     }
 
-    LiveMarkdownChunks {
-        id: chunks
+    Rectangle {
+        y: 2
+        width: 2
+        height: answer.height
+        color: Qt.rgba(1, 1, 1, 0.08)
     }
 
-    Column {
-        id: column
+    TypedResponseView {
+        id: answer
+        objectName: "streamingText"
+        x: 12
         y: 2
-        width: Math.max(0, bubble.width - 60)
-
-        Repeater {
-            model: chunks
-
-            SelectableMarkdownView {
-                // The chunk's text, from the model's "markdown" role.
-                required markdown
-                objectName: "settledChunk"
-                theme: "chat"
-                width: column.width
-            }
-        }
-
-        SelectableMarkdownView {
-            id: view
-            objectName: "streamingText"
-            theme: "chat"
-            width: column.width
-            markdown: chunks.tail
-            cached: false
-        }
+        width: bubble.contentWidth
+        messageId: ""
+        markdown: ""
+        // Each version of the last chunk is shown once; caching it would only push the stored
+        // answers out of the render cache.
+        cached: false
     }
 }
